@@ -1,0 +1,14 @@
+// assemble_library: at the end of the source, completes KARVEXQN.RPN (control
+// record, not-used records, L header records, body records) and writes the
+// directory copy KARVEXQN.CTX.
+#pragma once
+
+#include "run/flow.hpp"
+
+namespace karvex {
+
+struct Run;
+
+Flow assemble_library(Run& run);
+
+}  // namespace karvex

@@ -1,0 +1,316 @@
+#include "run/file_layer.hpp"
+
+#include "run/name_case.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace karvex {
+
+namespace {
+
+constexpr std::size_t io_buffer_size = 1 << 16;
+
+int errno_or(int fallback) { return errno != 0 ? errno : fallback; }
+
+int cut_file(std::FILE* f, long long length) {
+#ifdef _WIN32
+    return _chsize_s(_fileno(f), length) == 0 ? 0 : errno_or(EIO);
+#else
+    return ftruncate(fileno(f), static_cast<off_t>(length)) == 0 ? 0 : errno_or(EIO);
+#endif
+}
+
+}  // namespace
+
+const char* file_op_name(FileOp op) {
+    switch (op) {
+        case FileOp::open: return "open";
+        case FileOp::write: return "write";
+        case FileOp::read: return "read";
+        case FileOp::seek: return "seek";
+        case FileOp::truncate: return "truncate";
+        case FileOp::flush: return "flush";
+        case FileOp::close: return "close";
+        case FileOp::remove: return "remove";
+    }
+    return "?";
+}
+
+FileLayer::FileLayer(std::string_view line_end) : line_end_(line_end) {}
+
+FileLayer::~FileLayer() {
+    for (auto& [unit, f] : units_) {
+        if (f.file != nullptr) std::fclose(f.file);
+    }
+}
+
+bool FileLayer::fails(FileOp op, const std::string& name, int& code) {
+    ++op_count_;
+    bool failed = false;
+    if (plan.faults.empty() && plan.fail_global_index == 0 && !record_ops) return false;
+    int& n = counts_[{static_cast<int>(op), name}];
+    ++n;
+    if (plan.fail_global_index > 0 && op_count_ == plan.fail_global_index) {
+        code = plan.global_code;
+        failed = true;
+    }
+    for (const Fault& fault : plan.faults) {
+        if (!failed && fault.op == op && (fault.name.empty() || fault.name == name)) {
+            int seen = fault.name.empty() ? 0 : n;
+            if (fault.name.empty()) {
+                // An unnamed fault counts the operation over all files.
+                int total = 0;
+                for (const auto& [key, count] : counts_) {
+                    if (key.first == static_cast<int>(op)) total += count;
+                }
+                seen = total;
+            }
+            if (seen == fault.occurrence) {
+                code = fault.code;
+                failed = true;
+            }
+        }
+    }
+    if (record_ops) ops.push_back({op, name, failed});
+    return failed;
+}
+
+bool FileLayer::exists(const std::string& name) const {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::path(name), ec);
+}
+
+std::string FileLayer::resolve_case(const std::string& name) const {
+    if (exists(name)) return name;
+    std::string match = find_unique_case_match(".", name);
+    return match.empty() ? name : std::filesystem::path(match).filename().string();
+}
+
+int FileLayer::open(int unit, const std::string& name, OpenStatus status, Organisation org,
+                    int record_length) {
+    int code = 0;
+    if (fails(FileOp::open, name, code)) return code;
+    if (units_.count(unit) != 0 && units_[unit].file != nullptr) return EBUSY;
+    bool present = exists(name);
+    const char* mode = nullptr;
+    switch (status) {
+        case OpenStatus::old_file:
+            if (!present) return ENOENT;
+            mode = "r+b";
+            break;
+        case OpenStatus::new_file:
+            if (present) return EEXIST;
+            mode = "w+b";
+            break;
+        case OpenStatus::unknown:
+            mode = present ? "r+b" : "w+b";
+            break;
+    }
+    errno = 0;
+    std::FILE* f = std::fopen(name.c_str(), mode);
+    if (f == nullptr && present && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        // A file that may only be read (the source, say) is still opened.
+        errno = 0;
+        f = std::fopen(name.c_str(), "rb");
+    }
+    if (f == nullptr) return errno_or(EIO);
+    Open entry;
+    entry.file = f;
+    entry.name = name;
+    entry.org = org;
+    entry.record_length = record_length;
+    entry.buffer.resize(io_buffer_size);
+    std::setvbuf(f, entry.buffer.data(), _IOFBF, entry.buffer.size());
+    auto [it, inserted] = units_.insert_or_assign(unit, std::move(entry));
+    // setvbuf was given the buffer before the move; a vector's storage moves
+    // with it, so the pointer stays valid.
+    (void)it;
+    (void)inserted;
+    return 0;
+}
+
+bool FileLayer::is_open(int unit) const {
+    auto it = units_.find(unit);
+    return it != units_.end() && it->second.file != nullptr;
+}
+
+int FileLayer::close(int unit, Disposition disposition) {
+    auto it = units_.find(unit);
+    if (it == units_.end() || it->second.file == nullptr) return 0;
+    Open f = std::move(it->second);
+    units_.erase(it);
+    int code = 0;
+    int result = 0;
+    if (fails(FileOp::close, f.name, code)) {
+        std::fclose(f.file);
+        result = code;
+    } else if (std::fclose(f.file) != 0) {
+        result = errno_or(EIO);
+    }
+    if (disposition == Disposition::remove) {
+        if (fails(FileOp::remove, f.name, code)) return code;
+        if (std::remove(f.name.c_str()) != 0 && result == 0) result = errno_or(EIO);
+    }
+    return result;
+}
+
+int FileLayer::seek_to(Open& f, long long position) {
+    int code = 0;
+    if (fails(FileOp::seek, f.name, code)) return code;
+    if (std::fseek(f.file, static_cast<long>(position), SEEK_SET) != 0) return errno_or(EIO);
+    f.position = position;
+    return 0;
+}
+
+int FileLayer::write_line(int unit, std::string_view text) {
+    auto it = units_.find(unit);
+    if (it == units_.end() || it->second.file == nullptr) return EBADF;
+    Open& f = it->second;
+    int code = 0;
+    if (!f.tail_cut) {
+        std::fflush(f.file);
+        if (fails(FileOp::truncate, f.name, code)) return code;
+        if (int rc = cut_file(f.file, f.position); rc != 0) return rc;
+        if (int rc = seek_to(f, f.position); rc != 0) return rc;
+        f.tail_cut = true;
+    } else if (!f.last_was_write) {
+        if (int rc = seek_to(f, f.position); rc != 0) return rc;
+    }
+    if (fails(FileOp::write, f.name, code)) return code;
+    f.last_was_write = true;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), f.file) != text.size() ||
+        std::fwrite(line_end_.data(), 1, line_end_.size(), f.file) != line_end_.size()) {
+        return errno_or(EIO);
+    }
+    f.position += static_cast<long long>(text.size() + line_end_.size());
+    return 0;
+}
+
+ReadResult FileLayer::read_line(int unit, std::string& text, int& code) {
+    text.clear();
+    auto it = units_.find(unit);
+    if (it == units_.end() || it->second.file == nullptr) {
+        code = EBADF;
+        return ReadResult::error;
+    }
+    Open& f = it->second;
+    if (fails(FileOp::read, f.name, code)) return ReadResult::error;
+    if (f.last_was_write) {
+        if (int rc = seek_to(f, f.position); rc != 0) {
+            code = rc;
+            return ReadResult::error;
+        }
+        f.last_was_write = false;
+    }
+    char chunk[512];
+    bool any = false;
+    errno = 0;
+    while (std::fgets(chunk, sizeof chunk, f.file) != nullptr) {
+        any = true;
+        std::size_t n = std::strlen(chunk);
+        // A NUL inside the line shortens what fgets reports; count it by the
+        // newline search instead of strlen where possible.
+        text.append(chunk, n);
+        if (n > 0 && chunk[n - 1] == '\n') break;
+    }
+    if (!any) {
+        if (std::ferror(f.file)) {
+            code = errno_or(EIO);
+            std::clearerr(f.file);
+            return ReadResult::error;
+        }
+        return ReadResult::end;
+    }
+    f.position += static_cast<long long>(text.size());
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    return ReadResult::ok;
+}
+
+int FileLayer::end_and_rewind(int unit) {
+    auto it = units_.find(unit);
+    if (it == units_.end() || it->second.file == nullptr) return EBADF;
+    Open& f = it->second;
+    int code = 0;
+    if (std::fflush(f.file) != 0) return errno_or(EIO);
+    if (fails(FileOp::truncate, f.name, code)) return code;
+    if (int rc = cut_file(f.file, f.position); rc != 0) return rc;
+    if (int rc = seek_to(f, 0); rc != 0) return rc;
+    f.tail_cut = true;
+    f.last_was_write = false;
+    return 0;
+}
+
+int FileLayer::write_record(int unit, long record, std::string_view text) {
+    auto it = units_.find(unit);
+    if (it == units_.end() || it->second.file == nullptr) return EBADF;
+    Open& f = it->second;
+    if (record < 1) return EINVAL;
+    const long long size = f.record_length + static_cast<long long>(line_end_.size());
+    const long long at = (record - 1) * size;
+    if (at != f.position || !f.last_was_write) {
+        if (int rc = seek_to(f, at); rc != 0) return rc;
+    }
+    int code = 0;
+    if (fails(FileOp::write, f.name, code)) return code;
+    f.last_was_write = true;
+    std::string rec(text.substr(0, static_cast<std::size_t>(f.record_length)));
+    rec.resize(static_cast<std::size_t>(f.record_length), ' ');
+    rec += line_end_;
+    errno = 0;
+    if (std::fwrite(rec.data(), 1, rec.size(), f.file) != rec.size()) return errno_or(EIO);
+    f.position = at + size;
+    return 0;
+}
+
+int FileLayer::read_record(int unit, long record, std::string& text) {
+    text.clear();
+    auto it = units_.find(unit);
+    if (it == units_.end() || it->second.file == nullptr) return EBADF;
+    Open& f = it->second;
+    if (record < 1) return EINVAL;
+    const long long size = f.record_length + static_cast<long long>(line_end_.size());
+    const long long at = (record - 1) * size;
+    if (at != f.position || f.last_was_write) {
+        if (int rc = seek_to(f, at); rc != 0) return rc;
+    }
+    int code = 0;
+    if (fails(FileOp::read, f.name, code)) return code;
+    f.last_was_write = false;
+    std::string rec(static_cast<std::size_t>(size), '\0');
+    errno = 0;
+    std::size_t got = std::fread(rec.data(), 1, rec.size(), f.file);
+    if (got != rec.size()) {
+        int rc = std::ferror(f.file) ? errno_or(EIO) : EIO;
+        std::clearerr(f.file);
+        // The position is no longer known; seek again next time.
+        f.position = -1;
+        return rc;
+    }
+    f.position = at + size;
+    text.assign(rec.data(), static_cast<std::size_t>(f.record_length));
+    return 0;
+}
+
+int FileLayer::flush(int unit) {
+    auto it = units_.find(unit);
+    if (it == units_.end() || it->second.file == nullptr) return 0;
+    Open& f = it->second;
+    int code = 0;
+    if (fails(FileOp::flush, f.name, code)) return code;
+    errno = 0;
+    if (std::fflush(f.file) != 0) return errno_or(EIO);
+    return 0;
+}
+
+}  // namespace karvex

@@ -1,0 +1,128 @@
+// The file layer: every open, read, write, seek, truncate, close and remove
+// of a run goes through it. Files are addressed by unit number, as the run
+// knows them. Sequential text files and direct-access files of fixed-length
+// records are real files on disk; a fault plan lets a test make any chosen
+// operation fail with a chosen status code.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace karvex {
+
+enum class OpenStatus { old_file, new_file, unknown };   // "OLD", "NEW", "UNKNOWN"
+enum class Organisation { sequential, direct };
+enum class Disposition { keep, remove };                 // "KEEP", "DELETE"
+
+// The kinds of operation the fault plan can make fail.
+enum class FileOp { open, write, read, seek, truncate, flush, close, remove };
+
+const char* file_op_name(FileOp op);
+
+// One planned failure: the `occurrence`-th operation `op` on file `name`
+// (counted from 1 over the run) fails with `code`. An empty name matches
+// every file.
+struct Fault {
+    std::string name;
+    FileOp op = FileOp::open;
+    int occurrence = 1;
+    int code = 5;
+};
+
+struct FaultPlan {
+    std::vector<Fault> faults;
+    // When above 0, the operation with this index (counted from 1 over all
+    // operations of all kinds on all files) fails with `global_code`.
+    long fail_global_index = 0;
+    int global_code = 28;
+};
+
+// One operation as the layer saw it, kept for the fault sweep.
+struct FileOpRecord {
+    FileOp op;
+    std::string name;
+    bool failed;
+};
+
+enum class ReadResult { ok, end, error };
+
+// The line ending the text files and records are written with.
+#ifdef _WIN32
+inline constexpr std::string_view platform_line_end = "\r\n";
+#else
+inline constexpr std::string_view platform_line_end = "\n";
+#endif
+
+class FileLayer {
+public:
+    explicit FileLayer(std::string_view line_end = platform_line_end);
+    ~FileLayer();
+    FileLayer(const FileLayer&) = delete;
+    FileLayer& operator=(const FileLayer&) = delete;
+
+    FaultPlan plan;
+    bool record_ops = false;
+    std::vector<FileOpRecord> ops;   // filled when record_ops is set
+    long op_count() const { return op_count_; }
+
+    const std::string& line_end() const { return line_end_; }
+
+    // Whether a file of this name exists in the current directory.
+    bool exists(const std::string& name) const;
+
+    // The name itself when a file of exactly that name exists; otherwise the
+    // one file of the directory whose name matches it without regard to case,
+    // when there is exactly one; otherwise the name itself.
+    std::string resolve_case(const std::string& name) const;
+
+    // Opens `name` on `unit`. Returns 0 or a nonzero status code. A direct
+    // file gets records of `record_length` characters (plus the line end).
+    int open(int unit, const std::string& name, OpenStatus status, Organisation org,
+             int record_length = 0);
+    bool is_open(int unit) const;
+
+    // Closing a unit that is not open does nothing and returns 0.
+    int close(int unit, Disposition disposition);
+
+    // Sequential files. A write cuts off whatever stood behind the current
+    // position the first time, so the file holds exactly the lines written
+    // since it was opened (or since it was rewound for reading).
+    int write_line(int unit, std::string_view text);
+    ReadResult read_line(int unit, std::string& text, int& code);
+    // Ends the file at its current position and rewinds it to its first line.
+    int end_and_rewind(int unit);
+
+    // Direct files: record n (from 1) is `record_length` characters followed
+    // by the line end.
+    int write_record(int unit, long record, std::string_view text);
+    int read_record(int unit, long record, std::string& text);
+
+    // Pushes buffered data of the unit to the disk.
+    int flush(int unit);
+
+private:
+    struct Open {
+        std::FILE* file = nullptr;
+        std::string name;
+        Organisation org = Organisation::sequential;
+        int record_length = 0;
+        long long position = 0;     // where the next read or write happens
+        bool tail_cut = false;      // a sequential write has cut the tail
+        bool last_was_write = false;
+        std::vector<char> buffer;
+    };
+
+    // Counts one operation and tells whether the fault plan makes it fail.
+    bool fails(FileOp op, const std::string& name, int& code);
+    int seek_to(Open& f, long long position);
+
+    std::string line_end_;
+    std::map<int, Open> units_;
+    std::map<std::pair<int, std::string>, int> counts_;
+    long op_count_ = 0;
+};
+
+}  // namespace karvex
