@@ -53,34 +53,44 @@ FileLayer::~FileLayer() {
     }
 }
 
+int FileLayer::name_index(const std::string& name) {
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        if (names_[i] == name) return static_cast<int>(i);
+    }
+    names_.push_back(name);
+    counts_.push_back({});
+    return static_cast<int>(names_.size() - 1);
+}
+
 bool FileLayer::fails(FileOp op, const std::string& name, int& code) {
+    return fails(op, name_index(name), code);
+}
+
+bool FileLayer::fails(FileOp op, int index, int& code) {
     ++op_count_;
+    const int kind = static_cast<int>(op);
+    const int n = ++counts_[static_cast<std::size_t>(index)][static_cast<std::size_t>(kind)];
     bool failed = false;
-    if (plan.faults.empty() && plan.fail_global_index == 0 && !record_ops) return false;
-    int& n = counts_[{static_cast<int>(op), name}];
-    ++n;
     if (plan.fail_global_index > 0 && op_count_ == plan.fail_global_index) {
         code = plan.global_code;
         failed = true;
     }
     for (const Fault& fault : plan.faults) {
-        if (!failed && fault.op == op && (fault.name.empty() || fault.name == name)) {
-            int seen = fault.name.empty() ? 0 : n;
-            if (fault.name.empty()) {
-                // An unnamed fault counts the operation over all files.
-                int total = 0;
-                for (const auto& [key, count] : counts_) {
-                    if (key.first == static_cast<int>(op)) total += count;
-                }
-                seen = total;
-            }
-            if (seen == fault.occurrence) {
-                code = fault.code;
-                failed = true;
-            }
+        if (failed || fault.op != op) continue;
+        int seen = n;
+        if (fault.name.empty()) {
+            // An unnamed fault counts the operation over all files.
+            seen = 0;
+            for (const auto& per_name : counts_) seen += per_name[static_cast<std::size_t>(kind)];
+        } else if (fault.name != names_[static_cast<std::size_t>(index)]) {
+            continue;
+        }
+        if (seen == fault.occurrence) {
+            code = fault.code;
+            failed = true;
         }
     }
-    if (record_ops) ops.push_back({op, name, failed});
+    if (record_ops) ops.push_back({op, names_[static_cast<std::size_t>(index)], failed});
     return failed;
 }
 
@@ -126,6 +136,7 @@ int FileLayer::open(int unit, const std::string& name, OpenStatus status, Organi
     Open entry;
     entry.file = f;
     entry.name = name;
+    entry.name_index = name_index(name);
     entry.org = org;
     entry.record_length = record_length;
     entry.buffer.resize(io_buffer_size);
@@ -150,14 +161,14 @@ int FileLayer::close(int unit, Disposition disposition) {
     units_.erase(it);
     int code = 0;
     int result = 0;
-    if (fails(FileOp::close, f.name, code)) {
+    if (fails(FileOp::close, f.name_index, code)) {
         std::fclose(f.file);
         result = code;
     } else if (std::fclose(f.file) != 0) {
         result = errno_or(EIO);
     }
     if (disposition == Disposition::remove) {
-        if (fails(FileOp::remove, f.name, code)) return code;
+        if (fails(FileOp::remove, f.name_index, code)) return code;
         if (std::remove(f.name.c_str()) != 0 && result == 0) result = errno_or(EIO);
     }
     return result;
@@ -165,7 +176,7 @@ int FileLayer::close(int unit, Disposition disposition) {
 
 int FileLayer::seek_to(Open& f, long long position) {
     int code = 0;
-    if (fails(FileOp::seek, f.name, code)) return code;
+    if (fails(FileOp::seek, f.name_index, code)) return code;
     if (std::fseek(f.file, static_cast<long>(position), SEEK_SET) != 0) return errno_or(EIO);
     f.position = position;
     return 0;
@@ -178,14 +189,14 @@ int FileLayer::write_line(int unit, std::string_view text) {
     int code = 0;
     if (!f.tail_cut) {
         std::fflush(f.file);
-        if (fails(FileOp::truncate, f.name, code)) return code;
+        if (fails(FileOp::truncate, f.name_index, code)) return code;
         if (int rc = cut_file(f.file, f.position); rc != 0) return rc;
         if (int rc = seek_to(f, f.position); rc != 0) return rc;
         f.tail_cut = true;
     } else if (!f.last_was_write) {
         if (int rc = seek_to(f, f.position); rc != 0) return rc;
     }
-    if (fails(FileOp::write, f.name, code)) return code;
+    if (fails(FileOp::write, f.name_index, code)) return code;
     f.last_was_write = true;
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), f.file) != text.size() ||
@@ -204,7 +215,7 @@ ReadResult FileLayer::read_line(int unit, std::string& text, int& code) {
         return ReadResult::error;
     }
     Open& f = it->second;
-    if (fails(FileOp::read, f.name, code)) return ReadResult::error;
+    if (fails(FileOp::read, f.name_index, code)) return ReadResult::error;
     if (f.last_was_write) {
         if (int rc = seek_to(f, f.position); rc != 0) {
             code = rc;
@@ -243,7 +254,7 @@ int FileLayer::end_and_rewind(int unit) {
     Open& f = it->second;
     int code = 0;
     if (std::fflush(f.file) != 0) return errno_or(EIO);
-    if (fails(FileOp::truncate, f.name, code)) return code;
+    if (fails(FileOp::truncate, f.name_index, code)) return code;
     if (int rc = cut_file(f.file, f.position); rc != 0) return rc;
     if (int rc = seek_to(f, 0); rc != 0) return rc;
     f.tail_cut = true;
@@ -262,7 +273,7 @@ int FileLayer::write_record(int unit, long record, std::string_view text) {
         if (int rc = seek_to(f, at); rc != 0) return rc;
     }
     int code = 0;
-    if (fails(FileOp::write, f.name, code)) return code;
+    if (fails(FileOp::write, f.name_index, code)) return code;
     f.last_was_write = true;
     std::string rec(text.substr(0, static_cast<std::size_t>(f.record_length)));
     rec.resize(static_cast<std::size_t>(f.record_length), ' ');
@@ -285,7 +296,7 @@ int FileLayer::read_record(int unit, long record, std::string& text) {
         if (int rc = seek_to(f, at); rc != 0) return rc;
     }
     int code = 0;
-    if (fails(FileOp::read, f.name, code)) return code;
+    if (fails(FileOp::read, f.name_index, code)) return code;
     f.last_was_write = false;
     std::string rec(static_cast<std::size_t>(size), '\0');
     errno = 0;
@@ -307,7 +318,7 @@ int FileLayer::flush(int unit) {
     if (it == units_.end() || it->second.file == nullptr) return 0;
     Open& f = it->second;
     int code = 0;
-    if (fails(FileOp::flush, f.name, code)) return code;
+    if (fails(FileOp::flush, f.name_index, code)) return code;
     errno = 0;
     if (std::fflush(f.file) != 0) return errno_or(EIO);
     return 0;

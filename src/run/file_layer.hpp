@@ -5,6 +5,7 @@
 // operation fail with a chosen status code.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -107,6 +108,7 @@ private:
     struct Open {
         std::FILE* file = nullptr;
         std::string name;
+        int name_index = 0;
         Organisation org = Organisation::sequential;
         int record_length = 0;
         long long position = 0;     // where the next read or write happens
@@ -117,11 +119,15 @@ private:
 
     // Counts one operation and tells whether the fault plan makes it fail.
     bool fails(FileOp op, const std::string& name, int& code);
+    bool fails(FileOp op, int name_index, int& code);
+    int name_index(const std::string& name);
     int seek_to(Open& f, long long position);
 
     std::string line_end_;
     std::map<int, Open> units_;
-    std::map<std::pair<int, std::string>, int> counts_;
+    // Operations counted per file name and kind, for the fault plan.
+    std::vector<std::string> names_;
+    std::vector<std::array<int, 8>> counts_;
     long op_count_ = 0;
 };
 
