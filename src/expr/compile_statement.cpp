@@ -1,15 +1,22 @@
 #include "expr/compile_statement.hpp"
 
+#include <algorithm>
+
+#include "expr/rpn_conversion.hpp"
+#include "expr/scanner.hpp"
+
 namespace karvex {
 
-// Placeholder until the expression compiler lands: compiles nothing.
 Flow compile_statement(std::string& statement, int scan_length, CompiledStatement& out,
                        Reporter& reporter) {
-    (void)statement;
-    (void)scan_length;
-    (void)reporter;
     out.clear();
-    return Flow::go_on;
+    Compilation c{StatementWork{}, out, reporter};
+    const int last = std::clamp(scan_length, 0, statement_text_positions);
+    for (int p = 1; p <= last; ++p) {
+        if (scan_character(c, statement, p) == Flow::run_stop) return Flow::run_stop;
+    }
+    if (end_last_token(c) == Flow::run_stop) return Flow::run_stop;
+    return finish_conversion(c);
 }
 
 }  // namespace karvex

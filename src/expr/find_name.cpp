@@ -1,0 +1,34 @@
+#include "expr/find_name.hpp"
+
+#include <algorithm>
+
+namespace karvex {
+
+int compare_names(std::string_view a, std::string_view b) {
+    const std::size_t width = std::max(a.size(), b.size());
+    for (std::size_t i = 0; i < width; ++i) {
+        const auto ca = static_cast<unsigned char>(i < a.size() ? a[i] : ' ');
+        const auto cb = static_cast<unsigned char>(i < b.size() ? b[i] : ' ');
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    return 0;
+}
+
+int find_name(const std::string_view* table, int entry_count, std::string_view key) {
+    int low = 1;
+    int high = entry_count;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        const int order = compare_names(key, table[middle - 1]);
+        if (order < 0) {
+            high = middle - 1;
+        } else if (order > 0) {
+            low = middle + 1;
+        } else {
+            return middle;
+        }
+    }
+    return low > entry_count ? 0 : -high;
+}
+
+}  // namespace karvex

@@ -1,0 +1,21 @@
+// Comparison of fixed-width names and the binary search of a sorted name table.
+#pragma once
+
+#include <string_view>
+
+namespace karvex {
+
+// Compares two texts as fixed-width fields: the shorter is extended with
+// blanks, then character by character by character code. Negative when a is
+// lower, 0 when equal, positive when a is higher.
+int compare_names(std::string_view a, std::string_view b);
+
+inline bool same_name(std::string_view a, std::string_view b) { return compare_names(a, b) == 0; }
+
+// Binary search of the first `entry_count` entries of a table sorted as the
+// symbol table is. Returns the key's place (1 or more) when the table holds
+// it. Otherwise: 0 when the key is above every entry, else minus the place of
+// the last entry lower than the key (0 when there is none).
+int find_name(const std::string_view* table, int entry_count, std::string_view key);
+
+}  // namespace karvex
