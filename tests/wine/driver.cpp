@@ -11,8 +11,12 @@
 //
 // The transcript has, for each case, the lines
 //     case|NAME
+//     window|COUNT|SHOWN|OVERLAPPED|CLASS-STYLE|TITLE   at the first box
 //     box|ICON|BUTTONS|OWNER|CAPTION|TEXT      one per box, in order
 //     exit|STATUS                               or timeout|, or start-failed|CODE
+// The window line describes the program's windows of class "KarVexClass":
+// their count and, of the first, hidden or shown, overlapped or not (all bits
+// of WS_OVERLAPPEDWINDOW), the class style and the title.
 // ICON is icon or none; BUTTONS the visible buttons (ok, cancel, ...);
 // OWNER none or the class name of the owner window; CAPTION and TEXT
 // %-escaped for '%', '|', control characters and bytes past 0x7e.
@@ -145,6 +149,37 @@ std::string describe_box(HWND dialog) {
            escape(window_text(dialog)) + "|" + escape(window_text(GetDlgItem(dialog, 65535)));
 }
 
+struct WindowSearch {
+    DWORD process_id;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK find_shell_windows(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    DWORD owner_process = 0;
+    GetWindowThreadProcessId(window, &owner_process);
+    if (owner_process == search->process_id && class_of(window) == "KarVexClass") {
+        search->found.push_back(window);
+    }
+    return TRUE;
+}
+
+// One line for the program's own windows of class "KarVexClass": how many,
+// and of the first whether it is visible, whether it has every
+// WS_OVERLAPPEDWINDOW bit, its class style and its title.
+std::string describe_shell_window(DWORD process_id) {
+    WindowSearch search{process_id, {}};
+    EnumWindows(find_shell_windows, reinterpret_cast<LPARAM>(&search));
+    std::string line = "window|" + std::to_string(search.found.size());
+    if (search.found.empty()) return line;
+    HWND window = search.found.front();
+    LONG style = GetWindowLongA(window, GWL_STYLE);
+    line += IsWindowVisible(window) ? "|shown" : "|hidden";
+    line += (style & WS_OVERLAPPEDWINDOW) == WS_OVERLAPPEDWINDOW ? "|overlapped" : "|not-overlapped";
+    line += "|" + std::to_string(GetClassLongA(window, GCL_STYLE));
+    return line + "|" + escape(window_text(window));
+}
+
 void wait_until_gone(HWND dialog, DWORD deadline) {
     while (IsWindow(dialog) && IsWindowVisible(dialog) && GetTickCount() < deadline) {
         Sleep(poll_milliseconds);
@@ -169,10 +204,13 @@ void run_case(const std::string& program, const Case& c, std::ostringstream& out
     }
     DWORD deadline = GetTickCount() + case_deadline_milliseconds;
     bool ended = false;
+    bool window_seen = false;
     while (GetTickCount() < deadline) {
         ended = WaitForSingleObject(process.hProcess, poll_milliseconds) == WAIT_OBJECT_0;
         HWND dialog = visible_dialog_of(process.dwProcessId);
         if (dialog != nullptr) {
+            if (!window_seen) out << describe_shell_window(process.dwProcessId) << "\n";
+            window_seen = true;
             out << describe_box(dialog) << "\n";
             PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                          reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));

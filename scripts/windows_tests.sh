@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the Windows program (the windows preset, cross-built with mingw-w64)
+# with its Wine test programs, builds the Linux program from the same tree, and
+# runs the Windows program under Wine against the shell's rules and against the
+# Linux program. Ends with "N passed, M failed"; exits non-zero on any failure.
+# Prints SKIPPED, and exits 0, when mingw-w64 or Wine is missing and cannot be
+# installed.
+#
+#   scripts/windows_tests.sh [--linux-binary PATH] [--keep]
+#
+# --linux-binary: the Linux program to compare with (default: built here in
+# build/wine-linux); --keep: keep the test directories and the Wine prefix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+linux=""
+keep=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --linux-binary) linux="$2"; shift 2 ;;
+        --keep) keep=(--keep); shift ;;
+        *) echo "windows_tests.sh: unknown argument $1" >&2; exit 2 ;;
+    esac
+done
+
+if ! scripts/install_windows_tools.sh; then
+    echo "SKIPPED: the Windows program's tests under Wine: mingw-w64 or Wine is missing and could not be installed."
+    exit 0
+fi
+
+build=build/windows-tests
+echo "== Building the Windows program and its Wine test programs in $build"
+cmake --preset windows -B "$build" -DKARVEX_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build "$build" -j8
+
+if [ -z "$linux" ]; then
+    echo "== Building the Linux program to compare with in build/wine-linux"
+    cmake -S . -B build/wine-linux -DCMAKE_BUILD_TYPE=Release -DKARVEX_TESTS=OFF >/dev/null
+    cmake --build build/wine-linux -j8 --target karvex
+    linux=build/wine-linux/karvex
+fi
+
+exec tests/wine/run_wine_tests.sh --exe "$build/karvex.exe" --driver "$build/tests/wine/driver.exe" \
+    --rules "$build/tests/wine/platform_rules.exe" --linux "$linux" --decks tests/decks "${keep[@]}"
