@@ -19,7 +19,7 @@ ctest --preset debug-asan
 
 if [ -x scripts/windows_tests.sh ]; then
     echo "== The Windows program under Wine"
-    scripts/windows_tests.sh
+    scripts/windows_tests.sh --linux-binary build/ci/karvex
 fi
 
 if [ -x scripts/fuzz.sh ]; then
