@@ -1,0 +1,112 @@
+// Micro-benchmarks of the expression compiler and the record formatting.
+// Run: build/<dir>/bench/bench_compile [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "expr/compile_statement.hpp"
+
+namespace {
+
+using karvex::CompiledStatement;
+using karvex::Flow;
+
+// A reporter that drops every line: the benchmarked statements draw no
+// message, and a warning would only cost a virtual call here.
+class SilentReporter : public karvex::Reporter {
+public:
+    void write_note(std::string_view) override {}
+    void write_error(std::string_view) override { ++errors; }
+    int errors = 0;
+};
+
+constexpr std::size_t statement_positions = 144;
+
+// Typical one-card statements (columns 8-79 of an expression card), most of
+// them written by `gen_source.py statements --seed 7`, the rest by hand.
+constexpr std::array<std::string_view, 20> one_card_mix = {
+    "LIQ:ALOG10(3) + WTH**1.5 * 3 * ALOG(CAP * -HEAD * HEAD)**2 / 550 / AREAW",
+    "DIA2**0.5 * CAP + 10 / ALOG10(DIA2 * DIAMETER + DIA2)**DIA2",
+    "DIA2 * 0.3048 + ALOG(1.5 / LENGTH)**0.5**DTMP2 * 0.3048",
+    "EXP(1.5 + -AREAL / DUTY)**0.5 / DIA * 0.5 / 0.5 + DENS + PWRDRVR / AREAL",
+    "DIA * DIA * 3.14159**0.5 - WIDTH**3 / ALOG(WIDTH) / 7.48 * -0.3048",
+    "3600**NITEMS * CAP * NITEMS + 144 / PWRDRVR * NITEMS",
+    "GAS:PWRDRVR - SPGR + SPGR * -3 * ALOG(3) / ALOG(3 / -(SPGR - 3))",
+    "HGT1 / HGT1 - 12 - PWRDRVR / FLOWRATE + HGT1 * 12 / DIA + 144",
+    "0.5 + TMP**3 / .25 / FLOWRATE * FLOWRATE**2 - PRES2",
+    "100 * AREAW * AREAW * AREA * AREAL / 14.7**2**1.852",
+    "ALOG10(DIA2)**1.5**1.5 / (0.3048**AREAW + PWRDRVR) / PWRDRVR * HEAD",
+    "60**3 - AREAH + MWGT * PRESSURE * 101.325 * 5. + 101.325 * 5.",
+    "3 + ALOG(TMP * -(DIA2 / 1.8))**SPGR * 550 - 3 * 1.8 / (JPRES**JPRES)",
+    "LIQ:HGT1 + 745.7**3 * 273.15 + LENGTH**1.5 / 14.7 / FLOWRATE",
+    "STM:WIDTH + DENSITY - ALOG10(-3) + PRESSURE * 144 + LTH",
+    "1000**0.25 * -HGT1 * NITEMS * DENS / (0.001 * DENS**2) * DENSITY",
+    "FLOWRATE * SQRT(2 * 32.174 * HEAD) / (AREA * 0.7854 * DIAMETER**2)",
+    "LIQ:-DENS * SQRT(2 * HEAD)/3.5",
+    "AREA * (DIA+2.5)",
+    "POWER / (FLOWRATE * HEAD * SPGR / 3960)",
+};
+
+// Statements that run on into a continuation card (scan length 144).
+constexpr std::array<std::string_view, 3> two_card_mix = {
+    "PRES2 / -4 + HEAD / RAT - DENSITY / PRES2 - 7.48 * EXP(PRES2) * PRES2 + "
+    "POWER**PRES2 * PRES2 * HEAD**POWER",
+    "5. / HGT1 / MWGT * ALOG(AREA) / MWGT + ALOG(5. * AREA - ALOG10((MWGT - H"
+    "GT1 * 5.))) / 3600 - HGT1 * HGT1 * ALOG(3600) / SQRT(MWGT)**AREA",
+    "GAS:FLOWRATE * SQRT(DENS * PRES / (TMP + 459.67)) / (AREA * 0.7854 * DIA"
+    "METER**2) + CAPFLOW * 144 / 3600 - VISCOS**0.25 * LENGTH / AREA",
+};
+
+// Statement texts padded to their 144 positions, as the card loop hands them.
+template <std::size_t N>
+std::vector<std::string> padded(const std::array<std::string_view, N>& mix) {
+    std::vector<std::string> texts;
+    for (std::string_view s : mix) {
+        std::string text(s);
+        text.resize(statement_positions, ' ');
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// One iteration compiles one statement of the mix, in turn. The statement
+// text is refreshed first (a power overwrites its second "*"); that copy of
+// 144 characters is part of the figure.
+void run_mix(benchmark::State& state, const std::vector<std::string>& texts, int scan_length) {
+    SilentReporter reporter;
+    CompiledStatement out;
+    std::string text(statement_positions, ' ');
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const std::string& source = texts[next];
+        text.replace(0, statement_positions, source);
+        Flow flow = karvex::compile_statement(text, scan_length, out, reporter);
+        benchmark::DoNotOptimize(flow);
+        benchmark::DoNotOptimize(out.rpn_count);
+        benchmark::ClobberMemory();
+        next = next + 1 == texts.size() ? 0 : next + 1;
+    }
+    if (reporter.errors != 0) state.SkipWithError("a statement of the mix did not compile");
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("ns/statement = time; items_per_second = statements/s");
+}
+
+void BM_compile_statement_one_card(benchmark::State& state) {
+    static const std::vector<std::string> texts = padded(one_card_mix);
+    run_mix(state, texts, 72);
+}
+BENCHMARK(BM_compile_statement_one_card);
+
+void BM_compile_statement_two_cards(benchmark::State& state) {
+    static const std::vector<std::string> texts = padded(two_card_mix);
+    run_mix(state, texts, 144);
+}
+BENCHMARK(BM_compile_statement_two_cards);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,234 @@
+#!/usr/bin/env python3
+"""Whole-run measurements of karvex against its targets; run_benchmarks.sh
+builds the programs and the sources and then runs this.
+
+  whole_run.py --build DIR --work DIR [--runs N] [--scaled-runs N]
+
+Expects DIR/karvex, DIR/bench/{copy_bytes,trivial_main,bench_compile} and, in
+the work directory, largest/KARVEXQN.DAT and x1, x2, x4, x8/KARVEXQN.DAT.
+Wall time is taken around each process; peak resident memory is measured in
+separate runs under /usr/bin/time.
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+FACTORS = [1, 2, 4, 8]
+KEPT = ["KARVEXQN.RPN", "KARVEXQN.CTX", "KARVEXQN.REP"]
+SCRATCH = ["TMP$FIL", "TMP$EQN"]
+
+TARGET_RATIO = 2.0           # whole run / copy of the same bytes
+TARGET_CARD_SPREAD = 0.20    # time per card, 1x..8x
+TARGET_RSS_SPREAD = 0.10     # peak RSS, 1x..8x
+TARGET_RSS_ABOVE_KIB = 1024  # peak RSS above the trivial program
+TARGET_COMPILE_NS = 150.0    # compile_statement, typical one-card statement
+
+TIME = "/usr/bin/time"
+
+
+def run(cmd, cwd):
+    """Runs cmd in cwd; returns its wall time in seconds."""
+    start = time.perf_counter()
+    proc = subprocess.run(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    wall = time.perf_counter() - start
+    err = proc.stderr.decode(errors="replace").strip()
+    if proc.returncode != 0 or err:
+        sys.exit(f"{' '.join(cmd)} in {cwd}: status {proc.returncode}, {err}")
+    return wall
+
+
+def peak_rss(cmd, cwd):
+    """Peak resident memory of cmd in KiB, as /usr/bin/time reports it. The
+    child is forked from that small program, not from this interpreter,
+    whose own size the kernel would otherwise count in the child's peak."""
+    out = os.path.join(cwd, "rss.out")
+    run([TIME, "-f", "%M", "-o", out] + cmd, cwd)
+    with open(out) as f:
+        kib = int(f.read().split()[-1])
+    os.remove(out)
+    return kib
+
+
+def karvex_cmd(build, workdir):
+    return [os.path.join(build, "karvex"), os.path.join(workdir, "KARVEXQN.DAT"),
+            "karvexqn.rpn", "karvexqn.ctx"]
+
+
+def check_clean(workdir):
+    """A run that counted no error leaves the library and no error file."""
+    if os.path.exists(os.path.join(workdir, "KARVEXQN.ERR")):
+        with open(os.path.join(workdir, "KARVEXQN.ERR"), errors="replace") as f:
+            sys.exit(f"the run in {workdir} reported errors:\n{f.read()}")
+    for name in KEPT[:2]:
+        if not os.path.exists(os.path.join(workdir, name)):
+            sys.exit(f"the run in {workdir} left no {name}")
+
+
+def scratch_sizes(build, workdir):
+    """Bytes the run wrote to each scratch file (they are gone after it),
+    taken from a system-call trace; None when strace is missing."""
+    if shutil.which("strace") is None:
+        return None
+    trace = os.path.join(workdir, "strace.out")
+    subprocess.run(["strace", "-f", "-y", "-s", "0", "-o", trace,
+                    "-e", "trace=write,writev,pwrite64,pwritev"] + karvex_cmd(build, workdir),
+                   cwd=workdir, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    written = {name: 0 for name in SCRATCH}
+    pattern = re.compile(r"^(?:\d+\s+)?\w+\(\d+<([^>]*)>.*\)\s+=\s+(\d+)$")
+    with open(trace, errors="replace") as f:
+        for line in f:
+            m = pattern.match(line.strip())
+            if m and os.path.basename(m.group(1)) in written:
+                written[os.path.basename(m.group(1))] += int(m.group(2))
+    os.remove(trace)
+    return written
+
+
+def interleaved(cmds, cwd, runs, measure=run):
+    """Measures every command of cmds once per round, rounds interleaved so
+    that drifts of the machine hit all alike, after one untimed warm-up round.
+    Returns one list of results per command."""
+    for cmd in cmds:
+        run(cmd, cwd)
+    results = [[] for _ in cmds]
+    for _ in range(runs):
+        for i, cmd in enumerate(cmds):
+            results[i].append(measure(cmd, cwd))
+    return results
+
+
+def mib(n):
+    return f"{n / 1048576:.1f} MiB"
+
+
+def verdict(ok):
+    return "met" if ok else "MISSED"
+
+
+def count_cards(path):
+    with open(path, "rb") as f:
+        return sum(1 for _ in f)
+
+
+def whole_run_a(build, work, runs):
+    workdir = os.path.join(work, "largest")
+    source = os.path.join(workdir, "KARVEXQN.DAT")
+    run(karvex_cmd(build, workdir), workdir)
+    check_clean(workdir)
+    sizes = {name: os.path.getsize(os.path.join(workdir, name)) for name in KEPT}
+    scratch = scratch_sizes(build, workdir)
+    check_clean(workdir)
+    copy_args = [f"COPY-{name}={size}" for name, size in sizes.items()]
+    if scratch is not None:
+        copy_args += [f"~COPY-{name}={size}" for name, size in scratch.items()]
+    copy_cmd = [os.path.join(build, "bench", "copy_bytes"), source] + copy_args
+
+    karvex_res, copy_res = interleaved([karvex_cmd(build, workdir), copy_cmd], workdir, runs)
+    t_karvex = statistics.median(karvex_res)
+    t_copy = statistics.median(copy_res)
+    for name in sizes:
+        os.remove(os.path.join(workdir, f"COPY-{name}"))
+
+    cards = count_cards(source)
+    written = sum(sizes.values()) + (sum(scratch.values()) if scratch else 0)
+    print(f"Source (a), every number 1000-9999 in both classes: {cards} cards, "
+          f"{mib(os.path.getsize(source))}")
+    print(f"  karvex                 median {t_karvex * 1e3:8.1f} ms  "
+          f"(runs: {', '.join(f'{w * 1e3:.1f}' for w in karvex_res)})")
+    print(f"  copy of the same bytes median {t_copy * 1e3:8.1f} ms  "
+          f"(read {mib(os.path.getsize(source))}, wrote {mib(written)}: "
+          + ", ".join(f"{n} {mib(s)}" for n, s in sizes.items())
+          + ("" if scratch is None else ", " + ", ".join(f"{n} {mib(s)}" for n, s in scratch.items()))
+          + ")")
+    if scratch is None:
+        print("  (strace not found: the scratch files are left out of the copy)")
+    ratio = t_karvex / t_copy
+    print(f"  ratio karvex / copy    {ratio:8.2f}     target <= {TARGET_RATIO:.1f}     "
+          f"{verdict(ratio <= TARGET_RATIO)}")
+    return ratio <= TARGET_RATIO
+
+
+def whole_run_b(build, work, runs):
+    trivial = [os.path.join(build, "bench", "trivial_main")]
+    trivial_rss = statistics.median(interleaved([trivial], work, runs, peak_rss)[0])
+    print("Sources (b), 1 to 8 passes over the numbers, 3 expression cards a header:")
+    print(f"  {'factor':>6} {'cards':>9} {'source':>10} {'wall ms':>9} {'ns/card':>8} "
+          f"{'peak RSS KiB':>13}")
+    per_card, rss = [], []
+    for factor in FACTORS:
+        workdir = os.path.join(work, f"x{factor}")
+        source = os.path.join(workdir, "KARVEXQN.DAT")
+        wall = statistics.median(interleaved([karvex_cmd(build, workdir)], workdir, runs)[0])
+        check_clean(workdir)
+        peak = statistics.median(interleaved([karvex_cmd(build, workdir)], workdir, 3, peak_rss)[0])
+        cards = count_cards(source)
+        per_card.append(wall / cards * 1e9)
+        rss.append(peak)
+        print(f"  {factor:>5}x {cards:>9} {mib(os.path.getsize(source)):>10} {wall * 1e3:>9.1f} "
+              f"{per_card[-1]:>8.1f} {peak:>13}")
+    card_spread = max(per_card) / min(per_card) - 1
+    rss_spread = max(rss) / min(rss) - 1
+    above = max(rss) - trivial_rss
+    print(f"  time per card, spread 1x..8x  {card_spread * 100:6.1f} %     target <= "
+          f"{TARGET_CARD_SPREAD * 100:.0f} %      {verdict(card_spread <= TARGET_CARD_SPREAD)}")
+    print(f"  peak RSS, spread 1x..8x       {rss_spread * 100:6.1f} %     target <= "
+          f"{TARGET_RSS_SPREAD * 100:.0f} %      {verdict(rss_spread <= TARGET_RSS_SPREAD)}")
+    print(f"  peak RSS above trivial C++    {above:6.0f} KiB   target <= {TARGET_RSS_ABOVE_KIB} KiB"
+          f"  {verdict(above <= TARGET_RSS_ABOVE_KIB)}   (trivial program {trivial_rss:.0f} KiB)")
+    return (card_spread <= TARGET_CARD_SPREAD and rss_spread <= TARGET_RSS_SPREAD
+            and above <= TARGET_RSS_ABOVE_KIB)
+
+
+def compile_bench(build, work):
+    out = os.path.join(work, "bench_compile.json")
+    subprocess.run([os.path.join(build, "bench", "bench_compile"),
+                    "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
+                    f"--benchmark_out={out}", "--benchmark_out_format=json"],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(out) as f:
+        results = json.load(f)["benchmarks"]
+    print("Micro-benchmarks (median of 5 repetitions):")
+    one_card = None
+    for r in results:
+        if r.get("aggregate_name") != "median":
+            continue
+        name = r["run_name"]
+        ns = r["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6}[r["time_unit"]]
+        rate = r.get("items_per_second")
+        print(f"  {name:<40} {ns:9.1f} ns" + (f"   {rate / 1e6:7.2f} M items/s" if rate else ""))
+        if name == "BM_compile_statement_one_card":
+            one_card = ns
+    if one_card is None:
+        sys.exit("bench_compile reported no BM_compile_statement_one_card")
+    print(f"  compile_statement, typical 72-position statement {one_card:6.1f} ns   target < "
+          f"{TARGET_COMPILE_NS:.0f} ns   {verdict(one_card < TARGET_COMPILE_NS)}")
+    return one_card < TARGET_COMPILE_NS
+
+
+def main(argv):
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--work", required=True)
+    ap.add_argument("--runs", type=int, default=7, help="timed runs of source (a) and its copy")
+    ap.add_argument("--scaled-runs", type=int, default=5, help="timed runs of each source (b)")
+    args = ap.parse_args(argv)
+    build, work = os.path.abspath(args.build), os.path.abspath(args.work)
+
+    ok = whole_run_a(build, work, args.runs)
+    print()
+    ok = whole_run_b(build, work, args.scaled_runs) and ok
+    print()
+    ok = compile_bench(build, work) and ok
+    print()
+    print("All targets met." if ok else "Some targets missed (see MISSED above).")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
