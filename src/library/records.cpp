@@ -1,0 +1,269 @@
+#include "library/records.hpp"
+
+#include <algorithm>
+
+#include "text/fixed.hpp"
+
+namespace karvex::records {
+
+namespace {
+
+constexpr long first_equation_number = 1000;
+
+// Puts `text` into columns field.first.. of `line`, which is wide enough.
+void put(std::string& line, Column field, std::string_view text) {
+    line.replace(static_cast<std::size_t>(field.first - 1), static_cast<std::size_t>(field.width),
+                 pad(text, static_cast<std::size_t>(field.width)));
+}
+
+void put_int(std::string& line, Column field, long value) { put(line, field, int_field(value, field.width)); }
+
+std::string text_at(std::string_view record, Column field) { return columns(record, field.first, field.last()); }
+
+char flag_at(std::string_view record, int column) { return columns(record, column, column)[0]; }
+
+std::string blank_line(int width) { return std::string(static_cast<std::size_t>(width), ' '); }
+
+std::string with_end_marker(std::string line) {
+    line.resize(static_cast<std::size_t>(line_width), ' ');
+    line += end_marker;
+    return line;
+}
+
+// Count, flag and the texts first..last (list places from 0) in fields of 8.
+// A blank body line with the count and continuation flag of a first line;
+// a second line (count below 0) has neither.
+std::string body_line_head(int count, char flag) {
+    std::string line = blank_line(line_width);
+    if (count < 0) return line;
+    put_int(line, body_count, count);
+    line[continuation_column - 1] = flag;
+    return line;
+}
+
+std::string texts_line(int count, char flag, const std::string* texts, int first, int last, int column) {
+    std::string line = body_line_head(count, flag);
+    for (int i = first; i < last; ++i) {
+        put(line, {column + (i - first) * text_field_width, text_field_width}, texts[i]);
+    }
+    return line;
+}
+
+std::string codes_line(int count, char flag, const int* codes, int first, int last) {
+    std::string line = body_line_head(count, flag);
+    for (int i = first; i < last; ++i) {
+        put_int(line, {code_first_column + (i - first) * code_field_width, code_field_width}, codes[i]);
+    }
+    return line;
+}
+
+// The count and continuation flag of a body record's first line; no value
+// when the count is out of 0..capacity or the flag does not fit it.
+std::optional<int> body_head(std::string_view line, int capacity, int per_line) {
+    std::optional<long> count = read_integer(line, body_count);
+    if (!count || *count < 0 || *count > capacity) return std::nullopt;
+    char flag = flag_at(line, continuation_column);
+    char expected = *count > per_line ? flag_two_lines : flag_one_line;
+    if (flag != expected) return std::nullopt;
+    return static_cast<int>(*count);
+}
+
+bool read_codes(std::string_view line, int count, int* codes) {
+    for (int i = 0; i < count; ++i) {
+        std::optional<long> code = read_integer(line, {code_first_column + i * code_field_width, code_field_width});
+        if (!code) return false;
+        codes[i] = static_cast<int>(*code);
+    }
+    return true;
+}
+
+}  // namespace
+
+LibraryLayout layout_for(long highest_d, long highest_l) {
+    LibraryLayout layout;
+    layout.highest_d = highest_d;
+    layout.highest_l = highest_l;
+    const bool has_d = highest_d >= first_equation_number;
+    const bool has_l = highest_l >= first_equation_number;
+    if (!has_d && !has_l) {
+        layout.l_header_offset = highest_d - 998;
+        layout.last_header_record = highest_d + highest_l - 1997;
+        return layout;
+    }
+    layout.l_header_offset = has_d ? d_header_record(highest_d) : 1;
+    layout.last_header_record = layout.l_header_offset + (has_l ? highest_l - 999 : 0);
+    return layout;
+}
+
+long header_record_of(const LibraryLayout& layout, char equation_class, long number) {
+    if (number < first_equation_number) return 0;
+    if (equation_class == 'D') return number <= layout.highest_d ? d_header_record(number) : 0;
+    if (equation_class == 'L') return number <= layout.highest_l ? l_header_record(layout, number) : 0;
+    return 0;
+}
+
+std::string control_record(const LibraryLayout& layout) {
+    std::string record = blank_line(line_width);
+    put_int(record, control_highest_d, layout.highest_d);
+    put_int(record, control_highest_l, layout.highest_l);
+    put_int(record, control_l_header_offset, layout.l_header_offset);
+    put_int(record, control_last_header_record, layout.last_header_record);
+    return with_end_marker(std::move(record));
+}
+
+std::string header_fields_text(const HeaderFields& fields, long body_offset, int body_record_count) {
+    std::string text = blank_line(header_fields_width);
+    put(text, header_name, fields.name);
+    put(text, header_unit_flag, std::string(1, fields.unit_flag));
+    put(text, header_min_flag, std::string(1, fields.min_flag));
+    put(text, header_min_text, fields.min_text);
+    put(text, header_max_flag, std::string(1, fields.max_flag));
+    put(text, header_max_text, fields.max_text);
+    put_int(text, header_body_offset, body_offset);
+    put_int(text, header_body_record_count, body_record_count);
+    return text;
+}
+
+std::string header_record(const HeaderFields& fields, long body_offset, int body_record_count) {
+    return with_end_marker(header_fields_text(fields, body_offset, body_record_count));
+}
+
+std::string not_used_record() { return with_end_marker(std::string(not_used_text)); }
+
+std::string symbol_record(int symbol_count, const std::array<std::string, max_symbols>& symbol_list) {
+    const int n = std::clamp(symbol_count, 0, max_symbols);
+    return texts_line(symbol_count, flag_one_line, symbol_list.data(), 0, n, text_first_column);
+}
+
+BodyLines constant_record(int constant_count, const std::array<std::string, max_constants>& constant_list) {
+    const int n = std::clamp(constant_count, 0, max_constants);
+    BodyLines out;
+    if (n <= texts_per_line) {
+        out.line[0] = texts_line(constant_count, flag_one_line, constant_list.data(), 0, n, text_first_column);
+        return out;
+    }
+    out.line[0] =
+        texts_line(constant_count, flag_two_lines, constant_list.data(), 0, texts_per_line, text_first_column);
+    out.line[1] = texts_line(-1, ' ', constant_list.data(), texts_per_line, n, second_text_first_column);
+    out.count = 2;
+    return out;
+}
+
+BodyLines rpn_record(int rpn_count, const std::array<int, max_codes>& rpn_list) {
+    const int n = std::clamp(rpn_count, 0, max_codes);
+    BodyLines out;
+    if (n <= codes_per_line) {
+        out.line[0] = codes_line(rpn_count, flag_one_line, rpn_list.data(), 0, n);
+        return out;
+    }
+    out.line[0] = codes_line(rpn_count, flag_two_lines, rpn_list.data(), 0, codes_per_line);
+    out.line[1] = codes_line(-1, ' ', rpn_list.data(), codes_per_line, n);
+    out.count = 2;
+    return out;
+}
+
+std::string library_body_line(std::string_view line) { return with_end_marker(pad(line, line_width)); }
+
+bool has_end_marker(std::string_view record) {
+    return record.size() == static_cast<std::size_t>(record_width) &&
+           record.substr(static_cast<std::size_t>(end_marker_column.first - 1)) == end_marker;
+}
+
+std::optional<long> read_integer(std::string_view record, Column field) {
+    const std::string text = text_at(record, field);
+    std::size_t i = text.find_first_not_of(' ');
+    if (i == std::string::npos) return std::nullopt;
+    bool negative = false;
+    if (text[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    if (i == text.size()) return std::nullopt;
+    long value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+std::optional<LibraryLayout> parse_control_record(std::string_view record) {
+    std::optional<long> d = read_integer(record, control_highest_d);
+    std::optional<long> l = read_integer(record, control_highest_l);
+    std::optional<long> offset = read_integer(record, control_l_header_offset);
+    std::optional<long> last = read_integer(record, control_last_header_record);
+    if (!d || !l || !offset || !last) return std::nullopt;
+    return LibraryLayout{*d, *l, *offset, *last};
+}
+
+std::optional<HeaderRecord> parse_header_record(std::string_view record) {
+    if (is_not_used_record(record)) return std::nullopt;
+    std::optional<long> offset = read_integer(record, header_body_offset);
+    std::optional<long> count = read_integer(record, header_body_record_count);
+    if (!offset || !count) return std::nullopt;
+    HeaderRecord out;
+    out.fields.name = text_at(record, header_name);
+    out.fields.unit_flag = flag_at(record, header_unit_flag.first);
+    out.fields.min_flag = flag_at(record, header_min_flag.first);
+    out.fields.min_text = text_at(record, header_min_text);
+    out.fields.max_flag = flag_at(record, header_max_flag.first);
+    out.fields.max_text = text_at(record, header_max_text);
+    out.body_offset = *offset;
+    out.body_record_count = static_cast<int>(*count);
+    return out;
+}
+
+bool is_not_used_record(std::string_view record) {
+    return columns(record, 1, line_width) == pad(not_used_text, static_cast<std::size_t>(line_width));
+}
+
+std::optional<CompiledStatement> parse_body(const std::vector<std::string>& lines) {
+    CompiledStatement out;
+    std::size_t next = 0;
+    auto take = [&]() -> const std::string* { return next < lines.size() ? &lines[next++] : nullptr; };
+
+    const std::string* line = take();
+    if (line == nullptr) return std::nullopt;
+    std::optional<int> symbols = body_head(*line, max_symbols, texts_per_line);
+    if (!symbols) return std::nullopt;
+    out.symbol_count = *symbols;
+    for (int i = 0; i < out.symbol_count; ++i) {
+        out.symbol_list[static_cast<std::size_t>(i)] =
+            text_at(*line, {text_first_column + i * text_field_width, text_field_width});
+    }
+
+    line = take();
+    if (line == nullptr) return std::nullopt;
+    std::optional<int> constants = body_head(*line, max_constants, texts_per_line);
+    if (!constants) return std::nullopt;
+    out.constant_count = *constants;
+    for (int i = 0; i < std::min(out.constant_count, texts_per_line); ++i) {
+        out.constant_list[static_cast<std::size_t>(i)] =
+            text_at(*line, {text_first_column + i * text_field_width, text_field_width});
+    }
+    if (out.constant_count > texts_per_line) {
+        line = take();
+        if (line == nullptr) return std::nullopt;
+        for (int i = texts_per_line; i < out.constant_count; ++i) {
+            out.constant_list[static_cast<std::size_t>(i)] = text_at(
+                *line, {second_text_first_column + (i - texts_per_line) * text_field_width, text_field_width});
+        }
+    }
+
+    line = take();
+    if (line == nullptr) return std::nullopt;
+    std::optional<int> codes = body_head(*line, max_codes, codes_per_line);
+    if (!codes) return std::nullopt;
+    out.rpn_count = *codes;
+    if (!read_codes(*line, std::min(out.rpn_count, codes_per_line), out.rpn_list.data())) return std::nullopt;
+    if (out.rpn_count > codes_per_line) {
+        line = take();
+        if (line == nullptr) return std::nullopt;
+        if (!read_codes(*line, out.rpn_count - codes_per_line, out.rpn_list.data() + codes_per_line))
+            return std::nullopt;
+    }
+    if (next != lines.size()) return std::nullopt;
+    return out;
+}
+
+}  // namespace karvex::records
