@@ -1,11 +1,22 @@
-// The library writer's running numbers.
+// The library writer's running numbers, and which equation numbers have had
+// their header record written this run.
 #pragma once
+
+#include <array>
+
+#include "source/header_state.hpp"
 
 namespace karvex {
 
 struct WriterState {
     long body_offset = 1;        // next body record line, counted from 1
     int body_record_count = 0;   // lines of the equation just emitted, 3 to 5
+    // Set when the header record of the number has been written: to the
+    // library for a D equation, to TMP$EQN for an L equation. A used number
+    // whose expression never came has its flag set in the number book but
+    // not here.
+    std::array<bool, highest_equation_number + 1> d_written{};
+    std::array<bool, highest_equation_number + 1> l_written{};
 };
 
 }  // namespace karvex

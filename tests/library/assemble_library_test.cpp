@@ -1,0 +1,230 @@
+#include "library/assemble_library.hpp"
+
+#include <gtest/gtest.h>
+
+#include "library/diag_lines.hpp"
+#include "library/emit_equation.hpp"
+#include "library/records.hpp"
+#include "library/writer_fixture.hpp"
+
+namespace karvex {
+namespace {
+
+using test::line80;
+
+struct Eq {
+    char klass;
+    long number;
+    int symbols, constants, codes;
+};
+
+// Emits the equations in order, assembles, closes the run.
+void compile(test::WriterRun& w, const std::vector<Eq>& eqs) {
+    for (const Eq& e : eqs) {
+        ASSERT_EQ(w.emit(e.klass, e.number, std::string(1, e.klass) + std::to_string(e.number), e.symbols,
+                         e.constants, e.codes),
+                  Flow::go_on)
+            << e.klass << e.number;
+    }
+    ASSERT_EQ(assemble_library(*w.run), Flow::go_on);
+    close_file_set(*w.run);
+}
+
+// The library as its consumer reads it: by record number.
+struct Library {
+    FileLayer files;
+    explicit Library(const std::string& path) {
+        EXPECT_EQ(files.open(1, path, OpenStatus::old_file, Organisation::direct, records::record_width), 0);
+    }
+    std::string record(long n) {
+        std::string text;
+        EXPECT_EQ(files.read_record(1, n, text), 0) << "record " << n;
+        return text;
+    }
+};
+
+// Every equation is found by class and number: its header record by the
+// record-number rules, its body lines through body_offset, and they read
+// back as the statement that was emitted (constants shifted). Layouts with
+// both classes, D only, L only, and the same number in both classes.
+TEST(AssembleLibrary, EveryEquationIsFoundByClassAndNumber) {
+    struct Case {
+        const char* what;
+        std::vector<Eq> eqs;
+        records::LibraryLayout layout;
+    } cases[] = {
+        {"both classes",
+         {{'D', 1000, 2, 1, 5}, {'L', 1002, 1, 10, 36}, {'D', 1003, 9, 19, 70}, {'L', 1000, 0, 0, 0},
+          {'D', 1001, 3, 0, 40}},
+         {1003, 1002, 5, 8}},
+        {"D only", {{'D', 1002, 1, 1, 1}, {'D', 1000, 1, 0, 1}}, {1002, 0, 4, 4}},
+        {"L only", {{'L', 1001, 1, 1, 1}, {'L', 1003, 2, 12, 3}}, {0, 1003, 1, 5}},
+        {"same number in both classes", {{'D', 1000, 1, 1, 1}, {'L', 1000, 2, 2, 2}}, {1000, 1000, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        test::WriterRun w;
+        w.open();
+        compile(w, c.eqs);
+        Library lib(w.dir.file("KARVEXQN.RPN"));
+        auto layout = records::parse_control_record(lib.record(1));
+        ASSERT_TRUE(layout.has_value()) << c.what;
+        EXPECT_EQ(*layout, c.layout) << c.what;
+        for (const Eq& e : c.eqs) {
+            const long at = records::header_record_of(*layout, e.klass, e.number);
+            ASSERT_GT(at, 1) << c.what << " " << e.klass << e.number;
+            auto h = records::parse_header_record(lib.record(at));
+            ASSERT_TRUE(h.has_value()) << c.what << " " << e.klass << e.number;
+            EXPECT_EQ(h->fields.name.substr(0, 5), std::string(1, e.klass) + std::to_string(e.number)) << c.what;
+            std::vector<std::string> body;
+            for (int k = 0; k < h->body_record_count; ++k) {
+                std::string line = lib.record(records::body_record(*layout, h->body_offset + k));
+                EXPECT_TRUE(records::has_end_marker(line)) << c.what;
+                body.push_back(line);
+            }
+            auto s = records::parse_body(body);
+            ASSERT_TRUE(s.has_value()) << c.what << " " << e.klass << e.number;
+            w.statement(e.symbols, e.constants, e.codes);
+            for (int i = 0; i < e.constants; ++i) shift_constant(w.run->statement.constant_list[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(s->symbol_list, w.run->statement.symbol_list) << c.what << " " << e.klass << e.number;
+            EXPECT_EQ(s->constant_list, w.run->statement.constant_list) << c.what << " " << e.klass << e.number;
+            EXPECT_EQ(s->rpn_count, e.codes) << c.what << " " << e.klass << e.number;
+            EXPECT_EQ(s->rpn_list, w.run->statement.rpn_list) << c.what << " " << e.klass << e.number;
+        }
+        // The directory copy: the control record and the header area.
+        std::vector<std::string> ctx = test::read_lines(w.dir.file("KARVEXQN.CTX"));
+        ASSERT_EQ(static_cast<long>(ctx.size()), layout->last_header_record) << c.what;
+        for (long r = 1; r <= layout->last_header_record; ++r) {
+            EXPECT_EQ(ctx[static_cast<std::size_t>(r - 1)], lib.record(r)) << c.what << " record " << r;
+        }
+    }
+}
+
+// The layout example: not-used records at 4 and 7, the note, and the
+// diagnostic lines of every step in order.
+TEST(AssembleLibrary, LayoutExampleWithDiagnosticLog) {
+    test::WriterRun w;
+    w.open(true);
+    compile(w, {{'D', 1000, 1, 0, 1}, {'D', 1001, 1, 0, 1}, {'D', 1003, 1, 0, 1}, {'L', 1000, 1, 0, 1},
+                {'L', 1002, 1, 0, 1}});
+    Library lib(w.dir.file("KARVEXQN.RPN"));
+    EXPECT_EQ(lib.record(1), line80(" 1003 1002    5    8") + ": ");
+    EXPECT_TRUE(records::is_not_used_record(lib.record(4)));
+    EXPECT_TRUE(records::is_not_used_record(lib.record(7)));
+    EXPECT_EQ(lib.record(6).substr(0, 5), "L1000");
+    EXPECT_EQ(lib.record(9), line80(" 1N     S1") + ": ");
+
+    const std::string note = line80(" Line equations - Max Values: 1003 1002 Offsets:    5    8");
+    EXPECT_EQ(w.contents("KARVEXQN.REP"), note + "\n");
+    std::vector<std::string> log = test::read_lines(w.dir.file("DIAG.LOG"));
+    ASSERT_EQ(log.size(), 5u + 2u + 1u + 2u + 15u);
+    EXPECT_EQ(log[5], " Writing NOT USED at record:      4");
+    EXPECT_EQ(log[6], " Writing NOT USED at record:      7");
+    EXPECT_EQ(log[7], note);
+    EXPECT_EQ(log[8], " Writing LUE to LUD: L1000                   IN        N        6   9  10");
+    EXPECT_EQ(log[9].substr(0, 26), " Writing LUE to LUD: L1002");
+    EXPECT_EQ(log[9].substr(61), "   8   9  10");
+    EXPECT_EQ(log[10], std::string(" Writing LUT to LUD:  1N     S1") + std::string(30, ' ') + "   9  11  10");
+    EXPECT_EQ(log[24].substr(61), "  23  11  10");
+}
+
+// The diagnostic log changes nothing in the library or the directory copy.
+TEST(AssembleLibrary, SameLibraryWithAndWithoutTheLog) {
+    std::string library[2], directory[2];
+    for (int diag = 0; diag < 2; ++diag) {
+        test::WriterRun w;
+        w.open(diag == 1);
+        compile(w, {{'L', 1001, 2, 3, 4}, {'D', 1002, 1, 11, 37}});
+        library[diag] = w.contents("KARVEXQN.RPN");
+        directory[diag] = w.contents("KARVEXQN.CTX");
+    }
+    EXPECT_EQ(library[0], library[1]);
+    EXPECT_EQ(directory[0], directory[1]);
+    EXPECT_FALSE(library[0].empty());
+}
+
+TEST(AssembleLibrary, NoEquationGivesTheControlRecordAlone) {
+    test::WriterRun w;
+    w.open();
+    compile(w, {});
+    const std::string control = line80("    0    0 -998-1997") + ": ";
+    EXPECT_EQ(w.contents("KARVEXQN.RPN"), control + "\n");
+    EXPECT_EQ(w.contents("KARVEXQN.CTX"), "");
+    EXPECT_EQ(w.contents("KARVEXQN.REP"), line80(" Line equations - Max Values:    0    0 Offsets: -998-1997") + "\n");
+}
+
+// A used number whose expression never came (the run has counted its error)
+// gets a not-used record in either class, and TMP$EQN is never read there.
+TEST(AssembleLibrary, UsedNumberWithoutHeaderRecordIsNotUsed) {
+    test::WriterRun w;
+    w.open();
+    w.files.record_ops = true;
+    ASSERT_EQ(w.emit('D', 1000, "D1000", 1, 0, 1), Flow::go_on);
+    w.header('D', 1001, "NO EXPRESSION");
+    ASSERT_EQ(w.emit('L', 1000, "L1000", 1, 0, 1), Flow::go_on);
+    w.header('L', 1001, "NO EXPRESSION");
+    ASSERT_EQ(assemble_library(*w.run), Flow::go_on);
+    EXPECT_EQ(w.run->messages.error_count, 0);
+    EXPECT_TRUE(records::is_not_used_record(w.record(w.run->units.LUD, 3)));
+    EXPECT_EQ(w.record(w.run->units.LUD, 4).substr(0, 5), "L1000");
+    EXPECT_TRUE(records::is_not_used_record(w.record(w.run->units.LUD, 5)));
+    int scratch_reads = 0;
+    for (const FileOpRecord& op : w.files.ops) scratch_reads += op.op == FileOp::read && op.name == "TMP$EQN";
+    EXPECT_EQ(scratch_reads, 1);
+}
+
+// A failed write or read in any step is a file error that stops the run;
+// the library and the directory copy are then removed.
+TEST(AssembleLibrary, FailedWriteOrReadStopsTheRun) {
+    struct Row {
+        const char* what;
+        Fault fault;
+        const char* line;
+    } rows[] = {
+        {"control record", {"KARVEXQN.RPN", FileOp::write, 3, 9}, " Error writing KARVEXQN.RPN.  Error code=     9"},
+        {"not-used record", {"KARVEXQN.RPN", FileOp::write, 4, 9}, " Error writing KARVEXQN.RPN.  Error code=     9"},
+        {"L header read", {"TMP$EQN", FileOp::read, 1, 9}, " Error reading TMP$EQN.  Error code=     9"},
+        {"L header write", {"KARVEXQN.RPN", FileOp::write, 5, 9}, " Error writing KARVEXQN.RPN.  Error code=     9"},
+        {"ending TMP$FIL", {"TMP$FIL", FileOp::truncate, 2, 9}, " Error writing TMP$FIL.  Error code=     9"},
+        {"body line read", {"TMP$FIL", FileOp::read, 2, 9}, " Error reading TMP$FIL.  Error code=     9"},
+        {"body line write", {"KARVEXQN.RPN", FileOp::write, 7, 9}, " Error writing KARVEXQN.RPN.  Error code=     9"},
+        {"directory read", {"KARVEXQN.RPN", FileOp::read, 3, 9}, " Error reading KARVEXQN.RPN.  Error code=     9"},
+        {"directory write", {"KARVEXQN.CTX", FileOp::write, 2, 9}, " Error writing KARVEXQN.CTX.  Error code=     9"},
+    };
+    // Operations are counted over the run: the two D headers were the first
+    // two writes to the library.
+    for (const Row& r : rows) {
+        test::WriterRun w;
+        w.open();
+        ASSERT_EQ(w.emit('D', 1000, "D1000", 1, 0, 1), Flow::go_on) << r.what;
+        ASSERT_EQ(w.emit('D', 1002, "D1002", 1, 0, 1), Flow::go_on) << r.what;
+        ASSERT_EQ(w.emit('L', 1000, "L1000", 1, 0, 1), Flow::go_on) << r.what;
+        w.files.plan.faults = {r.fault};
+        EXPECT_EQ(assemble_library(*w.run), Flow::run_stop) << r.what;
+        EXPECT_EQ(w.run->messages.error_count, 1) << r.what;
+        ASSERT_EQ(w.platform.boxes.size(), 1u) << r.what;
+        EXPECT_EQ(w.platform.boxes[0].text, line80(r.line)) << r.what;
+        close_file_set(*w.run);
+        EXPECT_FALSE(w.has("KARVEXQN.RPN")) << r.what;
+        EXPECT_FALSE(w.has("KARVEXQN.CTX")) << r.what;
+        std::string report = w.contents("KARVEXQN.REP");
+        EXPECT_EQ(report.substr(report.size() - 81), line80(r.line) + "\n") << r.what;
+    }
+}
+
+// Record numbers of 10000 or more do not fit the 4 columns of a copy line;
+// the record itself still goes to its place.
+TEST(AssemblyDiagLines, RecordFieldsAndAsterisks) {
+    struct Row {
+        long record;
+        const char* tail;
+    } rows[] = {{9, "   9  11  10"}, {9999, "9999  11  10"}, {10000, "****  11  10"}};
+    for (const Row& r : rows) {
+        std::string line = copy_diag_line("LUT", line80(" 0N") + ": ", r.record, 11, 10);
+        EXPECT_EQ(line.size(), 73u) << r.record;
+        EXPECT_EQ(line.substr(61), r.tail) << r.record;
+    }
+    EXPECT_EQ(not_used_diag_line(123456), " Writing NOT USED at record: 123456");
+}
+
+}  // namespace
+}  // namespace karvex
