@@ -262,16 +262,30 @@ int FileLayer::end_and_rewind(int unit) {
     return 0;
 }
 
-int FileLayer::write_record(int unit, long record, std::string_view text) {
+FileLayer::Open* FileLayer::find(int unit) {
     auto it = units_.find(unit);
-    if (it == units_.end() || it->second.file == nullptr) return EBADF;
-    Open& f = it->second;
+    return it == units_.end() || it->second.file == nullptr ? nullptr : &it->second;
+}
+
+long long FileLayer::record_size(const Open& f) const {
+    return f.record_length + static_cast<long long>(line_end_.size());
+}
+
+// Positions the file at the start of a record; a seek is made only when the
+// file is elsewhere or the direction of transfer changes.
+int FileLayer::seek_to_record(Open& f, long record, bool for_write, long long& at) {
     if (record < 1) return EINVAL;
-    const long long size = f.record_length + static_cast<long long>(line_end_.size());
-    const long long at = (record - 1) * size;
-    if (at != f.position || !f.last_was_write) {
-        if (int rc = seek_to(f, at); rc != 0) return rc;
-    }
+    at = (static_cast<long long>(record) - 1) * record_size(f);
+    if (at != f.position || f.last_was_write != for_write) return seek_to(f, at);
+    return 0;
+}
+
+int FileLayer::write_record(int unit, long record, std::string_view text) {
+    Open* open_file = find(unit);
+    if (open_file == nullptr) return EBADF;
+    Open& f = *open_file;
+    long long at = 0;
+    if (int rc = seek_to_record(f, record, true, at); rc != 0) return rc;
     int code = 0;
     if (fails(FileOp::write, f.name_index, code)) return code;
     f.last_was_write = true;
@@ -280,21 +294,18 @@ int FileLayer::write_record(int unit, long record, std::string_view text) {
     rec += line_end_;
     errno = 0;
     if (std::fwrite(rec.data(), 1, rec.size(), f.file) != rec.size()) return errno_or(EIO);
-    f.position = at + size;
+    f.position = at + record_size(f);
     return 0;
 }
 
 int FileLayer::read_record(int unit, long record, std::string& text) {
     text.clear();
-    auto it = units_.find(unit);
-    if (it == units_.end() || it->second.file == nullptr) return EBADF;
-    Open& f = it->second;
-    if (record < 1) return EINVAL;
-    const long long size = f.record_length + static_cast<long long>(line_end_.size());
-    const long long at = (record - 1) * size;
-    if (at != f.position || f.last_was_write) {
-        if (int rc = seek_to(f, at); rc != 0) return rc;
-    }
+    Open* open_file = find(unit);
+    if (open_file == nullptr) return EBADF;
+    Open& f = *open_file;
+    long long at = 0;
+    if (int rc = seek_to_record(f, record, false, at); rc != 0) return rc;
+    const long long size = record_size(f);
     int code = 0;
     if (fails(FileOp::read, f.name_index, code)) return code;
     f.last_was_write = false;

@@ -122,6 +122,9 @@ private:
     bool fails(FileOp op, int name_index, int& code);
     int name_index(const std::string& name);
     int seek_to(Open& f, long long position);
+    Open* find(int unit);
+    long long record_size(const Open& f) const;
+    int seek_to_record(Open& f, long record, bool for_write, long long& at);
 
     std::string line_end_;
     std::map<int, Open> units_;
