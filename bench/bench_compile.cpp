@@ -1,4 +1,5 @@
-// Micro-benchmarks of the expression compiler and the record formatting.
+// Micro-benchmarks of the expression compiler and the record formatting of
+// the library writer.
 // Run: build/<dir>/bench/bench_compile [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "expr/compile_statement.hpp"
+#include "library/records.hpp"
 
 namespace {
 
@@ -73,7 +75,8 @@ std::vector<std::string> padded(const std::array<std::string_view, N>& mix) {
     return texts;
 }
 
-// One iteration compiles one statement of the mix, in turn. The statement
+// One iteration compiles one statement of the mix, in turn (time per
+// iteration = ns per statement; items per second = statements per second). The statement
 // text is refreshed first (a power overwrites its second "*"); that copy of
 // 144 characters is part of the figure.
 void run_mix(benchmark::State& state, const std::vector<std::string>& texts, int scan_length) {
@@ -92,7 +95,6 @@ void run_mix(benchmark::State& state, const std::vector<std::string>& texts, int
     }
     if (reporter.errors != 0) state.SkipWithError("a statement of the mix did not compile");
     state.SetItemsProcessed(state.iterations());
-    state.SetLabel("ns/statement = time; items_per_second = statements/s");
 }
 
 void BM_compile_statement_one_card(benchmark::State& state) {
@@ -106,6 +108,150 @@ void BM_compile_statement_two_cards(benchmark::State& state) {
     run_mix(state, texts, 144);
 }
 BENCHMARK(BM_compile_statement_two_cards);
+
+// ---- Record formatting ----
+
+// The compiled lists of the first statement of the one-card mix.
+const CompiledStatement& typical_compiled() {
+    static const CompiledStatement compiled = [] {
+        CompiledStatement out;
+        SilentReporter reporter;
+        std::string text(one_card_mix[0]);
+        text.resize(statement_positions, ' ');
+        karvex::compile_statement(text, 72, out, reporter);
+        return out;
+    }();
+    return compiled;
+}
+
+// Lists filled to capacity, so that each record takes its two-line form.
+const CompiledStatement& full_compiled() {
+    static const CompiledStatement compiled = [] {
+        CompiledStatement out;
+        for (int i = 0; i < karvex::max_symbols; ++i) {
+            out.symbol_list[static_cast<std::size_t>(i)] = std::string("SYM") + char('1' + i) + "    ";
+        }
+        out.symbol_count = karvex::max_symbols;
+        for (int i = 0; i < karvex::max_constants; ++i) {
+            out.constant_list[static_cast<std::size_t>(i)] = (std::to_string(i * 7 + 1) + ".5      ").substr(0, 8);
+        }
+        out.constant_count = karvex::max_constants;
+        for (int i = 0; i < karvex::max_codes; ++i) out.rpn_list[static_cast<std::size_t>(i)] = 81 + i % 9;
+        out.rpn_count = karvex::max_codes;
+        return out;
+    }();
+    return compiled;
+}
+
+karvex::HeaderFields typical_header() {
+    karvex::HeaderFields fields;
+    fields.name = "PUMP HEAD 1234          ";
+    fields.unit_flag = 'M';
+    fields.min_flag = 'Y';
+    fields.min_text = "10      ";
+    fields.max_flag = 'Y';
+    fields.max_text = "2500    ";
+    return fields;
+}
+
+// All records of one typical equation, as emission writes them: the three
+// body records, each line completed for the library, and the header record.
+void BM_records_one_equation(benchmark::State& state) {
+    const CompiledStatement& c = typical_compiled();
+    const karvex::HeaderFields fields = typical_header();
+    long body_offset = 1;
+    for (auto _ : state) {
+        std::string symbols = karvex::records::symbol_record(c.symbol_count, c.symbol_list);
+        karvex::records::BodyLines constants = karvex::records::constant_record(c.constant_count, c.constant_list);
+        karvex::records::BodyLines codes = karvex::records::rpn_record(c.rpn_count, c.rpn_list);
+        const int lines = 1 + constants.count + codes.count;
+        std::string header = karvex::records::header_record(fields, body_offset, lines);
+        std::string library_line = karvex::records::library_body_line(symbols);
+        benchmark::DoNotOptimize(header.data());
+        benchmark::DoNotOptimize(library_line.data());
+        benchmark::DoNotOptimize(constants.line[0].data());
+        benchmark::DoNotOptimize(codes.line[0].data());
+        body_offset = body_offset < 90000 ? body_offset + lines : 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_records_one_equation);
+
+void BM_symbol_record(benchmark::State& state) {
+    const CompiledStatement& c = typical_compiled();
+    for (auto _ : state) {
+        std::string line = karvex::records::symbol_record(c.symbol_count, c.symbol_list);
+        benchmark::DoNotOptimize(line.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_symbol_record);
+
+void BM_constant_record_two_lines(benchmark::State& state) {
+    const CompiledStatement& c = full_compiled();
+    for (auto _ : state) {
+        karvex::records::BodyLines lines = karvex::records::constant_record(c.constant_count, c.constant_list);
+        benchmark::DoNotOptimize(lines.line[1].data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_constant_record_two_lines);
+
+void BM_rpn_record(benchmark::State& state) {
+    const CompiledStatement& c = typical_compiled();
+    for (auto _ : state) {
+        karvex::records::BodyLines lines = karvex::records::rpn_record(c.rpn_count, c.rpn_list);
+        benchmark::DoNotOptimize(lines.line[0].data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_rpn_record);
+
+void BM_rpn_record_two_lines(benchmark::State& state) {
+    const CompiledStatement& c = full_compiled();
+    for (auto _ : state) {
+        karvex::records::BodyLines lines = karvex::records::rpn_record(c.rpn_count, c.rpn_list);
+        benchmark::DoNotOptimize(lines.line[1].data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_rpn_record_two_lines);
+
+void BM_header_record(benchmark::State& state) {
+    const karvex::HeaderFields fields = typical_header();
+    long body_offset = 1;
+    for (auto _ : state) {
+        std::string record = karvex::records::header_record(fields, body_offset, 4);
+        benchmark::DoNotOptimize(record.data());
+        body_offset = body_offset < 90000 ? body_offset + 4 : 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_header_record);
+
+// The fixed part of assembly: a control record and a not-used record.
+void BM_control_and_not_used_record(benchmark::State& state) {
+    const karvex::records::LibraryLayout layout = karvex::records::layout_for(9999, 9999);
+    for (auto _ : state) {
+        std::string control = karvex::records::control_record(layout);
+        std::string not_used = karvex::records::not_used_record();
+        benchmark::DoNotOptimize(control.data());
+        benchmark::DoNotOptimize(not_used.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_control_and_not_used_record);
+
+void BM_library_body_line(benchmark::State& state) {
+    const std::string line = karvex::records::symbol_record(typical_compiled().symbol_count,
+                                                            typical_compiled().symbol_list);
+    for (auto _ : state) {
+        std::string record = karvex::records::library_body_line(line);
+        benchmark::DoNotOptimize(record.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_library_body_line);
 
 }  // namespace
 
