@@ -75,10 +75,10 @@ std::vector<std::string> padded(const std::array<std::string_view, N>& mix) {
     return texts;
 }
 
-// One iteration compiles one statement of the mix, in turn (time per
-// iteration = ns per statement; items per second = statements per second). The statement
-// text is refreshed first (a power overwrites its second "*"); that copy of
-// 144 characters is part of the figure.
+// One iteration compiles one statement of the mix, in turn: the time per
+// iteration is the time per statement, items per second are statements per
+// second. The statement text is refreshed first (a power overwrites its
+// second "*"); that copy of 144 characters is part of the figure.
 void run_mix(benchmark::State& state, const std::vector<std::string>& texts, int scan_length) {
     SilentReporter reporter;
     CompiledStatement out;
