@@ -10,13 +10,37 @@ namespace {
 
 constexpr long first_equation_number = 1000;
 
-// Puts `text` into columns field.first.. of `line`, which is wide enough.
+// Puts `text` into the columns of `field` in `line`, which is wide enough:
+// cut or blank-filled to the field's width. Written in place, since every
+// body line of a run passes through here.
 void put(std::string& line, Column field, std::string_view text) {
-    line.replace(static_cast<std::size_t>(field.first - 1), static_cast<std::size_t>(field.width),
-                 pad(text, static_cast<std::size_t>(field.width)));
+    const std::size_t width = static_cast<std::size_t>(field.width);
+    const std::size_t n = std::min(width, text.size());
+    char* at = &line[static_cast<std::size_t>(field.first - 1)];
+    text.copy(at, n);
+    std::fill(at + n, at + width, ' ');
 }
 
-void put_int(std::string& line, Column field, long value) { put(line, field, int_field(value, field.width)); }
+// An integer field written in place, by the rule of int_field: right-justified,
+// blank-filled, the minus sign before the first digit, asterisks when the
+// value does not fit.
+void put_int(std::string& line, Column field, long value) {
+    char digits[24];
+    int n = 0;
+    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) digits[n++] = '-';
+    char* at = &line[static_cast<std::size_t>(field.first - 1)];
+    if (n > field.width) {
+        std::fill(at, at + field.width, '*');
+        return;
+    }
+    std::fill(at, at + (field.width - n), ' ');
+    for (int i = 0; i < n; ++i) at[field.width - 1 - i] = digits[i];
+}
 
 std::string text_at(std::string_view record, Column field) { return columns(record, field.first, field.last()); }
 
