@@ -82,23 +82,35 @@ std::string codes_line(int count, char flag, const int* codes, int first, int la
 }
 
 // The count and continuation flag of a body record's first line; no value
-// when the count is out of 0..capacity or the flag does not fit it.
-std::optional<int> body_head(std::string_view line, int capacity, int per_line) {
+// when the count is out of 0..capacity or the flag does not fit it, and then
+// `why` says which.
+std::optional<int> body_head(std::string_view line, int capacity, int per_line, const char* record,
+                             std::string& why) {
     std::optional<long> count = read_integer(line, body_count);
-    if (!count || *count < 0 || *count > capacity) return std::nullopt;
+    if (!count || *count < 0 || *count > capacity) {
+        why = std::string("the count of the ") + record + " record, \"" + text_at(line, body_count) +
+              "\", is not 0 to " + std::to_string(capacity);
+        return std::nullopt;
+    }
     char flag = flag_at(line, continuation_column);
     char expected = *count > per_line ? flag_two_lines : flag_one_line;
-    if (flag != expected) return std::nullopt;
+    if (flag != expected) {
+        why = std::string("the continuation flag of the ") + record + " record is \"" + std::string(1, flag) +
+              "\", the count " + std::to_string(*count) + " needs \"" + std::string(1, expected) + "\"";
+        return std::nullopt;
+    }
     return static_cast<int>(*count);
 }
 
-bool read_codes(std::string_view line, int count, int* codes) {
+// Reads `count` codes from column 11; the place (from 0) of the first field
+// that is no integer, or -1 when all are.
+int read_codes(std::string_view line, int count, int* codes) {
     for (int i = 0; i < count; ++i) {
         std::optional<long> code = read_integer(line, {code_first_column + i * code_field_width, code_field_width});
-        if (!code) return false;
+        if (!code) return i;
         codes[i] = static_cast<int>(*code);
     }
-    return true;
+    return -1;
 }
 
 }  // namespace
@@ -242,14 +254,29 @@ bool is_not_used_record(std::string_view record) {
 }
 
 std::optional<CompiledStatement> parse_body(const std::vector<std::string>& lines) {
+    std::size_t used = 0;
+    std::optional<CompiledStatement> out = parse_body_at(lines, 0, used);
+    if (!out || used != lines.size()) return std::nullopt;
+    return out;
+}
+
+std::optional<CompiledStatement> parse_body_at(const std::vector<std::string>& lines, std::size_t first,
+                                               std::size_t& used, BodyFault* fault) {
     CompiledStatement out;
-    std::size_t next = 0;
+    std::size_t next = first;
+    used = 0;
+    // A fault on the line just taken, or on the missing line after it.
+    auto fail = [&](bool missing, std::string what) -> std::optional<CompiledStatement> {
+        if (fault != nullptr) *fault = BodyFault{next - first - (missing ? 0 : 1), std::move(what)};
+        return std::nullopt;
+    };
     auto take = [&]() -> const std::string* { return next < lines.size() ? &lines[next++] : nullptr; };
+    std::string why;
 
     const std::string* line = take();
-    if (line == nullptr) return std::nullopt;
-    std::optional<int> symbols = body_head(*line, max_symbols, texts_per_line);
-    if (!symbols) return std::nullopt;
+    if (line == nullptr) return fail(true, "the symbol record is missing");
+    std::optional<int> symbols = body_head(*line, max_symbols, texts_per_line, "symbol", why);
+    if (!symbols) return fail(false, why);
     out.symbol_count = *symbols;
     for (int i = 0; i < out.symbol_count; ++i) {
         out.symbol_list[static_cast<std::size_t>(i)] =
@@ -257,9 +284,9 @@ std::optional<CompiledStatement> parse_body(const std::vector<std::string>& line
     }
 
     line = take();
-    if (line == nullptr) return std::nullopt;
-    std::optional<int> constants = body_head(*line, max_constants, texts_per_line);
-    if (!constants) return std::nullopt;
+    if (line == nullptr) return fail(true, "the constant record is missing");
+    std::optional<int> constants = body_head(*line, max_constants, texts_per_line, "constant", why);
+    if (!constants) return fail(false, why);
     out.constant_count = *constants;
     for (int i = 0; i < std::min(out.constant_count, texts_per_line); ++i) {
         out.constant_list[static_cast<std::size_t>(i)] =
@@ -267,7 +294,7 @@ std::optional<CompiledStatement> parse_body(const std::vector<std::string>& line
     }
     if (out.constant_count > texts_per_line) {
         line = take();
-        if (line == nullptr) return std::nullopt;
+        if (line == nullptr) return fail(true, "the second line of the constant record is missing");
         for (int i = texts_per_line; i < out.constant_count; ++i) {
             out.constant_list[static_cast<std::size_t>(i)] = text_at(
                 *line, {second_text_first_column + (i - texts_per_line) * text_field_width, text_field_width});
@@ -275,18 +302,23 @@ std::optional<CompiledStatement> parse_body(const std::vector<std::string>& line
     }
 
     line = take();
-    if (line == nullptr) return std::nullopt;
-    std::optional<int> codes = body_head(*line, max_codes, codes_per_line);
-    if (!codes) return std::nullopt;
+    if (line == nullptr) return fail(true, "the RPN record is missing");
+    std::optional<int> codes = body_head(*line, max_codes, codes_per_line, "RPN", why);
+    if (!codes) return fail(false, why);
     out.rpn_count = *codes;
-    if (!read_codes(*line, std::min(out.rpn_count, codes_per_line), out.rpn_list.data())) return std::nullopt;
+    auto bad_code = [&](int place) {
+        return fail(false, "code " + std::to_string(place + 1) + " of the RPN record is no integer");
+    };
+    if (int bad = read_codes(*line, std::min(out.rpn_count, codes_per_line), out.rpn_list.data()); bad >= 0)
+        return bad_code(bad);
     if (out.rpn_count > codes_per_line) {
         line = take();
-        if (line == nullptr) return std::nullopt;
-        if (!read_codes(*line, out.rpn_count - codes_per_line, out.rpn_list.data() + codes_per_line))
-            return std::nullopt;
+        if (line == nullptr) return fail(true, "the second line of the RPN record is missing");
+        if (int bad = read_codes(*line, out.rpn_count - codes_per_line, out.rpn_list.data() + codes_per_line);
+            bad >= 0)
+            return bad_code(bad + codes_per_line);
     }
-    if (next != lines.size()) return std::nullopt;
+    used = next - first;
     return out;
 }
 

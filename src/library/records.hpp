@@ -153,4 +153,17 @@ bool is_not_used_record(std::string_view record);
 // flag, a code that is not an integer, a line missing or left over.
 std::optional<CompiledStatement> parse_body(const std::vector<std::string>& lines);
 
+// Where the body records of an equation cannot be read: the line (counted
+// from the `first` given to parse_body_at) and what is wrong with it.
+struct BodyFault {
+    std::size_t line = 0;
+    std::string what;
+};
+// The three body records that start at lines[first]; `used` gets the number
+// of lines they take by their continuation flags (3 to 5). Lines after them
+// are not looked at. No value when they are not the three records of the
+// layout; `fault`, when given, then says where and why.
+std::optional<CompiledStatement> parse_body_at(const std::vector<std::string>& lines, std::size_t first,
+                                               std::size_t& used, BodyFault* fault = nullptr);
+
 }  // namespace karvex::records
