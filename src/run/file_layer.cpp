@@ -223,16 +223,29 @@ ReadResult FileLayer::read_line(int unit, std::string& text, int& code) {
         }
         f.last_was_write = false;
     }
+    // fgets ends what it read with a NUL, so a NUL inside the line would
+    // hide how much was read. The chunk is filled with newlines first: the
+    // first newline in it is then either the line's own, with the ending NUL
+    // right after it, or the first untouched filler, right after the ending
+    // NUL of a piece without a line end.
     char chunk[512];
     bool any = false;
     errno = 0;
-    while (std::fgets(chunk, sizeof chunk, f.file) != nullptr) {
+    for (;;) {
+        std::memset(chunk, '\n', sizeof chunk);
+        if (std::fgets(chunk, sizeof chunk, f.file) == nullptr) break;
         any = true;
-        std::size_t n = std::strlen(chunk);
-        // A NUL inside the line shortens what fgets reports; count it by the
-        // newline search instead of strlen where possible.
-        text.append(chunk, n);
-        if (n > 0 && chunk[n - 1] == '\n') break;
+        const void* found = std::memchr(chunk, '\n', sizeof chunk);
+        if (found == nullptr) {  // the chunk is full, no line end yet
+            text.append(chunk, sizeof chunk - 1);
+            continue;
+        }
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - chunk);
+        if (at + 1 < sizeof chunk && chunk[at + 1] == '\0') {
+            text.append(chunk, at + 1);
+            break;
+        }
+        text.append(chunk, at - 1);
     }
     if (!any) {
         if (std::ferror(f.file)) {

@@ -38,6 +38,17 @@ bool open_scratch(Run& run, int& unit, const char* name, Organisation org, int l
     return true;
 }
 
+// Close an output of a failed run with "DELETE". When the file cannot be
+// removed it is emptied instead, so that nothing that looks like a complete
+// library or directory copy stays behind a failed run. Nothing is reported.
+void discard(Run& run, int unit, const char* name) {
+    FileLayer& files = run.files;
+    if (files.close(unit, Disposition::remove) == 0 || !files.exists(name)) return;
+    if (files.open(unit, name, OpenStatus::old_file, Organisation::sequential) != 0) return;
+    files.end_and_rewind(unit);
+    files.close(unit, Disposition::keep);
+}
+
 }  // namespace
 
 Flow open_file_set(Run& run) {
@@ -99,8 +110,8 @@ void close_file_set(Run& run) {
         files.close(u.LUD, Disposition::keep);
         files.close(u.unit_directory, Disposition::keep);
     } else {
-        files.close(u.LUD, Disposition::remove);
-        files.close(u.unit_directory, Disposition::remove);
+        discard(run, u.LUD, name_library);
+        discard(run, u.unit_directory, name_directory);
     }
     files.close(u.unit_report, Disposition::keep);
     files.close(u.unit_input, Disposition::keep);

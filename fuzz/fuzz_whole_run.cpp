@@ -1,0 +1,96 @@
+// A whole run on an arbitrary source file. The input is KARVEXQN.DAT itself;
+// each run starts in an emptied temporary directory (one per process), once
+// without DIAG.FIL and once with it.
+//
+// Checked after every run: no message box (no file operation failed); no
+// scratch file left; the report and the error file hold 80-character lines,
+// the error file exactly two; a failed run (an error file on disk) kept
+// neither the library nor the directory copy; a run without errors kept both
+// and they pass the library consistency check; and the diagnostic log
+// changes nothing else: both runs leave the same report, error file, library
+// and directory copy.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "fuzz_check.hpp"
+#include "run/compiler_main.hpp"
+#include "run/file_layer.hpp"
+#include "support/library_check.hpp"
+#include "support/recording.hpp"
+#include "support/temp_dir.hpp"
+
+namespace karvex {
+namespace {
+
+using fuzz::require;
+
+struct Outputs {
+    bool failed = false;
+    std::string report, error_file, library, directory;
+    bool library_kept = false, directory_kept = false;
+};
+
+void empty_directory(const std::string& path) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(path, ec)) std::filesystem::remove_all(entry, ec);
+}
+
+void check_lines(const std::string& name, std::size_t expected_count) {
+    const std::vector<std::string> lines = test::read_lines(name);
+    if (expected_count > 0) require(lines.size() == expected_count, "line count", name);
+    for (const auto& line : lines) require(line.size() == 80, "80-character lines", name);
+}
+
+Outputs run_once(const test::TempDir& dir, const std::string& source, bool diag) {
+    empty_directory(dir.path());
+    test::write_file("KARVEXQN.DAT", source);
+    if (diag) test::write_file("DIAG.FIL", "");
+
+    test::RecordingPlatform platform;
+    FileLayer files;
+    compiler_main(platform, files);
+
+    require(platform.boxes.empty(), "no message box without a failing file operation",
+            platform.boxes.empty() ? std::string() : platform.boxes.front().text);
+    require(!test::file_exists("TMP$FIL") && !test::file_exists("TMP$EQN"), "no scratch file left");
+    require(test::file_exists("KARVEXQN.REP"), "the report is left");
+    require(test::file_exists("DIAG.LOG") == diag, "the diagnostic log exactly when DIAG.FIL is present");
+    check_lines("KARVEXQN.REP", 0);
+
+    Outputs out;
+    out.failed = test::file_exists("KARVEXQN.ERR");
+    out.library_kept = test::file_exists("KARVEXQN.RPN");
+    out.directory_kept = test::file_exists("KARVEXQN.CTX");
+    out.report = test::read_file("KARVEXQN.REP");
+    if (out.failed) {
+        check_lines("KARVEXQN.ERR", 2);
+        out.error_file = test::read_file("KARVEXQN.ERR");
+        require(!out.library_kept && !out.directory_kept, "a failed run keeps no library and no directory copy");
+        return out;
+    }
+    require(out.library_kept && out.directory_kept, "a run without errors keeps the library and the directory copy");
+    out.library = test::read_file("KARVEXQN.RPN");
+    out.directory = test::read_file("KARVEXQN.CTX");
+    const std::string fault = test::library_fault(out.library, out.directory, files.line_end());
+    require(fault.empty(), "the kept library is consistent", fault);
+    return out;
+}
+
+}  // namespace
+}  // namespace karvex
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace karvex;
+    static test::TempDir dir;  // current directory for the whole process
+    const std::string source(reinterpret_cast<const char*>(data), size);
+    const Outputs plain = run_once(dir, source, false);
+    const Outputs logged = run_once(dir, source, true);
+    require(plain.failed == logged.failed && plain.report == logged.report && plain.error_file == logged.error_file &&
+                plain.library == logged.library && plain.directory == logged.directory,
+            "the diagnostic log changes no other output");
+    return 0;
+}
