@@ -57,6 +57,9 @@ build=$(cd "$build" && pwd)
 seed_root=$(pwd)/fuzz/corpus
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
+# The whole-run target makes and removes files for every input: a file
+# system in memory, where there is one, keeps that fast.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 pids=()
 for entry in "${targets[@]}"; do
     IFS=: read -r target seeds max_len <<<"$entry"
