@@ -1,0 +1,254 @@
+#include "karvex_lib/check.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "expr/token_codes.hpp"
+#include "karvex_lib/decompile.hpp"
+#include "text/fixed.hpp"
+
+namespace karvex::libtool {
+
+namespace {
+
+using records::LibraryLayout;
+
+constexpr long first_number = 1000;
+constexpr long last_number = 9999;
+
+bool blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+bool equation_number_or_none(long n) { return n == 0 || (n >= first_number && n <= last_number); }
+
+class Checker {
+public:
+    Checker(const Library& library, std::vector<Defect>& out) : lib_(library), out_(out) {}
+
+    void run(const std::optional<std::string>& directory) {
+        framing_and_end_markers();
+        if (lib_.record_count() == 0) return;
+        if (!control_record()) return;
+        body_area();
+        header_area();
+        if (directory) directory_copy(*directory);
+    }
+
+private:
+    void add(long record, std::string text) { out_.push_back({DefectPlace::library, record, std::move(text)}); }
+
+    void framing_and_end_markers() {
+        const Framing& f = lib_.framing();
+        for (long r = 1; r <= lib_.record_count(); ++r) {
+            const std::string& rec = *lib_.record(r);
+            if (!records::has_end_marker(rec))
+                add(r, "the end marker in columns 81-82 is \"" + columns(rec, 81, 82) + "\", not \": \"");
+        }
+        if (f.bad_record != 0) {
+            std::string text = f.fault;
+            if (f.bad_record > 1) text += "; the records from here on cannot be read by record number";
+            add(f.bad_record, text);
+        }
+    }
+
+    // The control record's four numbers and the areas they lay out; false
+    // when nothing after it can be located.
+    bool control_record() {
+        const std::string& control = *lib_.record(1);
+        const std::optional<LibraryLayout>& layout = lib_.layout();
+        if (!layout) {
+            add(1, "the control record does not hold four integers in columns 1-20");
+            return false;
+        }
+        if (!blank(columns(control, 21, 80))) add(1, "columns 21-80 of the control record are not blank");
+        if (!equation_number_or_none(layout->highest_d) || !equation_number_or_none(layout->highest_l)) {
+            add(1, "the highest D number " + std::to_string(layout->highest_d) + " or L number " +
+                       std::to_string(layout->highest_l) + " is neither 0 nor an equation number");
+            return false;
+        }
+        const LibraryLayout expected = records::layout_for(layout->highest_d, layout->highest_l);
+        if (!(expected == *layout)) {
+            add(1, "l_header_offset " + std::to_string(layout->l_header_offset) + " and last_header_record " +
+                       std::to_string(layout->last_header_record) + " do not follow from the highest numbers " +
+                       std::to_string(layout->highest_d) + " and " + std::to_string(layout->highest_l) +
+                       " (expected " + std::to_string(expected.l_header_offset) + " and " +
+                       std::to_string(expected.last_header_record) + ")");
+            return false;
+        }
+        layout_ = *layout;
+        headers_end_ = std::max(1L, layout_.last_header_record);
+        const bool no_equations = layout_.highest_d == 0 && layout_.highest_l == 0;
+        if (no_equations && lib_.record_count() > 1)
+            add(2, "a library without equations holds records after the control record");
+        if (headers_end_ > lib_.record_count() && lib_.framing().bad_record == 0)
+            add(1, "the header area ends at record " + std::to_string(headers_end_) + ", past the last record " +
+                       std::to_string(lib_.record_count()));
+        return true;
+    }
+
+    long body_lines() const { return std::max(0L, lib_.record_count() - headers_end_); }
+    long record_of_line(long k) const { return headers_end_ + k; }  // body line k from 1
+
+    std::vector<std::string> body() const {
+        std::vector<std::string> lines;
+        for (long r = headers_end_ + 1; r <= lib_.record_count(); ++r) lines.push_back(*lib_.record(r));
+        return lines;
+    }
+
+    // The codes of one equation's RPN list: each valid, each constant code of
+    // the kind its text shows, and the list well formed.
+    void codes(const CompiledStatement& eq, long rpn_record) {
+        bool valid = true;
+        for (int i = 0; i < eq.rpn_count; ++i) {
+            const int code = eq.rpn_list[static_cast<std::size_t>(i)];
+            const long at = rpn_record + (i >= records::codes_per_line ? 1 : 0);
+            const std::string place = "code " + std::to_string(i + 1) + " of the RPN record, " + std::to_string(code);
+            if (!is_valid_code(code, eq)) {
+                add(at, place + ", is " + code_meaning(code, eq));
+                valid = false;
+                continue;
+            }
+            const bool decimal = code > decimal_code_base && code < integer_code_base;
+            const bool integer = code > integer_code_base && code < symbol_code_base;
+            if (!decimal && !integer) continue;
+            const std::string text = operand_text(code, eq);
+            const bool has_point = text.find('.') != std::string::npos;
+            if (decimal != has_point)
+                add(at, place + ", marks " + (decimal ? "a decimal" : "an integer") + " constant, but its text \"" +
+                            text + "\" " + (has_point ? "holds" : "has no") + " decimal point");
+        }
+        std::string fault;
+        if (valid && !build_tree(eq, &fault)) add(rpn_record, "the RPN list is not well formed: " + fault);
+    }
+
+    // The body records of one equation at body line k: their faults, and
+    // the number of lines they take (0 when they cannot be read).
+    std::size_t equation_at(const std::vector<std::string>& lines, long k) {
+        std::size_t used = 0;
+        records::BodyFault fault;
+        std::optional<CompiledStatement> eq =
+            records::parse_body_at(lines, static_cast<std::size_t>(k - 1), used, &fault);
+        if (!eq) {
+            add(record_of_line(k + static_cast<long>(fault.line)), fault.what);
+            return 0;
+        }
+        const long rpn_line = k + static_cast<long>(used) - (eq->rpn_count > records::codes_per_line ? 2 : 1);
+        codes(*eq, record_of_line(rpn_line));
+        return used;
+    }
+
+    // The body area is one equation's body records after another.
+    void body_area() {
+        const std::vector<std::string> lines = body();
+        long k = 1;
+        while (k <= static_cast<long>(lines.size())) {
+            const std::size_t used = equation_at(lines, k);
+            if (used == 0) break;
+            starts_[k] = static_cast<long>(used);
+            k += static_cast<long>(used);
+        }
+        walked_to_ = k;
+    }
+
+    std::string equation_of(long r) const {
+        const bool d = r <= layout_.l_header_offset;
+        const long number = d ? r + 998 : r - layout_.l_header_offset + 999;
+        return std::string(d ? "D" : "L") + std::to_string(number);
+    }
+
+    void header_area() {
+        const long last = std::min(headers_end_, lib_.record_count());
+        for (long r = 2; r <= last; ++r) header(r);
+    }
+
+    void header(long r) {
+        const std::string& rec = *lib_.record(r);
+        if (records::is_not_used_record(rec)) return;
+        const std::string who = "header record of " + equation_of(r) + ": ";
+        std::optional<records::HeaderRecord> h = records::parse_header_record(rec);
+        if (!h) {
+            add(r, who + "neither a header record nor a not-used record (body_offset \"" +
+                       columns(rec, records::header_body_offset.first, records::header_body_offset.last()) +
+                       "\", body_record_count \"" +
+                       columns(rec, records::header_body_record_count.first,
+                               records::header_body_record_count.last()) +
+                       "\")");
+            return;
+        }
+        const char unit = h->fields.unit_flag, min = h->fields.min_flag, max = h->fields.max_flag;
+        if (unit != 'M' && unit != 'I') add(r, who + "the unit flag \"" + std::string(1, unit) + "\" is neither M nor I");
+        if (min != 'Y' && min != 'N') add(r, who + "the minimum flag \"" + std::string(1, min) + "\" is neither Y nor N");
+        if (std::string("YS N").find(max) == std::string::npos)
+            add(r, who + "the maximum flag \"" + std::string(1, max) + "\" is none of Y, S, N and blank");
+        const long offset = h->body_offset;
+        const long count = h->body_record_count;
+        if (count < 3 || count > 5) {
+            add(r, who + "body_record_count " + std::to_string(count) + " is not 3 to 5");
+            return;
+        }
+        if (offset < 1 || offset + count - 1 > body_lines()) {
+            add(r, who + "body_offset " + std::to_string(offset) + " and body_record_count " + std::to_string(count) +
+                       " point outside the body area (body lines 1 to " + std::to_string(body_lines()) + ")");
+            return;
+        }
+        auto start = starts_.find(offset);
+        if (start != starts_.end()) {
+            if (start->second != count)
+                add(r, who + "body_record_count " + std::to_string(count) + ", but the body records at record " +
+                           std::to_string(record_of_line(offset)) + " take " + std::to_string(start->second) +
+                           " lines");
+            return;
+        }
+        if (offset < walked_to_) {
+            add(r, who + "body_offset " + std::to_string(offset) + " (record " +
+                       std::to_string(record_of_line(offset)) + ") is not where an equation's body records start");
+            return;
+        }
+        // Past a fault of the body area: read its own body records.
+        const std::vector<std::string> lines = body();
+        const std::size_t used = offset == walked_to_ ? 0 : equation_at(lines, offset);
+        if (used != 0 && static_cast<long>(used) != count)
+            add(r, who + "body_record_count " + std::to_string(count) + ", but the body records at record " +
+                       std::to_string(record_of_line(offset)) + " take " + std::to_string(used) + " lines");
+    }
+
+    void directory_copy(const std::string& bytes) {
+        const std::vector<std::string> lines = split_lines(bytes);
+        const long expected = layout_.last_header_record >= 1 ? layout_.last_header_record : 0;
+        const long have = static_cast<long>(lines.size());
+        auto add_line = [&](long n, std::string text) {
+            out_.push_back({DefectPlace::directory, n, std::move(text)});
+        };
+        for (long n = 1; n <= std::min(have, expected); ++n) {
+            const std::string* rec = lib_.record(n);
+            if (rec == nullptr) break;
+            if (lines[static_cast<std::size_t>(n - 1)] != *rec) add_line(n, "differs from library record " + std::to_string(n));
+        }
+        if (have < expected)
+            add_line(have + 1, "missing: the directory copy has " + std::to_string(have) + " lines, the header area " +
+                                   std::to_string(expected) + " records");
+        if (have > expected)
+            add_line(expected + 1, "one line too many or more: the directory copy has " + std::to_string(have) +
+                                       " lines, the header area " + std::to_string(expected) + " records");
+    }
+
+    const Library& lib_;
+    std::vector<Defect>& out_;
+    LibraryLayout layout_;
+    long headers_end_ = 1;
+    std::map<long, long> starts_;   // body line where an equation starts -> its line count
+    long walked_to_ = 1;            // the first body line the walk did not read
+};
+
+}  // namespace
+
+std::vector<Defect> check_library(const Library& library, const std::optional<std::string>& directory) {
+    std::vector<Defect> out;
+    Checker(library, out).run(directory);
+    std::stable_sort(out.begin(), out.end(), [](const Defect& a, const Defect& b) {
+        if (a.place != b.place) return a.place < b.place;
+        return a.number < b.number;
+    });
+    return out;
+}
+
+}  // namespace karvex::libtool

@@ -1,0 +1,112 @@
+#include "karvex_lib/evaluate.hpp"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "expr/token_codes.hpp"
+#include "karvex_lib/decompile.hpp"
+#include "karvex_lib/number_text.hpp"
+
+namespace karvex::libtool {
+
+namespace {
+
+Evaluation refused(std::string why) { return Evaluation{false, 0.0, std::move(why)}; }
+
+// The place of a code in the list, for messages: "code 5 (division)".
+std::string at_code(int place, int code, const CompiledStatement& body) {
+    return "code " + std::to_string(place) + " (" + code_meaning(code, body) + ")";
+}
+
+// One operation on finite values; an empty text when it has a finite result.
+std::string apply(int code, double a, double b, double& result) {
+    switch (code) {
+        case code_unary_minus: result = -a; break;
+        case function_code_base + 1:
+            if (a < 0) return "square root of the negative value " + number_text(a);
+            result = std::sqrt(a);
+            break;
+        case function_code_base + 2:
+        case function_code_base + 3:
+            if (a <= 0) return "logarithm of the value " + number_text(a) + ", which is not above zero";
+            result = code == function_code_base + 2 ? std::log(a) : std::log10(a);
+            break;
+        case function_code_base + 4: result = std::exp(a); break;
+        case code_power:
+            if (a == 0 && b < 0) return "division by zero: zero to a negative power";
+            if (a < 0 && b != std::floor(b)) return "power of a negative value to a fractional exponent";
+            result = std::pow(a, b);
+            break;
+        case code_multiply: result = a * b; break;
+        case code_divide:
+            if (b == 0) return "division by zero";
+            result = a / b;
+            break;
+        case code_add: result = a + b; break;
+        case code_subtract: result = a - b; break;
+        default: return "no operation";
+    }
+    if (!std::isfinite(result)) return "overflow: the result is beyond the range of a double";
+    return {};
+}
+
+}  // namespace
+
+std::vector<std::string> needed_names(const CompiledStatement& body) {
+    std::vector<std::string> names;
+    for (int i = 0; i < body.rpn_count; ++i) {
+        const int code = body.rpn_list[static_cast<std::size_t>(i)];
+        const bool named = code == code_calc || (code > symbol_code_base && code <= symbol_code_base + max_symbols);
+        if (!named) continue;
+        const std::string name = operand_text(code, body);
+        if (name.empty()) continue;
+        bool seen = false;
+        for (const std::string& n : names) seen = seen || n == name;
+        if (!seen) names.push_back(name);
+    }
+    return names;
+}
+
+Evaluation evaluate(const CompiledStatement& body, const std::map<std::string, double>& values) {
+    std::string fault;
+    if (!build_tree(body, &fault)) return refused("the RPN list is not well formed: " + fault);
+    if (body.rpn_count == 0) return refused("the RPN list is empty");
+    for (int i = 0; i < body.rpn_count; ++i) {
+        const int code = body.rpn_list[static_cast<std::size_t>(i)];
+        if (code >= 1 && code <= static_cast<int>(fluid_table.size()))
+            return refused("it uses the " + code_meaning(code, body) + " (code " + std::to_string(i + 1) +
+                           " of its RPN list), whose meaning belongs to the program that loads the library");
+    }
+    std::string missing;
+    for (const std::string& name : needed_names(body)) {
+        if (values.count(name) == 0) missing += (missing.empty() ? "" : ", ") + name;
+    }
+    if (!missing.empty()) return refused("no value given for " + missing);
+
+    std::vector<double> stack;
+    for (int i = 0; i < body.rpn_count; ++i) {
+        const int code = body.rpn_list[static_cast<std::size_t>(i)];
+        if (is_operand_code(code)) {
+            const std::string text = operand_text(code, body);
+            if (code == code_calc || code > symbol_code_base) {
+                stack.push_back(values.at(text));
+            } else {
+                stack.push_back(std::strtod(text.c_str(), nullptr));
+            }
+            continue;
+        }
+        double b = 0.0;
+        if (is_binary_code(code)) {
+            b = stack.back();
+            stack.pop_back();
+        }
+        const double a = stack.back();
+        double result = 0.0;
+        const std::string error = apply(code, a, b, result);
+        if (!error.empty()) return refused(at_code(i + 1, code, body) + ": " + error);
+        stack.back() = result;
+    }
+    return Evaluation{true, stack.back(), {}};
+}
+
+}  // namespace karvex::libtool
