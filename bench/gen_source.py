@@ -6,10 +6,12 @@ same bytes):
 
   largest   every equation number 1000-9999 in both classes, each equation a
             header card, an expression card and a continuation card.
-  scaled    FACTOR passes over the numbers 1000-9999 in both classes; each
-            header card is followed by several expression cards, some with a
-            continuation card. Pass p is the same in every FACTOR, so the 2x
-            source begins with the 1x source.
+  scaled    FACTOR passes over the numbers 1000-1399 (--numbers) in both
+            classes; each header card is followed by 4 expression cards
+            (--per-header), some with a continuation card. Pass p is the same
+            in every FACTOR, so the 2x source begins with the 1x source. The
+            library holds at most 99999 body record lines, which bounds the
+            largest factor: 8 passes take about 85000.
 
 Every statement is built to compile without an error: at most 9 distinct
 symbols, 19 distinct constants, 70 codes and 10 nesting levels; operands and
@@ -18,7 +20,7 @@ inside parentheses. L header cards carry no minimum.
 
 Usage:
   gen_source.py largest -o DIR/KARVEXQN.DAT [--seed N]
-  gen_source.py scaled --factor K -o DIR/KARVEXQN.DAT [--seed N] [--per-header N]
+  gen_source.py scaled --factor K -o DIR/KARVEXQN.DAT [--seed N] [--numbers N] [--per-header N]
   gen_source.py scaled --factor 1,2,4,8 -o 'DIR/x{factor}/KARVEXQN.DAT'
   gen_source.py statements --count N [--seed N]   (one statement text a line)
 """
@@ -57,6 +59,7 @@ MAX_CONSTANTS = 19
 MAX_CODES = 70
 MAX_LEVELS = 10
 TEXT_WIDTH = 72          # scanned columns 8-79 of one card
+MAX_BODY_LINES = 99999   # the body_offset field of a header record has 5 columns
 
 
 class Expr:
@@ -156,8 +159,15 @@ class Expr:
                 and self.max_level <= MAX_LEVELS)
 
 
-def statement(rng, low, high):
-    """A statement text of low to high characters that compiles cleanly."""
+def body_lines(expr):
+    """Library body record lines of a compiled statement: the symbol record,
+    and the constant and RPN records of one or two lines each."""
+    return 3 + (len(expr.used_constants) > 9) + (expr.codes > 35)
+
+
+def statement(rng, low, high, lines=None):
+    """A statement text of low to high characters that compiles cleanly;
+    adds the body record lines it takes to lines[0] when given."""
     while True:
         symbols = rng.sample(SYMBOLS, rng.randint(3, 7))
         constants = rng.sample(CONSTANTS, rng.randint(2, 5))
@@ -166,6 +176,8 @@ def statement(rng, low, high):
         want = (low + high) // 2
         expr.top(max(1, rng.randint(want // 9, want // 6)))
         if expr.fits(low, high):
+            if lines is not None:
+                lines[0] += body_lines(expr)
             return expr.text()
 
 
@@ -203,41 +215,51 @@ def expression_cards(seq, text):
 def largest(seed):
     rng = random.Random(seed)
     out = ["* Benchmark source: every equation number in both classes"]
+    lines = [0]
     for cls in ("D", "L"):
         for number in range(1000, 10000):
             seq = f"{cls}{number:4d}"
             out.append(header_card(rng, cls, number))
-            out.extend(expression_cards(seq, statement(rng, TEXT_WIDTH + 8, 2 * TEXT_WIDTH)))
+            out.extend(expression_cards(seq, statement(rng, TEXT_WIDTH + 8, 2 * TEXT_WIDTH, lines)))
             if number % 500 == 0:
                 out.append(f"* {cls} equations from {number}")
+    assert lines[0] <= MAX_BODY_LINES, lines[0]
     return out
 
 
-def scaled_pass(seed, p, per_header):
-    """Pass p (from 0) of a scaled source: the same cards in every factor."""
+def scaled_pass(seed, p, numbers, per_header):
+    """Pass p (from 0) of a scaled source, the same cards in every factor, and
+    the body record lines its statements take."""
     rng = random.Random(seed * 1000003 + p)
     out = [f"* Pass {p + 1}"]
+    lines = [0]
     for cls in ("D", "L"):
-        for number in range(1000, 10000):
+        for number in range(1000, 1000 + numbers):
             seq = f"{cls}{number:4d}"
             out.append(header_card(rng, cls, number))
             for _ in range(per_header):
                 if rng.random() < 0.4:
-                    text = statement(rng, TEXT_WIDTH + 8, 2 * TEXT_WIDTH)
+                    text = statement(rng, TEXT_WIDTH + 8, 2 * TEXT_WIDTH, lines)
                 else:
-                    text = statement(rng, 30, TEXT_WIDTH)
+                    text = statement(rng, 30, TEXT_WIDTH, lines)
                 out.extend(expression_cards(seq, text))
-    return out
+    return out, lines[0]
 
 
-def write_scaled(seed, factors, per_header, paths):
+def write_scaled(seed, factors, numbers, per_header, paths):
     """Writes the source of each factor to its path, making each pass once."""
     files = [open(path, "w", newline="\n") for path in paths]
+    total_lines = 0
     try:
         for f in files:
             f.write("* Benchmark source: passes over the equation numbers\n")
         for p in range(max(factors)):
-            data = "\n".join(scaled_pass(seed, p, per_header)) + "\n"
+            cards, lines = scaled_pass(seed, p, numbers, per_header)
+            total_lines += lines
+            if total_lines > MAX_BODY_LINES:
+                sys.exit(f"{p + 1} passes take {total_lines} body record lines, more than the "
+                         f"library holds ({MAX_BODY_LINES}); use fewer numbers or cards")
+            data = "\n".join(cards) + "\n"
             for f, factor in zip(files, factors):
                 if p < factor:
                     f.write(data)
@@ -256,7 +278,9 @@ def main(argv):
     ap.add_argument("--factor", default="1",
                     help="scaled: passes over the equation numbers; a comma list such as "
                          "1,2,4,8 writes one source per factor")
-    ap.add_argument("--per-header", type=int, default=3,
+    ap.add_argument("--numbers", type=int, default=400,
+                    help="scaled: equation numbers from 1000 used in each class and pass")
+    ap.add_argument("--per-header", type=int, default=4,
                     help="scaled: expression cards after each header card")
     ap.add_argument("--count", type=int, default=64, help="statements: how many")
     args = ap.parse_args(argv)
@@ -266,7 +290,7 @@ def main(argv):
         if len(factors) > 1 and (not args.output or "{factor}" not in args.output):
             ap.error("several factors need -o with {factor} in it")
         paths = [args.output.format(factor=f) if args.output else "/dev/stdout" for f in factors]
-        write_scaled(args.seed, factors, args.per_header, paths)
+        write_scaled(args.seed, factors, args.numbers, args.per_header, paths)
         return
 
     if args.kind == "largest":

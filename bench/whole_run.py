@@ -158,7 +158,7 @@ def whole_run_a(build, work, runs):
 def whole_run_b(build, work, runs):
     trivial = [os.path.join(build, "bench", "trivial_main")]
     trivial_rss = statistics.median(interleaved([trivial], work, runs, peak_rss)[0])
-    print("Sources (b), 1 to 8 passes over the numbers, 3 expression cards a header:")
+    print("Sources (b), 1 to 8 passes over 400 numbers of each class, 4 expression cards a header:")
     print(f"  {'factor':>6} {'cards':>9} {'source':>10} {'wall ms':>9} {'ns/card':>8} "
           f"{'peak RSS KiB':>13}")
     per_card, rss = [], []
