@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "fuzz_check.hpp"
 #include "run/compiler_main.hpp"
@@ -39,10 +38,16 @@ void empty_directory(const std::string& path) {
     for (const auto& entry : std::filesystem::directory_iterator(path, ec)) std::filesystem::remove_all(entry, ec);
 }
 
-void check_lines(const std::string& name, std::size_t expected_count) {
-    const std::vector<std::string> lines = test::read_lines(name);
-    if (expected_count > 0) require(lines.size() == expected_count, "line count", name);
-    for (const auto& line : lines) require(line.size() == 80, "80-character lines", name);
+// Lines of exactly 80 characters, each followed by the line end (a card's
+// own characters, a carriage return say, may stand in them); `expected_count`
+// of them when it is above 0.
+void check_lines(const std::string& name, std::size_t expected_count, const std::string& line_end) {
+    const std::string content = test::read_file(name);
+    const std::size_t frame = 80 + line_end.size();
+    require(content.size() % frame == 0, "80-character lines", name);
+    if (expected_count > 0) require(content.size() / frame == expected_count, "line count", name);
+    for (std::size_t at = 80; at < content.size(); at += frame)
+        require(content.compare(at, line_end.size(), line_end) == 0, "80-character lines", name);
 }
 
 Outputs run_once(const test::TempDir& dir, const std::string& source, bool diag) {
@@ -59,7 +64,7 @@ Outputs run_once(const test::TempDir& dir, const std::string& source, bool diag)
     require(!test::file_exists("TMP$FIL") && !test::file_exists("TMP$EQN"), "no scratch file left");
     require(test::file_exists("KARVEXQN.REP"), "the report is left");
     require(test::file_exists("DIAG.LOG") == diag, "the diagnostic log exactly when DIAG.FIL is present");
-    check_lines("KARVEXQN.REP", 0);
+    check_lines("KARVEXQN.REP", 0, files.line_end());
 
     Outputs out;
     out.failed = test::file_exists("KARVEXQN.ERR");
@@ -67,7 +72,7 @@ Outputs run_once(const test::TempDir& dir, const std::string& source, bool diag)
     out.directory_kept = test::file_exists("KARVEXQN.CTX");
     out.report = test::read_file("KARVEXQN.REP");
     if (out.failed) {
-        check_lines("KARVEXQN.ERR", 2);
+        check_lines("KARVEXQN.ERR", 2, files.line_end());
         out.error_file = test::read_file("KARVEXQN.ERR");
         require(!out.library_kept && !out.directory_kept, "a failed run keeps no library and no directory copy");
         return out;
