@@ -4,16 +4,18 @@
 //
 // Checked after every run: no message box (no file operation failed); no
 // scratch file left; the report and the error file hold 80-character lines,
-// the error file exactly two; a failed run (an error file on disk) kept
-// neither the library nor the directory copy; a run without errors kept both
-// and they pass the library consistency check; and the diagnostic log
-// changes nothing else: both runs leave the same report, error file, library
-// and directory copy.
+// the error file exactly two: the latest error and the line reported before
+// it; a failed run (an error file on disk) kept neither the library nor the
+// directory copy; a run without errors kept both, they pass the library
+// consistency check, and its report ends with the assembly note showing the
+// control record's numbers; and the diagnostic log changes nothing else: both
+// runs leave the same report, error file, library and directory copy.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "fuzz_check.hpp"
 #include "run/compiler_main.hpp"
@@ -38,16 +40,42 @@ void empty_directory(const std::string& path) {
     for (const auto& entry : std::filesystem::directory_iterator(path, ec)) std::filesystem::remove_all(entry, ec);
 }
 
-// Lines of exactly 80 characters, each followed by the line end (a card's
+// The 80-character lines of a file, each followed by the line end (a card's
 // own characters, a carriage return say, may stand in them); `expected_count`
 // of them when it is above 0.
-void check_lines(const std::string& name, std::size_t expected_count, const std::string& line_end) {
+std::vector<std::string> fixed_lines(const std::string& name, std::size_t expected_count,
+                                     const std::string& line_end) {
     const std::string content = test::read_file(name);
     const std::size_t frame = 80 + line_end.size();
     require(content.size() % frame == 0, "80-character lines", name);
     if (expected_count > 0) require(content.size() / frame == expected_count, "line count", name);
-    for (std::size_t at = 80; at < content.size(); at += frame)
-        require(content.compare(at, line_end.size(), line_end) == 0, "80-character lines", name);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < content.size(); at += frame) {
+        require(content.compare(at + 80, line_end.size(), line_end) == 0, "80-character lines", name);
+        lines.push_back(content.substr(at, 80));
+    }
+    return lines;
+}
+
+// The error file holds the latest error and the line reported just before
+// it (80 blanks when there was none), as they stand in the report.
+void check_error_file(const std::vector<std::string>& error_file, const std::vector<std::string>& report) {
+    bool found = false;
+    for (std::size_t i = 0; i < report.size() && !found; ++i) {
+        found = report[i] == error_file[1] && (i == 0 ? std::string(80, ' ') : report[i - 1]) == error_file[0];
+    }
+    require(found, "the error file holds a reported error and the line before it", error_file[1]);
+}
+
+// The last line of a completed run's report is the assembly note, whose
+// numbers are those of the control record.
+void check_assembly_note(const std::vector<std::string>& report, const std::string& library) {
+    const std::string caption = " Line equations - Max Values:";
+    require(!report.empty() && report.back().compare(0, caption.size(), caption) == 0,
+            "the assembly note ends the report");
+    const std::string& note = report.back();
+    require(note.substr(29, 10) == library.substr(0, 10) && note.substr(48, 10) == library.substr(10, 10),
+            "the assembly note shows the control record's numbers", note);
 }
 
 Outputs run_once(const test::TempDir& dir, const std::string& source, bool diag) {
@@ -64,7 +92,7 @@ Outputs run_once(const test::TempDir& dir, const std::string& source, bool diag)
     require(!test::file_exists("TMP$FIL") && !test::file_exists("TMP$EQN"), "no scratch file left");
     require(test::file_exists("KARVEXQN.REP"), "the report is left");
     require(test::file_exists("DIAG.LOG") == diag, "the diagnostic log exactly when DIAG.FIL is present");
-    check_lines("KARVEXQN.REP", 0, files.line_end());
+    const std::vector<std::string> report = fixed_lines("KARVEXQN.REP", 0, files.line_end());
 
     Outputs out;
     out.failed = test::file_exists("KARVEXQN.ERR");
@@ -72,7 +100,7 @@ Outputs run_once(const test::TempDir& dir, const std::string& source, bool diag)
     out.directory_kept = test::file_exists("KARVEXQN.CTX");
     out.report = test::read_file("KARVEXQN.REP");
     if (out.failed) {
-        check_lines("KARVEXQN.ERR", 2, files.line_end());
+        check_error_file(fixed_lines("KARVEXQN.ERR", 2, files.line_end()), report);
         out.error_file = test::read_file("KARVEXQN.ERR");
         require(!out.library_kept && !out.directory_kept, "a failed run keeps no library and no directory copy");
         return out;
@@ -82,6 +110,7 @@ Outputs run_once(const test::TempDir& dir, const std::string& source, bool diag)
     out.directory = test::read_file("KARVEXQN.CTX");
     const std::string fault = test::library_fault(out.library, out.directory, files.line_end());
     require(fault.empty(), "the kept library is consistent", fault);
+    check_assembly_note(report, out.library);
     return out;
 }
 
