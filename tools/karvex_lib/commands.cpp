@@ -116,7 +116,7 @@ Output check_command(const Library& library, const std::optional<std::string>& d
     const records::LibraryLayout& l = *library.layout();
     o.out += names.library + ": sound, " + std::to_string(library.record_count()) + " records, highest D " +
              std::to_string(l.highest_d) + ", highest L " + std::to_string(l.highest_l) + "; " + names.directory +
-             (directory ? ": equal to records 1 to " + std::to_string(std::max(0L, l.last_header_record))
+             (directory ? (l.last_header_record >= 1 ? ": equal to records 1 to " + std::to_string(l.last_header_record) : std::string(": empty, as the header area"))
                         : std::string(": not there")) +
              "\n";
     return o;

@@ -207,8 +207,10 @@ bool compiles_to(const std::string& text, const CompiledStatement& body) {
 std::optional<Infix> write_infix(const CompiledStatement& body) {
     std::optional<Tree> tree = build_tree(body);
     if (!tree) return std::nullopt;
-    const Style styles[] = {{false, false, true},  {false, true, true},  {true, false, true},
-                            {false, false, false}, {false, true, false}, {true, false, false}};
+    // Every grouping in parentheses first, with blanks, then without; only
+    // then the groupings on the way to the last operand left to the binding.
+    const Style styles[] = {{false, false, true},  {false, true, true}, {false, false, false},
+                            {false, true, false}, {true, false, true}, {true, false, false}};
     for (const Style& style : styles) {
         std::string text = Printer(body, *tree, style).text();
         if (compiles_to(text, body)) return Infix{text, true};

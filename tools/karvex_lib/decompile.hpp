@@ -53,12 +53,13 @@ struct Infix {
 };
 
 // The expression in infix, every operand of an operation that is not a
-// single name or number put in parentheses. Where that text would not
-// compile back to the same lists (an expression that ends in CALC, or in a
-// name that is also a function's, must end with that name, outside any
-// parentheses), the groupings on the way to the last operand are left to the
-// compiler's own binding; a text longer than 144 positions drops its blanks.
-// No value for a list that is not well formed.
+// single name, number or function call put in parentheses, with blanks
+// around the binary operators; the blanks are dropped when the text would
+// not fit 144 positions. Where no such text compiles back to the same lists
+// (an expression that ends in CALC, or in a name that is also a function's,
+// must end with that name, outside any parentheses; a long one may not fit),
+// the groupings on the way to the last operand are left to the compiler's
+// own binding. No value for a list that is not well formed.
 std::optional<Infix> write_infix(const CompiledStatement& body);
 
 // Whether compiling `text` (72 positions, or 144 when it is longer) gives the
