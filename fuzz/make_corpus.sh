@@ -8,6 +8,8 @@
 #                       text: columns 8-80 of an expression card, or columns
 #                       8-79 of it and of its continuation card
 #   header_card:        a saved-identification byte (0: none yet), then the card
+#   faulted_run:        two bytes that choose the failing operation, then a
+#                       source file
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=fuzz/corpus
@@ -33,6 +35,12 @@ $'D1000D A I-P\r\nD1000E (A+B)*-C**2/SQRT(D)\r\n'
 
 for f in "${sources[@]}"; do seed whole_run <"$f"; done
 for s in "${hand_sources[@]}"; do printf '%s' "$s" | seed whole_run; done
+# Each source with the failing operation early, in the middle and late.
+for f in "${sources[@]}"; do
+    for choice in '\003\000' '\100\000' '\377\001'; do
+        { printf "$choice"; cat "$f"; } | seed faulted_run
+    done
+done
 
 # Statements and header cards of every source.
 all_cards() {
@@ -90,6 +98,6 @@ for c in "${hand_cards[@]}"; do printf '\0%s' "$c" | seed header_card; done
 printf '\1%s' "D1002D SECOND AFTER A HEADER I-P" | seed header_card
 printf '\2%s' "L1003D AFTER AN EXPRESSION METRIC MAX=SCH40" | seed header_card
 
-for t in whole_run compile_statement header_card; do
+for t in whole_run compile_statement header_card faulted_run; do
     echo "$t: $(ls "$out/$t" | wc -l) seeds"
 done

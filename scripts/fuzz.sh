@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (the fuzz preset: clang, libFuzzer, AddressSanitizer
-# and UndefinedBehaviorSanitizer) and runs all three side by side, each for a
-# fixed time, starting from the seed corpora in fuzz/corpus/<target>/.
+# and UndefinedBehaviorSanitizer) and runs them side by side, each for a fixed
+# time, starting from the seed corpora in fuzz/corpus/<target>/.
 #
 #   scripts/fuzz.sh --ci              about a minute per target (CI)
 #   scripts/fuzz.sh --long SECONDS    longer runs, e.g. --long 1800
@@ -45,11 +45,13 @@ else
 fi
 
 # target:seed corpus:longest input (a scan-length byte and 144 positions; a
-# saved-identification byte and 80 columns; a source of some 50 cards)
+# saved-identification byte and 80 columns; a source of some 50 cards; two
+# bytes that choose the failing operation and such a source)
 targets=(
     "fuzz_compile_statement:compile_statement:145"
     "fuzz_header_card:header_card:81"
     "fuzz_whole_run:whole_run:4096"
+    "fuzz_faulted_run:faulted_run:4098"
 )
 
 # Absolute paths: the whole-run target works in a directory of its own.
