@@ -14,16 +14,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "fuzz_check.hpp"
-#include "run/file_set.hpp"
-#include "run/run.hpp"
-#include "source/card_loop.hpp"
-#include "support/recording.hpp"
+#include "run/file_layer.hpp"
+#include "support/observed_run.hpp"
 #include "support/temp_dir.hpp"
 
 namespace karvex {
@@ -40,28 +37,23 @@ struct Outcome {
     std::string library, directory;
 };
 
-// The steps of compiler_main on a Run that can be looked into afterwards, in
-// an emptied directory holding only the source and DIAG.FIL.
+// One run in an emptied directory holding only the source and DIAG.FIL.
 Outcome run_with(const std::string& dir, const std::string& source, long fail_index) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) std::filesystem::remove_all(entry, ec);
     test::write_file("KARVEXQN.DAT", source);
     test::write_file("DIAG.FIL", "");
 
-    test::RecordingPlatform platform;
-    FileLayer files;
-    files.record_ops = true;
-    files.plan.fail_global_index = fail_index;
-    files.plan.global_code = 28;
-    auto run = std::make_unique<Run>(platform, files);
-    if (open_file_set(*run) == Flow::go_on) run_card_loop(*run);
-    close_file_set(*run);
+    FaultPlan plan;
+    plan.fail_global_index = fail_index;
+    plan.global_code = 28;
+    test::ObservedRun observed = test::run_observed(plan);
 
     Outcome out;
-    out.error_count = run->messages.error_count;
-    out.boxes = platform.boxes.size();
-    if (!platform.boxes.empty()) out.first_box = platform.boxes.front().text;
-    out.ops = std::move(files.ops);
+    out.error_count = observed.error_count;
+    out.boxes = observed.boxes.size();
+    if (!observed.boxes.empty()) out.first_box = observed.boxes.front().text;
+    out.ops = std::move(observed.ops);
     out.library_kept = test::file_exists("KARVEXQN.RPN");
     out.directory_kept = test::file_exists("KARVEXQN.CTX");
     if (out.library_kept) out.library = test::read_file("KARVEXQN.RPN");

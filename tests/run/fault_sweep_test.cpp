@@ -10,16 +10,13 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "run/file_set.hpp"
-#include "run/run.hpp"
-#include "source/card_loop.hpp"
+#include "run/file_layer.hpp"
 #include "support/library_check.hpp"
-#include "support/recording.hpp"
+#include "support/observed_run.hpp"
 #include "support/temp_dir.hpp"
 #include "text/fixed.hpp"
 
@@ -81,8 +78,7 @@ struct Outcome {
 };
 
 // One whole run in a fresh directory with the source, DIAG.FIL and the stale
-// files: the steps of compiler_main, on a Run the test can look into
-// afterwards.
+// files.
 Outcome run_scenario(const Scenario& scenario, const FaultPlan& plan) {
     test::TempDir dir;
     test::write_file("KARVEXQN.DAT", scenario.source);
@@ -90,18 +86,12 @@ Outcome run_scenario(const Scenario& scenario, const FaultPlan& plan) {
     if (scenario.stale != nullptr) {
         for (const auto& [name, content] : *scenario.stale) test::write_file(name, content);
     }
-    test::RecordingPlatform platform;
-    FileLayer files;
-    files.plan = plan;
-    files.record_ops = true;
-    auto run = std::make_unique<Run>(platform, files);
-    if (open_file_set(*run) == Flow::go_on) run_card_loop(*run);
-    close_file_set(*run);
+    test::ObservedRun observed = test::run_observed(plan);
 
     Outcome out;
-    out.error_count = run->messages.error_count;
-    out.boxes = platform.boxes;
-    out.ops = files.ops;
+    out.error_count = observed.error_count;
+    out.boxes = std::move(observed.boxes);
+    out.ops = std::move(observed.ops);
     for (const std::string& name : output_names) {
         if (test::file_exists(name)) out.files[name] = test::read_file(name);
     }
