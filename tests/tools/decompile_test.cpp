@@ -3,6 +3,8 @@
 // again, also where the text must end in CALC or in a function's name.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "karvex_lib/decompile.hpp"
 #include "library/emit_equation.hpp"
 #include "tools/lib_test_support.hpp"
@@ -74,6 +76,10 @@ TEST(WriteInfix, MakesEveryGroupingExplicitAndCompilesBack) {
         ASSERT_TRUE(infix.has_value()) << r.source;
         EXPECT_EQ(infix->text, r.infix) << r.source;
         EXPECT_TRUE(infix->exact) << r.source;
+        // Only where CALC ends the text after an operation are groupings
+        // left to the binding.
+        const std::set<std::string> left_to_binding = {"A+B*CALC", "A*LIQ:B-CALC", "A*-CALC"};
+        EXPECT_EQ(infix->all_grouped, left_to_binding.count(r.source) == 0) << r.source;
         // Independently of write_infix's own test: the text compiles back.
         int errors = 0;
         const CompiledStatement again = test::compile_infix(infix->text, &errors);
@@ -104,6 +110,7 @@ TEST(WriteInfix, LeavesGroupingsToTheBindingWhenParenthesesWouldNestTooDeeply) {
     for (int i = 0; i < 14; ++i) source += std::string(i ? "+" : "") + "A*B";
     const Infix infix = *write_infix(as_in_library(source));
     EXPECT_TRUE(infix.exact);
+    EXPECT_FALSE(infix.all_grouped);
     std::string expected;
     for (int i = 0; i < 13; ++i) expected += "(A * B) + ";
     EXPECT_EQ(infix.text, expected + "A * B");

@@ -7,18 +7,12 @@
 #include <vector>
 
 #include "expr/compile_statement.hpp"
+#include "library/emit_equation.hpp"
 #include "library/records.hpp"
 #include "support/recording.hpp"
 #include "support/temp_dir.hpp"
 
 namespace karvex::test {
-
-// The source text of the cards, one line each.
-inline std::string source_of(const std::vector<std::string>& cards) {
-    std::string text;
-    for (const std::string& c : cards) text += c + "\n";
-    return text;
-}
 
 // Runs karvex on `source` as KARVEXQN.DAT in the current directory; true
 // when it kept a library.
@@ -62,6 +56,19 @@ inline CompiledStatement compile_infix(const std::string& infix, int* errors = n
     compile_statement(statement, infix.size() <= 72 ? 72 : statement_text_positions, out, reporter);
     if (errors != nullptr) *errors = reporter.errors;
     return out;
+}
+
+// The body records the emitter writes for a compiled statement, as library
+// records: constants shifted, lines completed with the end marker.
+inline std::vector<std::string> emitted_body_records(CompiledStatement s) {
+    for (int i = 0; i < s.constant_count; ++i) shift_constant(s.constant_list[static_cast<std::size_t>(i)]);
+    std::vector<std::string> lines{records::symbol_record(s.symbol_count, s.symbol_list)};
+    const records::BodyLines c = records::constant_record(s.constant_count, s.constant_list);
+    const records::BodyLines r = records::rpn_record(s.rpn_count, s.rpn_list);
+    for (int i = 0; i < c.count; ++i) lines.push_back(c.line[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < r.count; ++i) lines.push_back(r.line[static_cast<std::size_t>(i)]);
+    for (std::string& l : lines) l = records::library_body_line(l);
+    return lines;
 }
 
 }  // namespace karvex::test

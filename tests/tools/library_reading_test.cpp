@@ -70,17 +70,6 @@ TEST(EquationId, ReadsAClassLetterAndFourDigits) {
     }
 }
 
-// Body lines of one equation as the writer formats them.
-std::vector<std::string> body_lines(const CompiledStatement& s) {
-    std::vector<std::string> lines{records::symbol_record(s.symbol_count, s.symbol_list)};
-    const records::BodyLines c = records::constant_record(s.constant_count, s.constant_list);
-    const records::BodyLines r = records::rpn_record(s.rpn_count, s.rpn_list);
-    for (int i = 0; i < c.count; ++i) lines.push_back(c.line[static_cast<std::size_t>(i)]);
-    for (int i = 0; i < r.count; ++i) lines.push_back(r.line[static_cast<std::size_t>(i)]);
-    for (std::string& l : lines) l = records::library_body_line(l);
-    return lines;
-}
-
 TEST(ParseBodyAt, TellsTheLinesUsedOrTheLineAndReasonOfAFault) {
     const CompiledStatement small = test::compile_infix("AREA*(DIA+2.5)");
     // 10 constants and 36 codes: a body of five lines.
@@ -88,8 +77,8 @@ TEST(ParseBodyAt, TellsTheLinesUsedOrTheLineAndReasonOfAFault) {
         "1+2+3+4+5+6+7+8+9+10+A*B*A*B*A*B*A*B*A*B*A*B*A*B*A*B*A");
     ASSERT_EQ(big.constant_count, 10);
     ASSERT_GT(big.rpn_count, 35);
-    const std::vector<std::string> one = body_lines(small);
-    const std::vector<std::string> five = body_lines(big);
+    const std::vector<std::string> one = test::emitted_body_records(small);
+    const std::vector<std::string> five = test::emitted_body_records(big);
     auto edited = [](std::vector<std::string> lines, std::size_t line, int column, const std::string& text) {
         lines[line].replace(static_cast<std::size_t>(column - 1), text.size(), text);
         return lines;
@@ -158,7 +147,7 @@ struct SmallLibrary : ::testing::Test {
                     records::header_record(fields, 4, 3),
                     records::header_record(fields, 7, 3)};
         for (const CompiledStatement* s : {&d1000, &d1002, &l1000}) {
-            for (const std::string& l : body_lines(*s)) records_.push_back(l);
+            for (const std::string& l : test::emitted_body_records(*s)) records_.push_back(l);
         }
     }
     Library library() const { return Library(frame_records(library_bytes(records_))); }

@@ -114,7 +114,7 @@ private:
             const bool has_point = text.find('.') != std::string::npos;
             if (decimal != has_point)
                 add(at, place + ", marks " + (decimal ? "a decimal" : "an integer") + " constant, but its text \"" +
-                            text + "\" " + (has_point ? "holds" : "has no") + " decimal point");
+                            text + "\" " + (has_point ? "holds a" : "has no") + " decimal point");
         }
         std::string fault;
         if (valid && !build_tree(eq, &fault)) add(rpn_record, "the RPN list is not well formed: " + fault);

@@ -199,6 +199,7 @@ Output show_command(const Library& library, const FileNames& names, const std::v
             j.end_array().key("infix");
             if (infix) j.value(infix->text); else j.null();
             j.key("infix_exact").value(infix && infix->exact);
+            j.key("infix_all_grouped").value(infix && infix->all_grouped);
             j.end_object();
             continue;
         }
@@ -235,11 +236,12 @@ Output show_command(const Library& library, const FileNames& names, const std::v
             text += "  infix           (none: the RPN list is not well formed: " + fault + ")\n";
             continue;
         }
-        text += "  infix           " + infix->text + "\n";
-        if (!infix->exact)
-            text += "                  (compiling this text does not give these codes back)\n";
-        else if (infix->text.size() > static_cast<std::size_t>(card_positions))
-            text += "                  (" + std::to_string(infix->text.size()) +
+        const std::string note = "                  (";
+        text += "  infix           " + (infix->text.empty() ? "(empty: no codes)" : infix->text) + "\n";
+        if (!infix->exact) text += note + "compiling this text does not give these codes back)\n";
+        if (!infix->all_grouped) text += note + "each operator outside parentheses applies to all that follows it)\n";
+        if (infix->exact && infix->text.size() > static_cast<std::size_t>(card_positions))
+            text += note + std::to_string(infix->text.size()) +
                     " positions: an expression card and a continuation card)\n";
     }
     j.end_array().end_object();

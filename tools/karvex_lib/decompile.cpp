@@ -213,9 +213,9 @@ std::optional<Infix> write_infix(const CompiledStatement& body) {
                             {false, true, false}, {true, false, true}, {true, false, false}};
     for (const Style& style : styles) {
         std::string text = Printer(body, *tree, style).text();
-        if (compiles_to(text, body)) return Infix{text, true};
+        if (compiles_to(text, body)) return Infix{text, true, !style.bare_spine};
     }
-    return Infix{Printer(body, *tree, styles[0]).text(), false};
+    return Infix{Printer(body, *tree, styles[0]).text(), false, true};
 }
 
 }  // namespace karvex::libtool

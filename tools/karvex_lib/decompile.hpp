@@ -50,6 +50,9 @@ struct Infix {
     // Compiling the text gives this equation's symbol, constant and RPN
     // lists again.
     bool exact = false;
+    // Every grouping is written in parentheses. When not, the operators
+    // outside parentheses each apply to all that follows them.
+    bool all_grouped = true;
 };
 
 // The expression in infix, every operand of an operation that is not a
