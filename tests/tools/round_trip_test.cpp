@@ -51,7 +51,8 @@ TEST(RoundTrip, CompilingTheInfixShowPrintsGivesTheSameRecords) {
             const std::vector<std::string> again = emitted_body_records(compile_infix(infix->text, &errors));
             EXPECT_EQ(errors, 0) << who << ": " << infix->text;
             std::vector<std::string> held;
-            for (long r = 0; r < e.header.body_record_count; ++r) held.push_back(*library.record(e.first_body_record + r));
+            for (long r = 0; r < e.header.body_record_count; ++r)
+                held.push_back(*library.record(e.first_body_record + r));
             EXPECT_EQ(again, held) << who << ": " << infix->text;
             ++equations;
         }

@@ -175,10 +175,13 @@ private:
             return;
         }
         const char unit = h->fields.unit_flag, min = h->fields.min_flag, max = h->fields.max_flag;
-        if (unit != 'M' && unit != 'I') add(r, who + "the unit flag \"" + std::string(1, unit) + "\" is neither M nor I");
-        if (min != 'Y' && min != 'N') add(r, who + "the minimum flag \"" + std::string(1, min) + "\" is neither Y nor N");
-        if (std::string("YS N").find(max) == std::string::npos)
-            add(r, who + "the maximum flag \"" + std::string(1, max) + "\" is none of Y, S, N and blank");
+        auto flag = [&](const char* name, char value, const char* allowed, const char* which) {
+            if (std::string(allowed).find(value) == std::string::npos)
+                add(r, who + "the " + name + " flag \"" + std::string(1, value) + "\" is " + which);
+        };
+        flag("unit", unit, "MI", "neither M nor I");
+        flag("minimum", min, "YN", "neither Y nor N");
+        flag("maximum", max, "YS N", "none of Y, S, N and blank");
         const long offset = h->body_offset;
         const long count = h->body_record_count;
         if (count < 3 || count > 5) {
@@ -221,7 +224,8 @@ private:
         for (long n = 1; n <= std::min(have, expected); ++n) {
             const std::string* rec = lib_.record(n);
             if (rec == nullptr) break;
-            if (lines[static_cast<std::size_t>(n - 1)] != *rec) add_line(n, "differs from library record " + std::to_string(n));
+            if (lines[static_cast<std::size_t>(n - 1)] != *rec)
+                add_line(n, "differs from library record " + std::to_string(n));
         }
         if (have < expected)
             add_line(have + 1, "missing: the directory copy has " + std::to_string(have) + " lines, the header area " +

@@ -5,6 +5,7 @@
 #include "karvex_lib/evaluate.hpp"
 #include "karvex_lib/json_writer.hpp"
 #include "karvex_lib/number_text.hpp"
+#include "expr/token_codes.hpp"
 #include "text/fixed.hpp"
 
 namespace karvex::libtool {
@@ -77,13 +78,6 @@ std::string field(std::string text, std::size_t width) {
     return text;
 }
 
-// The constant's code: 30 + place for a text with a decimal point, 50 + place
-// otherwise.
-int constant_code(const CompiledStatement& body, int place) {
-    const std::string& text = body.constant_list[static_cast<std::size_t>(place - 1)];
-    return (text.find('.') != std::string::npos ? 30 : 50) + place;
-}
-
 void header_json(JsonWriter& j, const Entry& e) {
     const records::HeaderRecord& h = e.header;
     j.key("name").value(trim_right(h.fields.name));
@@ -95,6 +89,97 @@ void header_json(JsonWriter& j, const Entry& e) {
     j.key("maximum_flag").value(std::string(1, h.fields.max_flag));
     j.key("maximum");
     if (auto m = maximum_of(h)) j.value(*m); else j.null();
+}
+
+// The constant's code: 30 + place for a text with a decimal point, 50 + place
+// otherwise.
+int constant_code(const CompiledStatement& body, int place) {
+    const std::string& text = body.constant_list[static_cast<std::size_t>(place - 1)];
+    return (text.find('.') != std::string::npos ? decimal_code_base : integer_code_base) + place;
+}
+
+long last_body_record(const Entry& e) { return e.first_body_record + e.header.body_record_count - 1; }
+
+void show_json(JsonWriter& j, const Entry& e, const std::optional<Infix>& infix) {
+    const records::HeaderRecord& h = e.header;
+    const CompiledStatement& b = e.body;
+    j.begin_object().key("equation").value(e.id.text()).key("record").value(e.header_record);
+    header_json(j, e);
+    j.key("body_offset").value(h.body_offset).key("body_record_count").value(h.body_record_count);
+    j.key("body_records").begin_array().value(e.first_body_record).value(last_body_record(e)).end_array();
+    j.key("symbols").begin_array();
+    for (int i = 1; i <= b.symbol_count; ++i) {
+        const int code = symbol_code_base + i;
+        j.begin_object().key("code").value(code).key("name").value(operand_text(code, b)).end_object();
+    }
+    j.end_array().key("constants").begin_array();
+    for (int i = 1; i <= b.constant_count; ++i) {
+        const int code = constant_code(b, i);
+        j.begin_object().key("code").value(code).key("text").value(operand_text(code, b)).end_object();
+    }
+    j.end_array().key("rpn").begin_array();
+    for (int i = 0; i < b.rpn_count; ++i) {
+        const int code = b.rpn_list[static_cast<std::size_t>(i)];
+        j.begin_object().key("code").value(code).key("meaning").value(code_meaning(code, b)).end_object();
+    }
+    j.end_array().key("infix");
+    if (infix) {
+        j.value(infix->text);
+    } else {
+        j.null();
+    }
+    j.key("infix_exact").value(infix && infix->exact);
+    j.key("infix_all_grouped").value(infix && infix->all_grouped);
+    j.end_object();
+}
+
+std::string show_text(const Entry& e, const std::optional<Infix>& infix) {
+    const records::HeaderRecord& h = e.header;
+    const CompiledStatement& b = e.body;
+    auto row = [](const char* label, const std::string& value) {
+        return field(std::string("  ") + label, 18) + value + "\n";
+    };
+    auto flag = [](char f) { return f == ' ' ? std::string("blank") : std::string(1, f); };
+    std::string text = e.id.text() + "  " + trim_right(h.fields.name) + "\n";
+    text += row("header record", std::to_string(e.header_record));
+    text += row("unit", unit_name(h.fields.unit_flag) + " (" + flag(h.fields.unit_flag) + ")");
+    text += row("minimum", minimum_of(h).value_or("none") + " (" + flag(h.fields.min_flag) + ")");
+    text += row("maximum", maximum_of(h).value_or("none") + " (" + flag(h.fields.max_flag) + ")");
+    text += row("body records", std::to_string(e.first_body_record) + " to " + std::to_string(last_body_record(e)) +
+                                    " (body_offset " + std::to_string(h.body_offset) + ", body_record_count " +
+                                    std::to_string(h.body_record_count) + ")");
+    std::string list;
+    for (int i = 1; i <= b.symbol_count; ++i) {
+        const int code = symbol_code_base + i;
+        list += (i > 1 ? ", " : "") + std::to_string(code) + " " + operand_text(code, b);
+    }
+    text += row("symbols", list.empty() ? "none" : list);
+    list.clear();
+    for (int i = 1; i <= b.constant_count; ++i) {
+        const int code = constant_code(b, i);
+        list += (i > 1 ? ", " : "") + std::to_string(code) + " " + operand_text(code, b);
+    }
+    text += row("constants", list.empty() ? "none" : list);
+    list.clear();
+    for (int i = 0; i < b.rpn_count; ++i)
+        list += (i ? " " : "") + std::to_string(b.rpn_list[static_cast<std::size_t>(i)]);
+    text += row("RPN codes", list.empty() ? "none" : list);
+    for (int i = 0; i < b.rpn_count; ++i) {
+        const int code = b.rpn_list[static_cast<std::size_t>(i)];
+        text += "    " + int_field(i + 1, 2) + "  " + int_field(code, 2) + "  " + code_meaning(code, b) + "\n";
+    }
+    if (!infix) {
+        std::string fault;
+        build_tree(b, &fault);
+        return text + row("infix", "(none: the RPN list is not well formed: " + fault + ")");
+    }
+    const std::string note = std::string(18, ' ') + "(";
+    text += row("infix", infix->text.empty() ? "(empty: no codes)" : infix->text);
+    if (!infix->exact) text += note + "compiling this text does not give these codes back)\n";
+    if (!infix->all_grouped) text += note + "each operator outside parentheses applies to all that follows it)\n";
+    if (infix->exact && infix->text.size() > static_cast<std::size_t>(card_positions))
+        text += note + std::to_string(infix->text.size()) + " positions: an expression card and a continuation card)\n";
+    return text;
 }
 
 }  // namespace
@@ -114,11 +199,14 @@ Output check_command(const Library& library, const std::optional<std::string>& d
         return o;
     }
     const records::LibraryLayout& l = *library.layout();
+    std::string copy = ": not there";
+    if (directory) {
+        copy = l.last_header_record >= 1 ? ": equal to records 1 to " + std::to_string(l.last_header_record)
+                                         : std::string(": empty, as the header area");
+    }
     o.out += names.library + ": sound, " + std::to_string(library.record_count()) + " records, highest D " +
              std::to_string(l.highest_d) + ", highest L " + std::to_string(l.highest_l) + "; " + names.directory +
-             (directory ? (l.last_header_record >= 1 ? ": equal to records 1 to " + std::to_string(l.last_header_record) : std::string(": empty, as the header area"))
-                        : std::string(": not there")) +
-             "\n";
+             copy + "\n";
     return o;
 }
 
@@ -172,77 +260,14 @@ Output show_command(const Library& library, const FileNames& names, const std::v
     j.begin_object().key("library").value(names.library).key("equations").begin_array();
     std::string text;
     for (const EquationId& id : ids) {
-        std::optional<Entry> found = find_equation(library, names, id, o);
+        const std::optional<Entry> found = find_equation(library, names, id, o);
         if (!found) continue;
-        const Entry& e = *found;
-        const records::HeaderRecord& h = e.header;
-        const CompiledStatement& b = e.body;
-        const std::optional<Infix> infix = write_infix(b);
-        const long last_body = e.first_body_record + h.body_record_count - 1;
+        const std::optional<Infix> infix = write_infix(found->body);
         if (json) {
-            j.begin_object().key("equation").value(id.text()).key("record").value(e.header_record);
-            header_json(j, e);
-            j.key("body_offset").value(h.body_offset).key("body_record_count").value(h.body_record_count);
-            j.key("body_records").begin_array().value(e.first_body_record).value(last_body).end_array();
-            j.key("symbols").begin_array();
-            for (int i = 0; i < b.symbol_count; ++i)
-                j.begin_object().key("code").value(80 + i + 1).key("name").value(operand_text(81 + i, b)).end_object();
-            j.end_array().key("constants").begin_array();
-            for (int i = 1; i <= b.constant_count; ++i)
-                j.begin_object().key("code").value(constant_code(b, i)).key("text")
-                    .value(operand_text(constant_code(b, i), b)).end_object();
-            j.end_array().key("rpn").begin_array();
-            for (int i = 0; i < b.rpn_count; ++i) {
-                const int code = b.rpn_list[static_cast<std::size_t>(i)];
-                j.begin_object().key("code").value(code).key("meaning").value(code_meaning(code, b)).end_object();
-            }
-            j.end_array().key("infix");
-            if (infix) j.value(infix->text); else j.null();
-            j.key("infix_exact").value(infix && infix->exact);
-            j.key("infix_all_grouped").value(infix && infix->all_grouped);
-            j.end_object();
-            continue;
+            show_json(j, *found, infix);
+        } else {
+            text += (text.empty() ? "" : "\n") + show_text(*found, infix);
         }
-        if (!text.empty()) text += "\n";
-        text += id.text() + "  " + trim_right(h.fields.name) + "\n";
-        text += "  header record   " + std::to_string(e.header_record) + "\n";
-        text += "  unit            " + unit_name(h.fields.unit_flag) + " (" + h.fields.unit_flag + ")\n";
-        text += "  minimum         " + (minimum_of(h) ? *minimum_of(h) : std::string("none")) + " (" +
-                h.fields.min_flag + ")\n";
-        text += "  maximum         " + (maximum_of(h) ? *maximum_of(h) : std::string("none")) + " (" +
-                (h.fields.max_flag == ' ' ? std::string("blank") : std::string(1, h.fields.max_flag)) + ")\n";
-        text += "  body records    " + std::to_string(e.first_body_record) + " to " + std::to_string(last_body) +
-                " (body_offset " + std::to_string(h.body_offset) + ", body_record_count " +
-                std::to_string(h.body_record_count) + ")\n";
-        std::string list;
-        for (int i = 0; i < b.symbol_count; ++i)
-            list += (i ? ", " : "") + std::to_string(81 + i) + " " + operand_text(81 + i, b);
-        text += "  symbols         " + (list.empty() ? "none" : list) + "\n";
-        list.clear();
-        for (int i = 1; i <= b.constant_count; ++i)
-            list += (i > 1 ? ", " : "") + std::to_string(constant_code(b, i)) + " " +
-                    operand_text(constant_code(b, i), b);
-        text += "  constants       " + (list.empty() ? "none" : list) + "\n";
-        list.clear();
-        for (int i = 0; i < b.rpn_count; ++i) list += (i ? " " : "") + std::to_string(b.rpn_list[static_cast<std::size_t>(i)]);
-        text += "  RPN codes       " + (list.empty() ? "none" : list) + "\n";
-        for (int i = 0; i < b.rpn_count; ++i) {
-            const int code = b.rpn_list[static_cast<std::size_t>(i)];
-            text += "    " + int_field(i + 1, 2) + "  " + int_field(code, 2) + "  " + code_meaning(code, b) + "\n";
-        }
-        if (!infix) {
-            std::string fault;
-            build_tree(b, &fault);
-            text += "  infix           (none: the RPN list is not well formed: " + fault + ")\n";
-            continue;
-        }
-        const std::string note = "                  (";
-        text += "  infix           " + (infix->text.empty() ? "(empty: no codes)" : infix->text) + "\n";
-        if (!infix->exact) text += note + "compiling this text does not give these codes back)\n";
-        if (!infix->all_grouped) text += note + "each operator outside parentheses applies to all that follows it)\n";
-        if (infix->exact && infix->text.size() > static_cast<std::size_t>(card_positions))
-            text += note + std::to_string(infix->text.size()) +
-                    " positions: an expression card and a continuation card)\n";
     }
     j.end_array().end_object();
     o.out = json ? j.text() : text;
