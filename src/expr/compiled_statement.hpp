@@ -2,6 +2,7 @@
 // leaves them for the emitter. Each has a fixed capacity.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -22,10 +23,20 @@ struct CompiledStatement {
 
     CompiledStatement() { clear(); }
     void clear() {
-        symbol_list.fill(std::string(name_width, ' '));
-        constant_list.fill(std::string(name_width, ' '));
+        for (std::string& name : symbol_list) blank(name);
+        for (std::string& text : constant_list) blank(text);
         rpn_list.fill(0);
         symbol_count = constant_count = rpn_count = 0;
+    }
+
+private:
+    // Eight blanks, in place when the slot already holds eight characters.
+    static void blank(std::string& slot) {
+        if (slot.size() == name_width) {
+            std::fill(slot.begin(), slot.end(), ' ');
+        } else {
+            slot.assign(name_width, ' ');
+        }
     }
 };
 

@@ -5,11 +5,16 @@
 namespace karvex {
 
 int compare_names(std::string_view a, std::string_view b) {
-    const std::size_t width = std::max(a.size(), b.size());
-    for (std::size_t i = 0; i < width; ++i) {
-        const auto ca = static_cast<unsigned char>(i < a.size() ? a[i] : ' ');
-        const auto cb = static_cast<unsigned char>(i < b.size() ? b[i] : ' ');
-        if (ca != cb) return ca < cb ? -1 : 1;
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+    }
+    // The rest of the longer text stands against the blanks of the shorter.
+    for (std::size_t i = common; i < a.size(); ++i) {
+        if (a[i] != ' ') return static_cast<unsigned char>(a[i]) < ' ' ? -1 : 1;
+    }
+    for (std::size_t i = common; i < b.size(); ++i) {
+        if (b[i] != ' ') return static_cast<unsigned char>(b[i]) < ' ' ? 1 : -1;
     }
     return 0;
 }

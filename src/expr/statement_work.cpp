@@ -1,11 +1,13 @@
 #include "expr/statement_work.hpp"
 
+#include <algorithm>
+
 #include "expr/expr_messages.hpp"
 
 namespace karvex {
 
 void StatementWork::clear_token() {
-    token.assign(name_width, ' ');
+    std::fill(token.begin(), token.end(), ' ');  // the buffer always holds 8 characters
     token_length = 0;
     in_symbol = false;
     in_constant = false;
@@ -26,14 +28,14 @@ Flow emit_code(Compilation& c, int code) {
 
 Flow add_symbol(Compilation& c, std::string_view name, int& place) {
     if (c.out.symbol_count >= max_symbols) return c.fail(too_many_symbols_text);
-    c.out.symbol_list[static_cast<std::size_t>(c.out.symbol_count)] = std::string(name);
+    c.out.symbol_list[static_cast<std::size_t>(c.out.symbol_count)].assign(name);
     place = ++c.out.symbol_count;
     return Flow::go_on;
 }
 
 Flow add_constant(Compilation& c, std::string_view text, int& place) {
     if (c.out.constant_count >= max_constants) return c.fail(too_many_constants_text);
-    c.out.constant_list[static_cast<std::size_t>(c.out.constant_count)] = std::string(text);
+    c.out.constant_list[static_cast<std::size_t>(c.out.constant_count)].assign(text);
     place = ++c.out.constant_count;
     return Flow::go_on;
 }

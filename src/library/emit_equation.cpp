@@ -12,7 +12,8 @@ namespace karvex {
 void shift_constant(std::string& constant) {
     constant.resize(name_width, ' ');
     if (constant[name_width - 1] != ' ') return;
-    constant = ' ' + constant.substr(0, name_width - 1);
+    constant.pop_back();
+    constant.insert(constant.begin(), ' ');
 }
 
 // The three body records of the statement to TMP$FIL, the diagnostic line,

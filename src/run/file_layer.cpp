@@ -302,11 +302,16 @@ int FileLayer::write_record(int unit, long record, std::string_view text) {
     int code = 0;
     if (fails(FileOp::write, f.name_index, code)) return code;
     f.last_was_write = true;
-    std::string rec(text.substr(0, static_cast<std::size_t>(f.record_length)));
-    rec.resize(static_cast<std::size_t>(f.record_length), ' ');
-    rec += line_end_;
+    // The record is the text cut or blank-filled to the record length, then
+    // the line end; written in pieces, without a copy. The writer's records
+    // come full length, so the blank fill is seldom used.
+    const std::string_view part = text.substr(0, static_cast<std::size_t>(f.record_length));
     errno = 0;
-    if (std::fwrite(rec.data(), 1, rec.size(), f.file) != rec.size()) return errno_or(EIO);
+    if (std::fwrite(part.data(), 1, part.size(), f.file) != part.size()) return errno_or(EIO);
+    for (std::size_t fill = part.size(); fill < static_cast<std::size_t>(f.record_length); ++fill) {
+        if (std::fputc(' ', f.file) == EOF) return errno_or(EIO);
+    }
+    if (std::fwrite(line_end_.data(), 1, line_end_.size(), f.file) != line_end_.size()) return errno_or(EIO);
     f.position = at + record_size(f);
     return 0;
 }

@@ -16,11 +16,13 @@ enum class Read { card, end, stop };
 // Reads the next line of the source into the card. A failure other than the
 // end of the file is reported and stops the run.
 Read read_card(Run& run) {
-    std::string line;
+    CardState& cs = run.cards;
     int code = 0;
-    switch (run.files.read_line(run.units.unit_input, line, code)) {
+    switch (run.files.read_line(run.units.unit_input, cs.line, code)) {
     case ReadResult::ok:
-        run.cards.card = make_card(line);
+        // The line blank-filled or cut to 80 columns, in the card's own storage.
+        cs.card.assign(cs.line, 0, card_columns);
+        cs.card.resize(card_columns, ' ');
         return Read::card;
     case ReadResult::end:
         return Read::end;

@@ -11,6 +11,7 @@ inline constexpr int statement_positions = 144;
 
 struct CardState {
     std::string card = std::string(card_columns, ' ');
+    std::string line;   // the source line last read, kept to reuse its storage
     std::string saved_id = std::string(6, ' ');
     std::string statement = std::string(statement_positions, ' ');
     int scan_length = 72;

@@ -1,18 +1,32 @@
 #include "text/fixed.hpp"
 
+#include <algorithm>
+
 namespace karvex {
 
 std::string pad(std::string_view text, std::size_t width) {
-    std::string out(text.substr(0, width));
-    out.resize(width, ' ');
+    std::string out(width, ' ');
+    text.copy(out.data(), width);
     return out;
 }
 
 std::string int_field(long long value, int width) {
-    std::string digits = std::to_string(value);
     if (width <= 0) return std::string();
-    if (static_cast<int>(digits.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
-    return std::string(static_cast<std::size_t>(width) - digits.size(), ' ') + digits;
+    // The digits from the right, then the sign.
+    char digits[24];
+    std::size_t n = 0;
+    unsigned long long magnitude =
+        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) digits[n++] = '-';
+    const auto w = static_cast<std::size_t>(width);
+    if (n > w) return std::string(w, '*');
+    std::string out(w, ' ');
+    for (std::size_t i = 0; i < n; ++i) out[w - 1 - i] = digits[i];
+    return out;
 }
 
 std::string trim_right(std::string_view text) {
@@ -22,12 +36,14 @@ std::string trim_right(std::string_view text) {
 }
 
 std::string columns(std::string_view text, int first, int last) {
-    std::string out;
-    if (last < first) return out;
-    out.reserve(static_cast<std::size_t>(last - first + 1));
-    for (int c = first; c <= last; ++c) {
-        std::size_t i = static_cast<std::size_t>(c - 1);
-        out.push_back(c >= 1 && i < text.size() ? text[i] : ' ');
+    if (last < first) return std::string();
+    std::string out(static_cast<std::size_t>(last - first + 1), ' ');
+    // The columns that the text has, copied in one piece; the rest stay blank.
+    const long from = std::max(first, 1);
+    const long to = std::min(static_cast<long>(last), static_cast<long>(text.size()));
+    if (from <= to) {
+        text.copy(out.data() + (from - first), static_cast<std::size_t>(to - from + 1),
+                  static_cast<std::size_t>(from - 1));
     }
     return out;
 }
