@@ -216,8 +216,8 @@ def main(argv):
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
     ap.add_argument("--work", required=True)
-    ap.add_argument("--runs", type=int, default=7, help="timed runs of source (a) and its copy")
-    ap.add_argument("--scaled-runs", type=int, default=5, help="timed runs of each source (b)")
+    ap.add_argument("--runs", type=int, default=11, help="timed runs of source (a) and its copy")
+    ap.add_argument("--scaled-runs", type=int, default=7, help="timed runs of each source (b)")
     args = ap.parse_args(argv)
     build, work = os.path.abspath(args.build), os.path.abspath(args.work)
 
