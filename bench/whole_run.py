@@ -165,7 +165,10 @@ def whole_run_b(build, work, runs):
     for factor in FACTORS:
         workdir = os.path.join(work, f"x{factor}")
         source = os.path.join(workdir, "KARVEXQN.DAT")
-        wall = statistics.median(interleaved([karvex_cmd(build, workdir)], workdir, runs)[0])
+        # Shorter sources get more runs, so that each factor is timed for
+        # about as long and a disturbance weighs alike in each median.
+        timed = max(runs, runs * max(FACTORS) // factor)
+        wall = statistics.median(interleaved([karvex_cmd(build, workdir)], workdir, timed)[0])
         check_clean(workdir)
         peak = statistics.median(interleaved([karvex_cmd(build, workdir)], workdir, 3, peak_rss)[0])
         cards = count_cards(source)
@@ -217,7 +220,8 @@ def main(argv):
     ap.add_argument("--build", required=True)
     ap.add_argument("--work", required=True)
     ap.add_argument("--runs", type=int, default=11, help="timed runs of source (a) and its copy")
-    ap.add_argument("--scaled-runs", type=int, default=7, help="timed runs of each source (b)")
+    ap.add_argument("--scaled-runs", type=int, default=7,
+                    help="timed runs of the 8x source (b); a source k times shorter gets k times more")
     args = ap.parse_args(argv)
     build, work = os.path.abspath(args.build), os.path.abspath(args.work)
 
