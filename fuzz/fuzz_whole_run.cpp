@@ -7,9 +7,10 @@
 // the error file exactly two: the latest error and the line reported before
 // it; a failed run (an error file on disk) kept neither the library nor the
 // directory copy; a run without errors kept both, they pass the library
-// consistency check, and its report ends with the assembly note showing the
-// control record's numbers; and the diagnostic log changes nothing else: both
-// runs leave the same report, error file, library and directory copy.
+// consistency check and the library reader's (karvex-lib) check, and its
+// report ends with the assembly note showing the control record's numbers;
+// and the diagnostic log changes nothing else: both runs leave the same
+// report, error file, library and directory copy.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "fuzz_check.hpp"
+#include "karvex_lib/check.hpp"
+#include "karvex_lib/library_file.hpp"
 #include "run/compiler_main.hpp"
 #include "run/file_layer.hpp"
 #include "support/library_check.hpp"
@@ -110,6 +113,10 @@ Outputs run_once(const test::TempDir& dir, const std::string& source, bool diag)
     out.directory = test::read_file("KARVEXQN.CTX");
     const std::string fault = test::library_fault(out.library, out.directory, files.line_end());
     require(fault.empty(), "the kept library is consistent", fault);
+    const libtool::Library reader(libtool::frame_records(out.library));
+    const std::vector<libtool::Defect> defects = libtool::check_library(reader, out.directory);
+    require(defects.empty(), "the kept library passes the library reader's check",
+            defects.empty() ? std::string() : std::to_string(defects.front().number) + ": " + defects.front().text);
     check_assembly_note(report, out.library);
     return out;
 }
