@@ -25,6 +25,9 @@ while [[ $# -gt 0 ]]; do
   shift
 done
 
+# What the measurements need besides the build tools.
+"$root/scripts/install_deps.sh" strace time python3
+
 if [[ $do_build == 1 ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKARVEX_BENCH=ON -DKARVEX_TESTS=OFF >/dev/null
   cmake --build "$build" -j"$(nproc)" --target karvex bench_compile copy_bytes trivial_main >/dev/null
