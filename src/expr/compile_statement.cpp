@@ -1,25 +1,551 @@
+// The expression compiler in one pass: a character-class table drives the
+// scanner, symbols and constants are accumulated in an 8-character buffer
+// and compared as 8-byte keys, and operators go straight onto the operator
+// stacks of the conversion. Every error leaves through one out-of-line path.
+//
+// Binding: a lower code binds tighter, and a stacked entry is moved out only
+// when it is strictly lower than the incoming operator, so equal operators
+// never pop each other: A-B-C is A - (B - C) and A/B*C is A / (B * C). These
+// rules are part of the library format.
 #include "expr/compile_statement.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 
-#include "expr/rpn_conversion.hpp"
-#include "expr/scanner.hpp"
+#include "expr/expr_messages.hpp"
+#include "expr/token_codes.hpp"
 
 namespace karvex {
+namespace {
+
+inline constexpr int max_levels = 10;         // nesting levels of one statement
+inline constexpr int max_stack_entries = 70;  // entries on one level's operator stack
+
+// An 8-character name, blank-filled, as one number: its characters from the
+// left, most significant first.
+using Key = std::uint64_t;
+inline constexpr Key blank_key = 0x2020202020202020u;
+
+constexpr Key key_of(std::string_view name) {
+    Key key = 0;
+    for (std::size_t i = 0; i < name_width; ++i) {
+        key = (key << 8) | static_cast<unsigned char>(i < name.size() ? name[i] : ' ');
+    }
+    return key;
+}
+
+template <std::size_t N>
+constexpr std::array<Key, N> keys_of(const std::array<std::string_view, N>& names) {
+    std::array<Key, N> keys{};
+    for (std::size_t i = 0; i < N; ++i) keys[i] = key_of(names[i]);
+    return keys;
+}
+
+constexpr std::array<Key, symbol_table.size()> symbol_keys = keys_of(symbol_table);
+constexpr std::array<Key, function_table.size()> function_keys = keys_of(function_table);
+constexpr std::array<Key, fluid_table.size()> fluid_keys = keys_of(fluid_table);
+constexpr Key calc_key = key_of(calc_name);
+
+// The symbol table as an open-addressed hash set of keys, for the one
+// question asked of it: does it hold a name.
+inline constexpr std::size_t known_slots = 128;
+
+constexpr std::size_t slot_of(Key key) { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 57); }
+
+constexpr std::array<Key, known_slots> make_known() {
+    std::array<Key, known_slots> slots{};
+    for (Key key : symbol_keys) {
+        std::size_t s = slot_of(key);
+        while (slots[s] != 0) s = (s + 1) % known_slots;
+        slots[s] = key;
+    }
+    return slots;
+}
+constexpr std::array<Key, known_slots> known_keys = make_known();
+
+bool known_symbol(Key key) {
+    for (std::size_t s = slot_of(key);; s = (s + 1) % known_slots) {
+        if (known_keys[s] == key) return true;
+        if (known_keys[s] == 0) return false;
+    }
+}
+
+// The classes of the characters of a statement.
+enum CharClass : unsigned char { other, blank, letter, digit, decimal_point, colon, operator_char };
+
+constexpr std::array<CharClass, 256> make_classes() {
+    std::array<CharClass, 256> classes{};
+    classes[static_cast<unsigned char>(' ')] = blank;
+    for (char ch = 'A'; ch <= 'Z'; ++ch) classes[static_cast<unsigned char>(ch)] = letter;
+    for (char ch = '0'; ch <= '9'; ++ch) classes[static_cast<unsigned char>(ch)] = digit;
+    classes[static_cast<unsigned char>('.')] = decimal_point;
+    classes[static_cast<unsigned char>(':')] = colon;
+    for (char ch : {'*', '/', '+', '-', '(', ')'}) classes[static_cast<unsigned char>(ch)] = operator_char;
+    return classes;
+}
+constexpr std::array<CharClass, 256> char_classes = make_classes();
+
+// What opened a nesting level. Level 1 is the statement itself; "(" and a
+// fluid prefix each open one above the current level.
+enum class LevelOpener : unsigned char { statement, parenthesis, fluid_prefix };
+
+// The working storage of one statement. The operator stacks are not
+// cleared: an entry is only read below its level's top.
+class Compiler {
+public:
+    Compiler(std::string& text, CompiledStatement& out, Reporter& reporter)
+        : text_(text), out_(out), reporter_(reporter) {
+        stack_top_[0] = 0;
+        opened_by_[0] = LevelOpener::statement;
+        clear_token();
+    }
+
+    Flow run(int scan_length);
+
+private:
+    std::string& text_;
+    CompiledStatement& out_;
+    Reporter& reporter_;
+
+    // The symbol or constant being accumulated: its characters shifted in
+    // from the right, and their count.
+    Key token_chars_ = 0;
+    int token_length_ = 0;
+    bool in_symbol_ = false;
+    bool in_constant_ = false;
+    bool decimal_seen_ = false;
+
+    // The keys of the names already in symbol_list and constant_list.
+    std::array<Key, max_symbols> symbol_list_keys_;
+    std::array<Key, max_constants> constant_list_keys_;
+
+    // One operator stack per nesting level; index 0 is level 1.
+    std::array<std::array<int, max_stack_entries>, max_levels> stacks_;
+    std::array<int, max_levels> stack_top_;
+    std::array<LevelOpener, max_levels> opened_by_;
+    int level_ = 0;       // the current nesting level minus one
+    int open_count_ = 0;  // "(" read and not yet closed
+    int last_code_ = code_none;
+
+    // The token blank-filled to 8 characters, as a key.
+    Key token_key() const {
+        if (token_length_ == 0) return blank_key;
+        if (token_length_ >= name_width) return token_chars_;
+        const int fill = (name_width - token_length_) * 8;
+        return token_chars_ << fill | blank_key >> (64 - fill);
+    }
+
+    // The token buffer as the messages show it: 8 characters.
+    std::string token() const { return name_of(token_key()); }
+
+    static std::string name_of(Key key) {
+        std::string name(name_width, ' ');
+        write_name(key, name);
+        return name;
+    }
+
+    // The 8 characters of a key into an 8-character list entry.
+    static void write_name(Key key, std::string& slot) {
+        char name[name_width];
+        for (std::size_t i = 0; i < name_width; ++i) {
+            name[i] = static_cast<char>(static_cast<unsigned char>(key >> (56 - 8 * i)));
+        }
+        std::memcpy(&slot[0], name, name_width);  // the entry holds 8 characters
+    }
+
+    // Back to between tokens: blank buffer, no flags.
+    void clear_token() {
+        token_chars_ = 0;
+        token_length_ = 0;
+        in_symbol_ = in_constant_ = decimal_seen_ = false;
+    }
+
+    // Reports an error that ends the statement and stops the run.
+#if defined(__GNUC__)
+    __attribute__((noinline, cold))
+#endif
+    Flow fail(std::string_view message) {
+        reporter_.write_error(message_line(message));
+        return Flow::run_stop;
+    }
+
+    // ---- the compiled lists; each capacity is guarded here ----
+
+    Flow emit_code(int code) {
+        if (out_.rpn_count >= max_codes) return fail(too_many_codes_text);
+        out_.rpn_list[static_cast<std::size_t>(out_.rpn_count++)] = code;
+        return Flow::go_on;
+    }
+
+    // ---- the scanner ----
+
+    // The token ends as an operand: its code goes to rpn_list.
+    Flow emit_operand(int code) {
+        if (emit_code(code) == Flow::run_stop) return Flow::run_stop;
+        last_code_ = code;
+        clear_token();
+        return Flow::go_on;
+    }
+
+    // Place (1 or more) of a key among the first `count` keys, 0 when absent.
+    static int place_of(const Key* keys, int count, Key key) {
+        for (int i = 0; i < count; ++i) {
+            if (keys[i] == key) return i + 1;
+        }
+        return 0;
+    }
+
+    // A symbol ends: its place in symbol_list, or a new entry (with a warning
+    // when the symbol table does not know it). At the end of the text "CALC"
+    // that is not yet a symbol of the statement gives code 99.
+    Flow end_symbol(bool at_end_of_text) {
+        const Key key = token_key();
+        const int count = out_.symbol_count;
+        int place = place_of(symbol_list_keys_.data(), count, key);
+        if (place == 0) {
+            if (at_end_of_text && key == calc_key) return emit_operand(code_calc);
+            if (count >= max_symbols) return fail(too_many_symbols_text);
+            symbol_list_keys_[static_cast<std::size_t>(count)] = key;
+            write_name(key, out_.symbol_list[static_cast<std::size_t>(count)]);
+            place = ++out_.symbol_count;
+            if (!known_symbol(key)) reporter_.write_note(message_line(unknown_symbol_text(name_of(key))));
+        }
+        return emit_operand(symbol_code_base + place);
+    }
+
+    // A constant ends: texts as typed, one place per distinct text; the code
+    // tells a decimal constant from one of digits only.
+    Flow end_constant() {
+        const Key key = token_key();
+        const int count = out_.constant_count;
+        int place = place_of(constant_list_keys_.data(), count, key);
+        if (place == 0) {
+            if (count >= max_constants) return fail(too_many_constants_text);
+            constant_list_keys_[static_cast<std::size_t>(count)] = key;
+            write_name(key, out_.constant_list[static_cast<std::size_t>(count)]);
+            place = ++out_.constant_count;
+        }
+        return emit_operand((decimal_seen_ ? decimal_code_base : integer_code_base) + place);
+    }
+
+    // Function code (11-14) of a symbol of at most six characters, 0 for none.
+    int function_code() const {
+        if (token_length_ > max_function_name) return code_none;
+        const Key key = token_key();
+        for (std::size_t f = 0; f < function_keys.size(); ++f) {
+            if (function_keys[f] == key) return function_code_base + static_cast<int>(f) + 1;
+        }
+        return code_none;
+    }
+
+    // The token in progress ends at an operator character.
+    Flow end_token_at_operator() {
+        if (in_symbol_) {
+            const int code = function_code();
+            if (code == code_none) return end_symbol(false);
+            clear_token();
+            return push_waiting(code);
+        }
+        if (in_constant_) return end_constant();
+        return Flow::go_on;
+    }
+
+    // ":" after a three-character symbol: a fluid-type name opens a fluid prefix.
+    Flow fluid_prefix() {
+        if (in_symbol_ && token_length_ == fluid_name_length) {
+            const Key key = token_key();
+            for (std::size_t t = 0; t < fluid_keys.size(); ++t) {
+                if (fluid_keys[t] == key) {
+                    clear_token();
+                    if (push_waiting(static_cast<int>(t) + 1) == Flow::run_stop) return Flow::run_stop;
+                    return open_level(LevelOpener::fluid_prefix);
+                }
+            }
+        }
+        return fail(fluid_prefix_error_text(token()));
+    }
+
+    // ---- the conversion ----
+
+    int& top() { return stack_top_[static_cast<std::size_t>(level_)]; }
+    std::array<int, max_stack_entries>& stack() { return stacks_[static_cast<std::size_t>(level_)]; }
+
+    // Adds one entry on the current level's stack (at most 70 entries).
+    Flow push(int code) {
+        int& t = top();
+        if (t >= max_stack_entries) return fail(nested_too_deeply_text);
+        stack()[static_cast<std::size_t>(t++)] = code;
+        return Flow::go_on;
+    }
+
+    // Opens the level above the current one (at most 10 levels).
+    Flow open_level(LevelOpener opener) {
+        if (level_ + 1 >= max_levels) return fail(nested_too_deeply_text);
+        ++level_;
+        top() = 0;
+        opened_by_[static_cast<std::size_t>(level_)] = opener;
+        return Flow::go_on;
+    }
+
+    // Moves the current level's entries that are strictly lower than `code`
+    // to rpn_list, top entry first. An equal entry stays.
+    Flow pop_below(int code) {
+        int& t = top();
+        const std::array<int, max_stack_entries>& s = stack();
+        while (t > 0 && s[static_cast<std::size_t>(t - 1)] < code) {
+            if (emit_code(s[static_cast<std::size_t>(t - 1)]) == Flow::run_stop) return Flow::run_stop;
+            --t;
+        }
+        return Flow::go_on;
+    }
+
+    // Moves every entry of the current level to rpn_list, top entry first.
+    Flow move_out_level() { return pop_below(code_calc + 1); }
+
+    // A binary operator: pop below its code, then push it.
+    Flow binary(int code) {
+        if (pop_below(code) == Flow::run_stop || push(code) == Flow::run_stop) return Flow::run_stop;
+        last_code_ = code;
+        return Flow::go_on;
+    }
+
+    // A pushed code that pops nothing: power, unary minus, function, fluid.
+    Flow push_waiting(int code) {
+        if (push(code) == Flow::run_stop) return Flow::run_stop;
+        last_code_ = code;
+        return Flow::go_on;
+    }
+
+    Flow open_parenthesis() {
+        if (push(code_open) == Flow::run_stop) return Flow::run_stop;
+        if (open_level(LevelOpener::parenthesis) == Flow::run_stop) return Flow::run_stop;
+        ++open_count_;
+        last_code_ = code_open;
+        return Flow::go_on;
+    }
+
+    // ")" closes the innermost open parenthesis: the levels that fluid
+    // prefixes opened inside it are moved out first, then the parenthesis's
+    // own level; the open marker below is removed without being written.
+    Flow close_parenthesis(int position) {
+        if (open_count_ == 0) return fail(open_parenthesis_missing_text(position));
+        --open_count_;
+        while (level_ > 0 && opened_by_[static_cast<std::size_t>(level_)] == LevelOpener::fluid_prefix) {
+            if (move_out_level() == Flow::run_stop) return Flow::run_stop;
+            --level_;
+        }
+        if (move_out_level() == Flow::run_stop) return Flow::run_stop;
+        --level_;
+        if (top() > 0) --top();  // the open marker
+        last_code_ = code_close;
+        return Flow::go_on;
+    }
+
+    // One of "*", "/", "+", "-", "(" and ")" at `at` (0-based) of the text,
+    // after the token before it has been ended. A "*" followed by "*" is the
+    // power operator; the second "*" is overwritten with a blank.
+    Flow convert_operator(char character, std::size_t at) {
+        switch (character) {
+        case '*': {
+            const std::size_t next = at + 1;
+            if (next < static_cast<std::size_t>(statement_text_positions) && next < text_.size() &&
+                text_[next] == '*') {
+                text_[next] = ' ';
+                return push_waiting(code_power);
+            }
+            return binary(code_multiply);
+        }
+        case '/':
+            return binary(code_divide);
+        case '+':
+            return binary(code_add);
+        case '-':
+            // A sign unless a symbol, a constant or a ")" stands just before it.
+            if (is_operand_code(last_code_) || last_code_ == code_close) return binary(code_subtract);
+            return push_waiting(code_unary_minus);
+        case '(':
+            return open_parenthesis();
+        default:
+            return close_parenthesis(static_cast<int>(at) + 1);
+        }
+    }
+
+    // The end of the text, after the last token has been ended: refuses a
+    // "(" left open, empties every level into rpn_list, and refuses a list
+    // whose operators and operands do not match.
+    Flow finish_conversion() {
+        if (open_count_ > 0) return fail(close_parenthesis_missing_text);
+        for (; level_ >= 0; --level_) {
+            if (move_out_level() == Flow::run_stop) return Flow::run_stop;
+        }
+        level_ = 0;
+        if (!operands_match()) return fail(operands_mismatch_text);
+        return Flow::go_on;
+    }
+
+    // True when every operator of the list finds its operands and exactly
+    // one value is left; an empty list matches.
+    bool operands_match() const {
+        if (out_.rpn_count == 0) return true;
+        int values = 0;
+        for (int i = 0; i < out_.rpn_count; ++i) {
+            const int code = out_.rpn_list[static_cast<std::size_t>(i)];
+            if (is_operand_code(code)) {
+                ++values;
+            } else if (is_binary_code(code)) {
+                if (values < 2) return false;
+                --values;
+            } else if (!is_unary_code(code) || values < 1) {
+                return false;
+            }
+        }
+        return values == 1;
+    }
+
+    // The first position from `at` on that is not a blank, or `end`.
+    static std::size_t after_blanks(const char* text, std::size_t at, std::size_t end) {
+        while (at < end && text[at] == ' ') ++at;
+        return at;
+    }
+
+    // A symbol from its first letter: letters and digits join it, blanks
+    // are passed over. `at` is left on the first other character.
+    Flow scan_symbol(const char* text, std::size_t& at_ref, std::size_t end) {
+        std::size_t at = at_ref;
+        in_symbol_ = true;
+        Key chars = token_chars_;
+        int length = token_length_;
+        Flow flow = Flow::go_on;
+        for (;;) {
+            if (length >= name_width) {
+                flow = Flow::run_stop;
+                break;
+            }
+            chars = chars << 8 | static_cast<unsigned char>(text[at]);
+            ++length;
+            at = after_blanks(text, at + 1, end);
+            if (at >= end) break;
+            const CharClass next = char_classes[static_cast<unsigned char>(text[at])];
+            if (next != letter && next != digit) break;
+        }
+        at_ref = at;
+        token_chars_ = chars;
+        token_length_ = length;
+        if (flow == Flow::run_stop) return fail(token_too_long_text(token(), static_cast<int>(at) + 1));
+        return Flow::go_on;
+    }
+
+    // A constant from its first digit or decimal point: digits and one
+    // decimal point join it, blanks are passed over, a letter is an error.
+    // `at` is left on the first other character.
+    Flow scan_constant(const char* text, std::size_t& at_ref, std::size_t end) {
+        std::size_t at = at_ref;
+        in_constant_ = true;
+        Key chars = token_chars_;
+        int length = token_length_;
+        bool decimal_seen = decimal_seen_;
+        enum { ended, too_long, second_decimal, letter_in_it } how = ended;
+        for (;;) {
+            const char ch = text[at];
+            if (ch == '.') {
+                if (decimal_seen) {
+                    how = second_decimal;
+                    break;
+                }
+                decimal_seen = true;
+            }
+            if (length >= name_width) {
+                how = too_long;
+                break;
+            }
+            chars = chars << 8 | static_cast<unsigned char>(ch);
+            ++length;
+            at = after_blanks(text, at + 1, end);
+            if (at >= end) break;
+            const CharClass next = char_classes[static_cast<unsigned char>(text[at])];
+            if (next == letter) {
+                how = letter_in_it;
+                break;
+            }
+            if (next != digit && next != decimal_point) break;
+        }
+        at_ref = at;
+        token_chars_ = chars;
+        token_length_ = length;
+        decimal_seen_ = decimal_seen;
+        switch (how) {
+        case ended:
+            return Flow::go_on;
+        case too_long:
+            return fail(token_too_long_text(token(), static_cast<int>(at) + 1));
+        case second_decimal:
+            return fail(multiple_decimals_text(token()));
+        default:
+            return fail(letter_in_constant_text(static_cast<int>(at) + 1));
+        }
+    }
+};
+
+Flow Compiler::run(int scan_length) {
+    const auto last = static_cast<std::size_t>(std::clamp(scan_length, 0, statement_text_positions));
+    const std::size_t end = std::min(last, text_.size());
+    const char* text = text_.data();  // the power look-ahead may blank a later "*" in it
+    std::size_t at = 0;
+    while (at < end) {
+        const char ch = text[at];
+        switch (char_classes[static_cast<unsigned char>(ch)]) {
+        case blank:  // a blank never ends a token
+            ++at;
+            continue;
+        case letter:
+            if (in_constant_) return fail(letter_in_constant_text(static_cast<int>(at) + 1));
+            if (scan_symbol(text, at, end) == Flow::run_stop) return Flow::run_stop;
+            continue;
+        case digit:
+            if (in_symbol_) {
+                if (scan_symbol(text, at, end) == Flow::run_stop) return Flow::run_stop;
+            } else if (scan_constant(text, at, end) == Flow::run_stop) {
+                return Flow::run_stop;
+            }
+            continue;
+        case decimal_point:
+            if (in_symbol_) return fail(decimal_in_symbol_text(token()));
+            if (scan_constant(text, at, end) == Flow::run_stop) return Flow::run_stop;
+            continue;
+        case operator_char:
+            if (end_token_at_operator() == Flow::run_stop) return Flow::run_stop;
+            if (convert_operator(ch, at) == Flow::run_stop) return Flow::run_stop;
+            ++at;
+            continue;
+        case colon:
+            if (fluid_prefix() == Flow::run_stop) return Flow::run_stop;
+            ++at;
+            continue;
+        default:
+            return fail(unrecognized_character_text(static_cast<int>(at) + 1));
+        }
+    }
+    // The end of the text ends the last token ("CALC" as the last token,
+    // when it is not already a symbol of the statement, gives code 99; no
+    // function test here).
+    if (in_symbol_) {
+        if (end_symbol(true) == Flow::run_stop) return Flow::run_stop;
+    } else if (in_constant_) {
+        if (end_constant() == Flow::run_stop) return Flow::run_stop;
+    }
+    return finish_conversion();
+}
+
+}  // namespace
 
 Flow compile_statement(std::string& statement, int scan_length, CompiledStatement& out,
                        Reporter& reporter) {
     out.clear();
-    Compilation c{StatementWork{}, out, reporter};
-    const int last = std::clamp(scan_length, 0, statement_text_positions);
-    for (int p = 1; p <= last; ++p) {
-        // Most positions are blanks, which change nothing.
-        const auto at = static_cast<std::size_t>(p - 1);
-        if (at < statement.size() && statement[at] == ' ') continue;
-        if (scan_character(c, statement, p) == Flow::run_stop) return Flow::run_stop;
-    }
-    if (end_last_token(c) == Flow::run_stop) return Flow::run_stop;
-    return finish_conversion(c);
+    Compiler compiler(statement, out, reporter);
+    return compiler.run(scan_length);
 }
 
 }  // namespace karvex

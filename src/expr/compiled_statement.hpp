@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 namespace karvex {
@@ -33,7 +34,7 @@ private:
     // Eight blanks, in place when the slot already holds eight characters.
     static void blank(std::string& slot) {
         if (slot.size() == name_width) {
-            std::fill(slot.begin(), slot.end(), ' ');
+            std::memcpy(&slot[0], "        ", name_width);
         } else {
             slot.assign(name_width, ' ');
         }
