@@ -17,7 +17,9 @@ namespace karvex {
 
 namespace {
 
-constexpr std::size_t io_buffer_size = 1 << 16;
+// The stdio buffer of every file, and the block that lines are read in.
+constexpr std::size_t io_buffer_size = 1 << 14;
+constexpr std::size_t read_ahead_size = 1 << 14;
 
 int errno_or(int fallback) { return errno != 0 ? errno : fallback; }
 
@@ -139,11 +141,11 @@ int FileLayer::open(int unit, const std::string& name, OpenStatus status, Organi
     entry.name_index = name_index(name);
     entry.org = org;
     entry.record_length = record_length;
-    entry.buffer.resize(io_buffer_size);
-    std::setvbuf(f, entry.buffer.data(), _IOFBF, entry.buffer.size());
+    entry.buffer.reset(new char[io_buffer_size]);
+    std::setvbuf(f, entry.buffer.get(), _IOFBF, io_buffer_size);
     auto [it, inserted] = units_.insert_or_assign(unit, std::move(entry));
-    // setvbuf was given the buffer before the move; a vector's storage moves
-    // with it, so the pointer stays valid.
+    // setvbuf was given the buffer before the move; the storage moves with
+    // its owner, so the pointer stays valid.
     (void)it;
     (void)inserted;
     return 0;
@@ -179,13 +181,23 @@ int FileLayer::seek_to(Open& f, long long position) {
     if (fails(FileOp::seek, f.name_index, code)) return code;
     if (std::fseek(f.file, static_cast<long>(position), SEEK_SET) != 0) return errno_or(EIO);
     f.position = position;
+    f.ahead_begin = f.ahead_end = 0;
     return 0;
+}
+
+// Not an operation of the run: the stream only goes back to where the run
+// believes it is.
+void FileLayer::drop_read_ahead(Open& f) {
+    if (f.ahead_begin == f.ahead_end) return;
+    f.ahead_begin = f.ahead_end = 0;
+    std::fseek(f.file, static_cast<long>(f.position), SEEK_SET);
 }
 
 int FileLayer::write_line(int unit, std::string_view text) {
     auto it = units_.find(unit);
     if (it == units_.end() || it->second.file == nullptr) return EBADF;
     Open& f = it->second;
+    drop_read_ahead(f);
     int code = 0;
     if (!f.tail_cut) {
         std::fflush(f.file);
@@ -223,29 +235,27 @@ ReadResult FileLayer::read_line(int unit, std::string& text, int& code) {
         }
         f.last_was_write = false;
     }
-    // fgets ends what it read with a NUL, so a NUL inside the line would
-    // hide how much was read. The chunk is filled with newlines first: the
-    // first newline in it is then either the line's own, with the ending NUL
-    // right after it, or the first untouched filler, right after the ending
-    // NUL of a piece without a line end.
-    char chunk[512];
+    // The line is taken from the block read ahead, refilled as often as
+    // the line needs; a NUL inside the line is kept like any character.
+    if (!f.ahead) f.ahead.reset(new char[read_ahead_size]);
     bool any = false;
     errno = 0;
     for (;;) {
-        std::memset(chunk, '\n', sizeof chunk);
-        if (std::fgets(chunk, sizeof chunk, f.file) == nullptr) break;
+        if (f.ahead_begin == f.ahead_end) {
+            const std::size_t got = std::fread(f.ahead.get(), 1, read_ahead_size, f.file);
+            f.ahead_begin = 0;
+            f.ahead_end = got;
+            if (got == 0) break;
+        }
         any = true;
-        const void* found = std::memchr(chunk, '\n', sizeof chunk);
-        if (found == nullptr) {  // the chunk is full, no line end yet
-            text.append(chunk, sizeof chunk - 1);
-            continue;
-        }
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - chunk);
-        if (at + 1 < sizeof chunk && chunk[at + 1] == '\0') {
-            text.append(chunk, at + 1);
-            break;
-        }
-        text.append(chunk, at - 1);
+        const char* from = f.ahead.get() + f.ahead_begin;
+        const std::size_t left = f.ahead_end - f.ahead_begin;
+        const void* found = std::memchr(from, '\n', left);
+        const std::size_t take =
+            found == nullptr ? left : static_cast<std::size_t>(static_cast<const char*>(found) - from) + 1;
+        text.append(from, take);
+        f.ahead_begin += take;
+        if (found != nullptr) break;
     }
     if (!any) {
         if (std::ferror(f.file)) {
@@ -265,6 +275,7 @@ int FileLayer::end_and_rewind(int unit) {
     auto it = units_.find(unit);
     if (it == units_.end() || it->second.file == nullptr) return EBADF;
     Open& f = it->second;
+    drop_read_ahead(f);
     int code = 0;
     if (std::fflush(f.file) != 0) return errno_or(EIO);
     if (fails(FileOp::truncate, f.name_index, code)) return code;
@@ -297,6 +308,7 @@ int FileLayer::write_record(int unit, long record, std::string_view text) {
     Open* open_file = find(unit);
     if (open_file == nullptr) return EBADF;
     Open& f = *open_file;
+    drop_read_ahead(f);
     long long at = 0;
     if (int rc = seek_to_record(f, record, true, at); rc != 0) return rc;
     int code = 0;
@@ -321,16 +333,18 @@ int FileLayer::read_record(int unit, long record, std::string& text) {
     Open* open_file = find(unit);
     if (open_file == nullptr) return EBADF;
     Open& f = *open_file;
+    drop_read_ahead(f);
     long long at = 0;
     if (int rc = seek_to_record(f, record, false, at); rc != 0) return rc;
     const long long size = record_size(f);
     int code = 0;
     if (fails(FileOp::read, f.name_index, code)) return code;
     f.last_was_write = false;
-    std::string rec(static_cast<std::size_t>(size), '\0');
+    text.resize(static_cast<std::size_t>(size));
     errno = 0;
-    std::size_t got = std::fread(rec.data(), 1, rec.size(), f.file);
-    if (got != rec.size()) {
+    std::size_t got = std::fread(&text[0], 1, text.size(), f.file);
+    if (got != text.size()) {
+        text.clear();
         int rc = std::ferror(f.file) ? errno_or(EIO) : EIO;
         std::clearerr(f.file);
         // The position is no longer known; seek again next time.
@@ -338,7 +352,7 @@ int FileLayer::read_record(int unit, long record, std::string& text) {
         return rc;
     }
     f.position = at + size;
-    text.assign(rec.data(), static_cast<std::size_t>(f.record_length));
+    text.resize(static_cast<std::size_t>(f.record_length));
     return 0;
 }
 
@@ -346,6 +360,7 @@ int FileLayer::flush(int unit) {
     auto it = units_.find(unit);
     if (it == units_.end() || it->second.file == nullptr) return 0;
     Open& f = it->second;
+    drop_read_ahead(f);
     int code = 0;
     if (fails(FileOp::flush, f.name_index, code)) return code;
     errno = 0;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,7 +115,14 @@ private:
         long long position = 0;     // where the next read or write happens
         bool tail_cut = false;      // a sequential write has cut the tail
         bool last_was_write = false;
-        std::vector<char> buffer;
+        // The stdio buffer, not cleared: pages never written stay out of
+        // the process's memory.
+        std::unique_ptr<char[]> buffer;
+        // Lines are read from a block read ahead of `position`:
+        // ahead[ahead_begin, ahead_end) are the bytes that follow it.
+        std::unique_ptr<char[]> ahead;
+        std::size_t ahead_begin = 0;
+        std::size_t ahead_end = 0;
     };
 
     // Counts one operation and tells whether the fault plan makes it fail.
@@ -122,6 +130,8 @@ private:
     bool fails(FileOp op, int name_index, int& code);
     int name_index(const std::string& name);
     int seek_to(Open& f, long long position);
+    // Puts the stream back at `position` when bytes were read ahead of it.
+    void drop_read_ahead(Open& f);
     Open* find(int unit);
     long long record_size(const Open& f) const;
     int seek_to_record(Open& f, long record, bool for_write, long long& at);

@@ -32,8 +32,9 @@ struct HeaderState {
 
 // Used-number flags, indexed by equation number 1 to 9999 (entry 0 unused).
 struct NumberBook {
-    std::array<int, highest_equation_number + 1> d_used{};
-    std::array<int, highest_equation_number + 1> l_used{};
+    // 1 for a number used on a header card, else 0.
+    std::array<unsigned char, highest_equation_number + 1> d_used{};
+    std::array<unsigned char, highest_equation_number + 1> l_used{};
     long highest_d = 0;
     long highest_l = 0;
     void clear_flags() {
