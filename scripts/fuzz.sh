@@ -90,6 +90,7 @@ for entry in "${targets[@]}"; do
     else
         result="FINDING (see $build/$target.log and $findings/)"
         status=1
+        tail -n 40 "$build/$target.log" "$build/$target-run"/fuzz-*.log 2>/dev/null | grep -v '^#' || true
     fi
     # libFuzzer's closing lines: the number of runs and how long they took.
     runs=$({ cat "$build/$target.log" "$build/$target-run"/fuzz-*.log 2>/dev/null || true; } |
