@@ -80,7 +80,7 @@ Flow assemble_library(Run& run) {
             return Flow::run_stop;
         }
         ++r;
-        copy_buffer = records::library_body_line(copy_buffer);
+        records::make_library_body_line(copy_buffer);
         if (u.diag_enabled) run.messages.diag_line(copy_diag_line("LUT", copy_buffer, r, u.LUT, u.LUD));
         if (!write_record_or_report(run, u.LUD, name_library, r, copy_buffer)) return Flow::run_stop;
     }

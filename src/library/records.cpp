@@ -25,6 +25,13 @@ void put(std::string& line, Column field, std::string_view text) {
 // blank-filled, the minus sign before the first digit, asterisks when the
 // value does not fit.
 void put_int(std::string& line, Column field, long value) {
+    // Codes and counts: two columns, 0 to 99.
+    if (field.width == 2 && value >= 0 && value < 100) {
+        char* two = &line[static_cast<std::size_t>(field.first - 1)];
+        two[0] = value < 10 ? ' ' : static_cast<char>('0' + value / 10);
+        two[1] = static_cast<char>('0' + value % 10);
+        return;
+    }
     char digits[24];
     int n = 0;
     unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
@@ -46,7 +53,14 @@ std::string text_at(std::string_view record, Column field) { return columns(reco
 
 char flag_at(std::string_view record, int column) { return columns(record, column, column)[0]; }
 
-std::string blank_line(int width) { return std::string(static_cast<std::size_t>(width), ' '); }
+// A blank line of `width` with room for the whole record, so that the end
+// marker is added without moving it.
+std::string blank_line(int width) {
+    std::string line;
+    line.reserve(static_cast<std::size_t>(record_width));
+    line.assign(static_cast<std::size_t>(width), ' ');
+    return line;
+}
 
 std::string with_end_marker(std::string line) {
     line.resize(static_cast<std::size_t>(line_width), ' ');
@@ -150,10 +164,10 @@ std::string control_record(const LibraryLayout& layout) {
 std::string header_fields_text(const HeaderFields& fields, long body_offset, int body_record_count) {
     std::string text = blank_line(header_fields_width);
     put(text, header_name, fields.name);
-    put(text, header_unit_flag, std::string(1, fields.unit_flag));
-    put(text, header_min_flag, std::string(1, fields.min_flag));
+    put(text, header_unit_flag, std::string_view(&fields.unit_flag, 1));
+    put(text, header_min_flag, std::string_view(&fields.min_flag, 1));
     put(text, header_min_text, fields.min_text);
-    put(text, header_max_flag, std::string(1, fields.max_flag));
+    put(text, header_max_flag, std::string_view(&fields.max_flag, 1));
     put(text, header_max_text, fields.max_text);
     put_int(text, header_body_offset, body_offset);
     put_int(text, header_body_record_count, body_record_count);
@@ -198,7 +212,16 @@ BodyLines rpn_record(int rpn_count, const std::array<int, max_codes>& rpn_list) 
     return out;
 }
 
-std::string library_body_line(std::string_view line) { return with_end_marker(pad(line, line_width)); }
+std::string library_body_line(std::string_view line) {
+    std::string record = blank_line(line_width);
+    line.substr(0, static_cast<std::size_t>(line_width)).copy(&record[0], static_cast<std::size_t>(line_width));
+    return with_end_marker(std::move(record));
+}
+
+void make_library_body_line(std::string& line) {
+    line.resize(static_cast<std::size_t>(line_width), ' ');
+    line += end_marker;
+}
 
 bool has_end_marker(std::string_view record) {
     return record.size() == static_cast<std::size_t>(record_width) &&

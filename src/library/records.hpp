@@ -126,6 +126,8 @@ BodyLines rpn_record(int rpn_count, const std::array<int, max_codes>& rpn_list);
 // A body record line as it stands in the library: blank-padded to 80
 // columns, then the end marker.
 std::string library_body_line(std::string_view line);
+// The same in place: `line` becomes its library body line.
+void make_library_body_line(std::string& line);
 
 // ---- Reading ----
 

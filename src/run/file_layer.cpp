@@ -23,6 +23,15 @@ constexpr std::size_t read_ahead_size = 1 << 14;
 
 int errno_or(int fallback) { return errno != 0 ? errno : fallback; }
 
+// The run uses each stream from one thread only.
+std::size_t write_bytes(const void* data, std::size_t size, std::FILE* f) {
+#if defined(__GLIBC__)
+    return fwrite_unlocked(data, 1, size, f);
+#else
+    return std::fwrite(data, 1, size, f);
+#endif
+}
+
 int cut_file(std::FILE* f, long long length) {
 #ifdef _WIN32
     return _chsize_s(_fileno(f), length) == 0 ? 0 : errno_or(EIO);
@@ -211,8 +220,8 @@ int FileLayer::write_line(int unit, std::string_view text) {
     if (fails(FileOp::write, f.name_index, code)) return code;
     f.last_was_write = true;
     errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), f.file) != text.size() ||
-        std::fwrite(line_end_.data(), 1, line_end_.size(), f.file) != line_end_.size()) {
+    if (write_bytes(text.data(), text.size(), f.file) != text.size() ||
+        write_bytes(line_end_.data(), line_end_.size(), f.file) != line_end_.size()) {
         return errno_or(EIO);
     }
     f.position += static_cast<long long>(text.size() + line_end_.size());
@@ -319,11 +328,11 @@ int FileLayer::write_record(int unit, long record, std::string_view text) {
     // come full length, so the blank fill is seldom used.
     const std::string_view part = text.substr(0, static_cast<std::size_t>(f.record_length));
     errno = 0;
-    if (std::fwrite(part.data(), 1, part.size(), f.file) != part.size()) return errno_or(EIO);
+    if (write_bytes(part.data(), part.size(), f.file) != part.size()) return errno_or(EIO);
     for (std::size_t fill = part.size(); fill < static_cast<std::size_t>(f.record_length); ++fill) {
         if (std::fputc(' ', f.file) == EOF) return errno_or(EIO);
     }
-    if (std::fwrite(line_end_.data(), 1, line_end_.size(), f.file) != line_end_.size()) return errno_or(EIO);
+    if (write_bytes(line_end_.data(), line_end_.size(), f.file) != line_end_.size()) return errno_or(EIO);
     f.position = at + record_size(f);
     return 0;
 }

@@ -21,12 +21,29 @@ int find_keyword(std::string_view card, std::string_view keyword) {
     return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
 }
 
+namespace {
+
+// Appends columns text_column..last of the card, blanks past its end.
+void append_columns(std::string& statement, std::string_view card, int last) {
+    const std::size_t start = statement.size();
+    const auto first = static_cast<std::size_t>(text_column - 1);
+    if (card.size() > first) statement.append(card.substr(first, static_cast<std::size_t>(last) - first));
+    statement.resize(start + static_cast<std::size_t>(last) - first, ' ');
+}
+
+}  // namespace
+
+// Both work in the statement's own storage, which keeps its room from one
+// statement to the next.
 void start_statement(std::string& statement, std::string_view card) {
-    statement = pad(columns(card, text_column, card_columns), statement_positions);
+    statement.clear();
+    append_columns(statement, card, card_columns);
+    statement.resize(statement_positions, ' ');
 }
 
 void join_continuation(std::string& statement, std::string_view card) {
-    statement = pad(statement, short_scan) + columns(card, text_column, card_columns - 1);
+    statement.resize(short_scan, ' ');
+    append_columns(statement, card, card_columns - 1);
 }
 
 void report_undecodable(Reporter& reporter, std::string_view card) {

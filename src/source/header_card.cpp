@@ -10,6 +10,7 @@ namespace karvex {
 namespace {
 
 constexpr int name_last_column = 31;
+constexpr std::size_t header_name_width = 24;
 constexpr int value_width = 8;   // a minimum or maximum holds at most 8 characters
 constexpr int keyword_width = 4; // "MIN=", "MAX="
 
@@ -105,13 +106,33 @@ int parse_maximum(std::string_view card, char klass, HeaderFields& f, Reporter& 
     return q;
 }
 
+// " Processing: " and columns 1-40 of the card, made without allocating.
+void report_processing(Reporter& reporter, std::string_view card) {
+    constexpr std::string_view lead = " Processing: ";
+    constexpr std::size_t shown = 40;
+    char line[lead.size() + shown];
+    lead.copy(line, lead.size());
+    const std::size_t n = card.copy(line + lead.size(), shown);
+    std::fill(line + lead.size() + n, line + sizeof line, ' ');
+    reporter.write_note(std::string_view(line, sizeof line));
+}
+
+// Columns first..last of the card into `field`, cut or blank-filled to
+// `width`, in the field's own storage.
+void put_columns(std::string& field, std::size_t width, std::string_view card, int first, int last) {
+    field.assign(width, ' ');
+    if (last < first || card.size() < static_cast<std::size_t>(first)) return;
+    card.copy(&field[0], std::min(width, static_cast<std::size_t>(last - first + 1)),
+              static_cast<std::size_t>(first - 1));
+}
+
 }  // namespace
 
 Flow parse_header_card(std::string_view card, std::string& saved_id, HeaderState& header,
                        NumberBook& numbers, Reporter& reporter) {
     // The previous accepted card was a header card: its equation is missing.
     if (card_column(saved_id, type_column) == 'D') report_missing_equation(reporter, saved_id);
-    reporter.write_note(" Processing: " + columns(card, 1, 40));
+    report_processing(reporter, card);
 
     long number = 0;
     if (!read_int_field(columns(card, 2, 5), number)) {
@@ -145,16 +166,15 @@ Flow parse_header_card(std::string_view card, std::string& saved_id, HeaderState
     }
     header.equation_class = klass;
 
-    HeaderFields f;
+    HeaderFields& f = header.fields;  // every field is set below
     int unit_at = parse_unit(card, f, reporter);
     int min_at = parse_minimum(card, klass, f, reporter);
     int max_at = parse_maximum(card, klass, f, reporter);
     // The name runs from column 8 to just before the first keyword found,
     // never past column 31.
     int last = std::min({name_last_column, max_at - 1, min_at - 1, unit_at - 1});
-    f.name = pad(columns(card, text_column, last), 24);
+    put_columns(f.name, header_name_width, card, text_column, last);
 
-    header.fields = f;
     header.record_number = number - record_number_offset;
     header.seen = true;
     return Flow::go_on;
