@@ -60,7 +60,9 @@ FileLayer::FileLayer(std::string_view line_end) : line_end_(line_end) {}
 
 FileLayer::~FileLayer() {
     for (auto& [unit, f] : units_) {
-        if (f.file != nullptr) std::fclose(f.file);
+        if (f.file == nullptr) continue;
+        write_pending(f);
+        std::fclose(f.file);
     }
 }
 
@@ -171,11 +173,11 @@ int FileLayer::close(int unit, Disposition disposition) {
     Open f = std::move(it->second);
     units_.erase(it);
     int code = 0;
-    int result = 0;
+    int result = write_pending(f);
     if (fails(FileOp::close, f.name_index, code)) {
         std::fclose(f.file);
         result = code;
-    } else if (std::fclose(f.file) != 0) {
+    } else if (std::fclose(f.file) != 0 && result == 0) {
         result = errno_or(EIO);
     }
     if (disposition == Disposition::remove) {
@@ -185,12 +187,43 @@ int FileLayer::close(int unit, Disposition disposition) {
     return result;
 }
 
+// A direct file's stream is moved only when a transfer needs it.
 int FileLayer::seek_to(Open& f, long long position) {
     int code = 0;
     if (fails(FileOp::seek, f.name_index, code)) return code;
+    if (f.org == Organisation::direct) {
+        f.position = position;
+        return 0;
+    }
     if (std::fseek(f.file, static_cast<long>(position), SEEK_SET) != 0) return errno_or(EIO);
     f.position = position;
     f.ahead_begin = f.ahead_end = 0;
+    return 0;
+}
+
+int FileLayer::place_stream(Open& f, long long at, bool writing) {
+    // The stream is moved between a write and a read as well.
+    if (f.stream_at != at || f.stream_writing != writing) {
+        f.stream_at = -1;
+        if (std::fseek(f.file, static_cast<long>(at), SEEK_SET) != 0) return errno_or(EIO);
+    }
+    f.stream_at = at;
+    f.stream_writing = writing;
+    return 0;
+}
+
+int FileLayer::write_pending(Open& f) {
+    if (f.pending.empty()) return 0;
+    errno = 0;
+    if (int rc = place_stream(f, f.pending_at, true); rc != 0) return rc;
+    const std::size_t size = f.pending.size();
+    const bool written = write_bytes(f.pending.data(), size, f.file) == size;
+    f.pending.clear();
+    if (!written) {
+        f.stream_at = -1;
+        return errno_or(EIO);
+    }
+    f.stream_at += static_cast<long long>(size);
     return 0;
 }
 
@@ -324,16 +357,27 @@ int FileLayer::write_record(int unit, long record, std::string_view text) {
     if (fails(FileOp::write, f.name_index, code)) return code;
     f.last_was_write = true;
     // The record is the text cut or blank-filled to the record length, then
-    // the line end; written in pieces, without a copy. The writer's records
-    // come full length, so the blank fill is seldom used.
+    // the line end, put among the pending records.
     const std::string_view part = text.substr(0, static_cast<std::size_t>(f.record_length));
-    errno = 0;
-    if (write_bytes(part.data(), part.size(), f.file) != part.size()) return errno_or(EIO);
-    for (std::size_t fill = part.size(); fill < static_cast<std::size_t>(f.record_length); ++fill) {
-        if (std::fputc(' ', f.file) == EOF) return errno_or(EIO);
+    const auto size = static_cast<std::size_t>(record_size(f));
+    const long long pending_end = f.pending_at + static_cast<long long>(f.pending.size());
+    char* into = nullptr;
+    if (!f.pending.empty() && at >= f.pending_at && at + static_cast<long long>(size) <= pending_end) {
+        into = &f.pending[static_cast<std::size_t>(at - f.pending_at)];  // written again
+    } else {
+        if (f.pending.empty() || at != pending_end) {
+            if (int rc = write_pending(f); rc != 0) return rc;
+            f.pending_at = at;
+            f.pending.reserve(io_buffer_size + size);
+        }
+        f.pending.resize(f.pending.size() + size);
+        into = &f.pending[f.pending.size() - size];
     }
-    if (write_bytes(line_end_.data(), line_end_.size(), f.file) != line_end_.size()) return errno_or(EIO);
+    part.copy(into, part.size());
+    std::fill(into + part.size(), into + f.record_length, ' ');
+    line_end_.copy(into + f.record_length, line_end_.size());
     f.position = at + record_size(f);
+    if (f.pending.size() >= io_buffer_size) return write_pending(f);
     return 0;
 }
 
@@ -349,11 +393,15 @@ int FileLayer::read_record(int unit, long record, std::string& text) {
     int code = 0;
     if (fails(FileOp::read, f.name_index, code)) return code;
     f.last_was_write = false;
+    if (int rc = write_pending(f); rc != 0) return rc;
+    if (int rc = place_stream(f, at, false); rc != 0) return rc;
     text.resize(static_cast<std::size_t>(size));
     errno = 0;
     std::size_t got = std::fread(&text[0], 1, text.size(), f.file);
+    f.stream_at += static_cast<long long>(got);
     if (got != text.size()) {
         text.clear();
+        f.stream_at = -1;
         int rc = std::ferror(f.file) ? errno_or(EIO) : EIO;
         std::clearerr(f.file);
         // The position is no longer known; seek again next time.
@@ -373,6 +421,7 @@ int FileLayer::flush(int unit) {
     int code = 0;
     if (fails(FileOp::flush, f.name_index, code)) return code;
     errno = 0;
+    if (int rc = write_pending(f); rc != 0) return rc;
     if (std::fflush(f.file) != 0) return errno_or(EIO);
     return 0;
 }

@@ -123,6 +123,14 @@ private:
         std::unique_ptr<char[]> ahead;
         std::size_t ahead_begin = 0;
         std::size_t ahead_end = 0;
+        // Direct files: records written and not yet handed to the stream,
+        // the bytes from pending_at on. A record written again while it is
+        // pending is replaced there, so rewriting a record costs no seek of
+        // the stream. Where the stream stands, -1 when not known.
+        std::string pending;
+        long long pending_at = 0;
+        long long stream_at = -1;
+        bool stream_writing = false;
     };
 
     // Counts one operation and tells whether the fault plan makes it fail.
@@ -132,6 +140,10 @@ private:
     int seek_to(Open& f, long long position);
     // Puts the stream back at `position` when bytes were read ahead of it.
     void drop_read_ahead(Open& f);
+    // Hands the pending records of a direct file to the stream.
+    int write_pending(Open& f);
+    // Moves the stream of a direct file to `at` for a transfer.
+    int place_stream(Open& f, long long at, bool writing);
     Open* find(int unit);
     long long record_size(const Open& f) const;
     int seek_to_record(Open& f, long record, bool for_write, long long& at);
