@@ -407,6 +407,17 @@ private:
 
     // The first position from `at` on that is not a blank, or `end`.
     static std::size_t after_blanks(const char* text, std::size_t at, std::size_t end) {
+        if (at >= end || text[at] != ' ') return at;
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // Eight positions at a time: the lowest byte that is not a blank is
+        // the first such position.
+        for (; at + 8 <= end; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text + at, sizeof word);
+            word ^= blank_key;
+            if (word != 0) return at + static_cast<std::size_t>(__builtin_ctzll(word)) / 8;
+        }
+#endif
         while (at < end && text[at] == ' ') ++at;
         return at;
     }
@@ -498,7 +509,7 @@ Flow Compiler::run(int scan_length) {
         const char ch = text[at];
         switch (char_classes[static_cast<unsigned char>(ch)]) {
         case blank:  // a blank never ends a token
-            ++at;
+            at = after_blanks(text, at, end);
             continue;
         case letter:
             if (in_constant_) return fail(letter_in_constant_text(static_cast<int>(at) + 1));
