@@ -1,6 +1,7 @@
 #include "library/records.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "text/fixed.hpp"
 
@@ -21,15 +22,24 @@ void put(std::string& line, Column field, std::string_view text) {
     std::fill(at + n, at + width, ' ');
 }
 
+// 0 to 99 as two right-justified columns.
+constexpr std::array<std::array<char, 2>, 100> make_two_columns() {
+    std::array<std::array<char, 2>, 100> table{};
+    for (int v = 0; v < 100; ++v) {
+        table[static_cast<std::size_t>(v)] = {v < 10 ? ' ' : static_cast<char>('0' + v / 10),
+                                              static_cast<char>('0' + v % 10)};
+    }
+    return table;
+}
+constexpr std::array<std::array<char, 2>, 100> two_columns = make_two_columns();
+
 // An integer field written in place, by the rule of int_field: right-justified,
 // blank-filled, the minus sign before the first digit, asterisks when the
 // value does not fit.
 void put_int(std::string& line, Column field, long value) {
     // Codes and counts: two columns, 0 to 99.
     if (field.width == 2 && value >= 0 && value < 100) {
-        char* two = &line[static_cast<std::size_t>(field.first - 1)];
-        two[0] = value < 10 ? ' ' : static_cast<char>('0' + value / 10);
-        two[1] = static_cast<char>('0' + value % 10);
+        std::memcpy(&line[static_cast<std::size_t>(field.first - 1)], two_columns[static_cast<std::size_t>(value)].data(), 2);
         return;
     }
     char digits[24];

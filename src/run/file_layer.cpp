@@ -83,6 +83,8 @@ bool FileLayer::fails(FileOp op, int index, int& code) {
     ++op_count_;
     const int kind = static_cast<int>(op);
     const int n = ++counts_[static_cast<std::size_t>(index)][static_cast<std::size_t>(kind)];
+    // An ordinary run has no plan: the count is all.
+    if (plan.faults.empty() && plan.fail_global_index <= 0 && !record_ops) return false;
     bool failed = false;
     if (plan.fail_global_index > 0 && op_count_ == plan.fail_global_index) {
         code = plan.global_code;
@@ -253,8 +255,15 @@ int FileLayer::write_line(int unit, std::string_view text) {
     if (fails(FileOp::write, f.name_index, code)) return code;
     f.last_was_write = true;
     errno = 0;
-    if (write_bytes(text.data(), text.size(), f.file) != text.size() ||
-        write_bytes(line_end_.data(), line_end_.size(), f.file) != line_end_.size()) {
+    // A line of ordinary length goes to the stream in one piece with its end.
+    char joined[256];
+    if (text.size() + line_end_.size() <= sizeof joined) {
+        text.copy(joined, text.size());
+        line_end_.copy(joined + text.size(), line_end_.size());
+        const std::size_t size = text.size() + line_end_.size();
+        if (write_bytes(joined, size, f.file) != size) return errno_or(EIO);
+    } else if (write_bytes(text.data(), text.size(), f.file) != text.size() ||
+               write_bytes(line_end_.data(), line_end_.size(), f.file) != line_end_.size()) {
         return errno_or(EIO);
     }
     f.position += static_cast<long long>(text.size() + line_end_.size());

@@ -13,7 +13,10 @@ char card_column(std::string_view card, int c) {
 }
 
 bool same_sequence(std::string_view card, std::string_view saved_id) {
-    return columns(card, 1, sequence_columns) == columns(saved_id, 1, sequence_columns);
+    for (int c = 1; c <= sequence_columns; ++c) {
+        if (card_column(card, c) != card_column(saved_id, c)) return false;
+    }
+    return true;
 }
 
 int find_keyword(std::string_view card, std::string_view keyword) {
