@@ -79,12 +79,8 @@ bool FileLayer::fails(FileOp op, const std::string& name, int& code) {
     return fails(op, name_index(name), code);
 }
 
-bool FileLayer::fails(FileOp op, int index, int& code) {
-    ++op_count_;
+bool FileLayer::planned_failure(FileOp op, int index, int n, int& code) {
     const int kind = static_cast<int>(op);
-    const int n = ++counts_[static_cast<std::size_t>(index)][static_cast<std::size_t>(kind)];
-    // An ordinary run has no plan: the count is all.
-    if (plan.faults.empty() && plan.fail_global_index <= 0 && !record_ops) return false;
     bool failed = false;
     if (plan.fail_global_index > 0 && op_count_ == plan.fail_global_index) {
         code = plan.global_code;
@@ -156,6 +152,7 @@ int FileLayer::open(int unit, const std::string& name, OpenStatus status, Organi
     entry.record_length = record_length;
     entry.buffer.reset(new char[io_buffer_size]);
     std::setvbuf(f, entry.buffer.get(), _IOFBF, io_buffer_size);
+    found_ = nullptr;
     auto [it, inserted] = units_.insert_or_assign(unit, std::move(entry));
     // setvbuf was given the buffer before the move; the storage moves with
     // its owner, so the pointer stays valid.
@@ -172,6 +169,7 @@ bool FileLayer::is_open(int unit) const {
 int FileLayer::close(int unit, Disposition disposition) {
     auto it = units_.find(unit);
     if (it == units_.end() || it->second.file == nullptr) return 0;
+    found_ = nullptr;
     Open f = std::move(it->second);
     units_.erase(it);
     int code = 0;
@@ -238,9 +236,9 @@ void FileLayer::drop_read_ahead(Open& f) {
 }
 
 int FileLayer::write_line(int unit, std::string_view text) {
-    auto it = units_.find(unit);
-    if (it == units_.end() || it->second.file == nullptr) return EBADF;
-    Open& f = it->second;
+    Open* open_file = find(unit);
+    if (open_file == nullptr) return EBADF;
+    Open& f = *open_file;
     drop_read_ahead(f);
     int code = 0;
     if (!f.tail_cut) {
@@ -272,12 +270,12 @@ int FileLayer::write_line(int unit, std::string_view text) {
 
 ReadResult FileLayer::read_line(int unit, std::string& text, int& code) {
     text.clear();
-    auto it = units_.find(unit);
-    if (it == units_.end() || it->second.file == nullptr) {
+    Open* open_file = find(unit);
+    if (open_file == nullptr) {
         code = EBADF;
         return ReadResult::error;
     }
-    Open& f = it->second;
+    Open& f = *open_file;
     if (fails(FileOp::read, f.name_index, code)) return ReadResult::error;
     if (f.last_was_write) {
         if (int rc = seek_to(f, f.position); rc != 0) {
@@ -323,9 +321,9 @@ ReadResult FileLayer::read_line(int unit, std::string& text, int& code) {
 }
 
 int FileLayer::end_and_rewind(int unit) {
-    auto it = units_.find(unit);
-    if (it == units_.end() || it->second.file == nullptr) return EBADF;
-    Open& f = it->second;
+    Open* open_file = find(unit);
+    if (open_file == nullptr) return EBADF;
+    Open& f = *open_file;
     drop_read_ahead(f);
     int code = 0;
     if (std::fflush(f.file) != 0) return errno_or(EIO);
@@ -337,9 +335,15 @@ int FileLayer::end_and_rewind(int unit) {
     return 0;
 }
 
+// The last unit found is remembered: a run works on one file for many
+// operations in a row. Opening and closing forget it.
 FileLayer::Open* FileLayer::find(int unit) {
+    if (found_ != nullptr && found_unit_ == unit) return found_;
     auto it = units_.find(unit);
-    return it == units_.end() || it->second.file == nullptr ? nullptr : &it->second;
+    if (it == units_.end() || it->second.file == nullptr) return nullptr;
+    found_unit_ = unit;
+    found_ = &it->second;
+    return found_;
 }
 
 long long FileLayer::record_size(const Open& f) const {
@@ -370,21 +374,21 @@ int FileLayer::write_record(int unit, long record, std::string_view text) {
     const std::string_view part = text.substr(0, static_cast<std::size_t>(f.record_length));
     const auto size = static_cast<std::size_t>(record_size(f));
     const long long pending_end = f.pending_at + static_cast<long long>(f.pending.size());
-    char* into = nullptr;
     if (!f.pending.empty() && at >= f.pending_at && at + static_cast<long long>(size) <= pending_end) {
-        into = &f.pending[static_cast<std::size_t>(at - f.pending_at)];  // written again
+        char* into = &f.pending[static_cast<std::size_t>(at - f.pending_at)];  // written again
+        part.copy(into, part.size());
+        std::fill(into + part.size(), into + f.record_length, ' ');
+        line_end_.copy(into + f.record_length, line_end_.size());
     } else {
         if (f.pending.empty() || at != pending_end) {
             if (int rc = write_pending(f); rc != 0) return rc;
             f.pending_at = at;
             f.pending.reserve(io_buffer_size + size);
         }
-        f.pending.resize(f.pending.size() + size);
-        into = &f.pending[f.pending.size() - size];
+        f.pending.append(part);
+        f.pending.append(static_cast<std::size_t>(f.record_length) - part.size(), ' ');
+        f.pending.append(line_end_);
     }
-    part.copy(into, part.size());
-    std::fill(into + part.size(), into + f.record_length, ' ');
-    line_end_.copy(into + f.record_length, line_end_.size());
     f.position = at + record_size(f);
     if (f.pending.size() >= io_buffer_size) return write_pending(f);
     return 0;
@@ -423,9 +427,9 @@ int FileLayer::read_record(int unit, long record, std::string& text) {
 }
 
 int FileLayer::flush(int unit) {
-    auto it = units_.find(unit);
-    if (it == units_.end() || it->second.file == nullptr) return 0;
-    Open& f = it->second;
+    Open* open_file = find(unit);
+    if (open_file == nullptr) return 0;
+    Open& f = *open_file;
     drop_read_ahead(f);
     int code = 0;
     if (fails(FileOp::flush, f.name_index, code)) return code;

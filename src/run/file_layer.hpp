@@ -135,7 +135,15 @@ private:
 
     // Counts one operation and tells whether the fault plan makes it fail.
     bool fails(FileOp op, const std::string& name, int& code);
-    bool fails(FileOp op, int name_index, int& code);
+    bool fails(FileOp op, int name_index, int& code) {
+        ++op_count_;
+        const int n = ++counts_[static_cast<std::size_t>(name_index)][static_cast<std::size_t>(op)];
+        // An ordinary run has no plan: the count is all.
+        if (plan.faults.empty() && plan.fail_global_index <= 0 && !record_ops) return false;
+        return planned_failure(op, name_index, n, code);
+    }
+    // Whether the plan makes the n-th operation `op` on the file fail.
+    bool planned_failure(FileOp op, int name_index, int n, int& code);
     int name_index(const std::string& name);
     int seek_to(Open& f, long long position);
     // Puts the stream back at `position` when bytes were read ahead of it.
@@ -154,6 +162,8 @@ private:
     std::vector<std::string> names_;
     std::vector<std::array<int, 8>> counts_;
     long op_count_ = 0;
+    int found_unit_ = 0;
+    Open* found_ = nullptr;
 };
 
 }  // namespace karvex
