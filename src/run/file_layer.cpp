@@ -19,7 +19,9 @@ namespace {
 
 // The stdio buffer of every file, and the block that lines are read in.
 constexpr std::size_t io_buffer_size = 1 << 14;
-constexpr std::size_t read_ahead_size = 1 << 14;
+constexpr std::size_t read_ahead_size = 1 << 16;
+// Pending records of a direct file are handed to the stream at this size.
+constexpr std::size_t pending_limit = 1 << 16;
 
 int errno_or(int fallback) { return errno != 0 ? errno : fallback; }
 
@@ -153,6 +155,7 @@ int FileLayer::open(int unit, const std::string& name, OpenStatus status, Organi
     entry.buffer.reset(new char[io_buffer_size]);
     std::setvbuf(f, entry.buffer.get(), _IOFBF, io_buffer_size);
     found_ = nullptr;
+    if (auto old = units_.find(unit); old != units_.end() && ahead_owner_ == &old->second) ahead_owner_ = nullptr;
     auto [it, inserted] = units_.insert_or_assign(unit, std::move(entry));
     // setvbuf was given the buffer before the move; the storage moves with
     // its owner, so the pointer stays valid.
@@ -170,6 +173,7 @@ int FileLayer::close(int unit, Disposition disposition) {
     auto it = units_.find(unit);
     if (it == units_.end() || it->second.file == nullptr) return 0;
     found_ = nullptr;
+    if (ahead_owner_ == &it->second) ahead_owner_ = nullptr;
     Open f = std::move(it->second);
     units_.erase(it);
     int code = 0;
@@ -286,18 +290,22 @@ ReadResult FileLayer::read_line(int unit, std::string& text, int& code) {
     }
     // The line is taken from the block read ahead, refilled as often as
     // the line needs; a NUL inside the line is kept like any character.
-    if (!f.ahead) f.ahead.reset(new char[read_ahead_size]);
+    if (!ahead_) ahead_.reset(new char[read_ahead_size]);
+    if (ahead_owner_ != &f) {
+        if (ahead_owner_ != nullptr) drop_read_ahead(*ahead_owner_);
+        ahead_owner_ = &f;
+    }
     bool any = false;
     errno = 0;
     for (;;) {
         if (f.ahead_begin == f.ahead_end) {
-            const std::size_t got = std::fread(f.ahead.get(), 1, read_ahead_size, f.file);
+            const std::size_t got = std::fread(ahead_.get(), 1, read_ahead_size, f.file);
             f.ahead_begin = 0;
             f.ahead_end = got;
             if (got == 0) break;
         }
         any = true;
-        const char* from = f.ahead.get() + f.ahead_begin;
+        const char* from = ahead_.get() + f.ahead_begin;
         const std::size_t left = f.ahead_end - f.ahead_begin;
         const void* found = std::memchr(from, '\n', left);
         const std::size_t take =
@@ -383,14 +391,14 @@ int FileLayer::write_record(int unit, long record, std::string_view text) {
         if (f.pending.empty() || at != pending_end) {
             if (int rc = write_pending(f); rc != 0) return rc;
             f.pending_at = at;
-            f.pending.reserve(io_buffer_size + size);
+            f.pending.reserve(pending_limit + size);
         }
         f.pending.append(part);
         f.pending.append(static_cast<std::size_t>(f.record_length) - part.size(), ' ');
         f.pending.append(line_end_);
     }
     f.position = at + record_size(f);
-    if (f.pending.size() >= io_buffer_size) return write_pending(f);
+    if (f.pending.size() >= pending_limit) return write_pending(f);
     return 0;
 }
 

@@ -118,9 +118,9 @@ private:
         // The stdio buffer, not cleared: pages never written stay out of
         // the process's memory.
         std::unique_ptr<char[]> buffer;
-        // Lines are read from a block read ahead of `position`:
-        // ahead[ahead_begin, ahead_end) are the bytes that follow it.
-        std::unique_ptr<char[]> ahead;
+        // Lines are read from a block read ahead of `position`, in the
+        // layer's read-ahead block while this file holds it:
+        // [ahead_begin, ahead_end) of it are the bytes that follow.
         std::size_t ahead_begin = 0;
         std::size_t ahead_end = 0;
         // Direct files: records written and not yet handed to the stream,
@@ -164,6 +164,10 @@ private:
     long op_count_ = 0;
     int found_unit_ = 0;
     Open* found_ = nullptr;
+    // One read-ahead block for the whole run: the files read by lines are
+    // read one after the other.
+    std::unique_ptr<char[]> ahead_;
+    Open* ahead_owner_ = nullptr;
 };
 
 }  // namespace karvex
