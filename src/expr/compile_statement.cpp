@@ -18,6 +18,15 @@
 #include "expr/expr_messages.hpp"
 #include "expr/token_codes.hpp"
 
+// The error path is kept out of the scanning loop; the token loops are kept in it.
+#if defined(__GNUC__)
+#define KARVEX_COLD __attribute__((noinline, cold))
+#define KARVEX_HOT __attribute__((always_inline))
+#else
+#define KARVEX_COLD
+#define KARVEX_HOT
+#endif
+
 namespace karvex {
 namespace {
 
@@ -164,10 +173,7 @@ private:
     }
 
     // Reports an error that ends the statement and stops the run.
-#if defined(__GNUC__)
-    __attribute__((noinline, cold))
-#endif
-    Flow fail(std::string_view message) {
+    KARVEX_COLD Flow fail(std::string_view message) {
         reporter_.write_error(message_line(message));
         return Flow::run_stop;
     }
@@ -424,7 +430,7 @@ private:
 
     // A symbol from its first letter: letters and digits join it, blanks
     // are passed over. `at` is left on the first other character.
-    Flow scan_symbol(const char* text, std::size_t& at_ref, std::size_t end) {
+    KARVEX_HOT Flow scan_symbol(const char* text, std::size_t& at_ref, std::size_t end) {
         std::size_t at = at_ref;
         in_symbol_ = true;
         Key chars = token_chars_;
@@ -452,7 +458,7 @@ private:
     // A constant from its first digit or decimal point: digits and one
     // decimal point join it, blanks are passed over, a letter is an error.
     // `at` is left on the first other character.
-    Flow scan_constant(const char* text, std::size_t& at_ref, std::size_t end) {
+    KARVEX_HOT Flow scan_constant(const char* text, std::size_t& at_ref, std::size_t end) {
         std::size_t at = at_ref;
         in_constant_ = true;
         Key chars = token_chars_;
