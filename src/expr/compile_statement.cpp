@@ -414,6 +414,7 @@ private:
     // The first position from `at` on that is not a blank, or `end`.
     static std::size_t after_blanks(const char* text, std::size_t at, std::size_t end) {
         if (at >= end || text[at] != ' ') return at;
+        if (++at >= end || text[at] != ' ') return at;  // one blank, the most common run
 #if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
         // Eight positions at a time: the lowest byte that is not a blank is
         // the first such position.
