@@ -31,15 +31,18 @@ Flow emit_equation(Run& run) {
     }
 
     // 1. Symbol record.
-    if (!write_body_line(run, records::symbol_record(s.symbol_count, s.symbol_list))) return Flow::run_stop;
+    records::symbol_record(w.symbol_line, s.symbol_count, s.symbol_list);
+    if (!write_body_line(run, w.symbol_line)) return Flow::run_stop;
 
     // 2. and 3. Constants shifted, then the constant record in one or two lines.
     for (int i = 0; i < s.constant_count && i < max_constants; ++i) {
         shift_constant(s.constant_list[static_cast<std::size_t>(i)]);
     }
-    const records::BodyLines constants = records::constant_record(s.constant_count, s.constant_list);
+    records::BodyLines& constants = w.constant_lines;
+    records::constant_record(constants, s.constant_count, s.constant_list);
     // 4. RPN record in one or two lines.
-    const records::BodyLines codes = records::rpn_record(s.rpn_count, s.rpn_list);
+    records::BodyLines& codes = w.code_lines;
+    records::rpn_record(codes, s.rpn_count, s.rpn_list);
     for (const records::BodyLines* body : {&constants, &codes}) {
         for (int i = 0; i < body->count; ++i) {
             if (!write_body_line(run, body->line[static_cast<std::size_t>(i)])) return Flow::run_stop;
@@ -57,7 +60,8 @@ Flow emit_equation(Run& run) {
     }
 
     // 6. Header record.
-    const std::string header = records::header_record(h.fields, w.body_offset, w.body_record_count);
+    std::string& header = w.header_line;
+    records::header_record(header, h.fields, w.body_offset, w.body_record_count);
     const char* name = d_equation ? name_library : name_header_scratch;
     if (!write_record_or_report(run, destination, name, h.record_number, header)) return Flow::run_stop;
     if (h.equation_number >= 1 && h.equation_number <= highest_equation_number) {

@@ -72,37 +72,45 @@ std::string blank_line(int width) {
     return line;
 }
 
-std::string with_end_marker(std::string line) {
+// The same in a line's own storage.
+void make_blank(std::string& line, int width) {
+    line.reserve(static_cast<std::size_t>(record_width));
+    line.assign(static_cast<std::size_t>(width), ' ');
+}
+
+void add_end_marker(std::string& line) {
     line.resize(static_cast<std::size_t>(line_width), ' ');
     line += end_marker;
+}
+
+std::string with_end_marker(std::string line) {
+    add_end_marker(line);
     return line;
 }
 
 // Count, flag and the texts first..last (list places from 0) in fields of 8.
 // A blank body line with the count and continuation flag of a first line;
 // a second line (count below 0) has neither.
-std::string body_line_head(int count, char flag) {
-    std::string line = blank_line(line_width);
-    if (count < 0) return line;
+void make_body_line_head(std::string& line, int count, char flag) {
+    make_blank(line, line_width);
+    if (count < 0) return;
     put_int(line, body_count, count);
     line[continuation_column - 1] = flag;
-    return line;
 }
 
-std::string texts_line(int count, char flag, const std::string* texts, int first, int last, int column) {
-    std::string line = body_line_head(count, flag);
+void make_texts_line(std::string& line, int count, char flag, const std::string* texts, int first, int last,
+                     int column) {
+    make_body_line_head(line, count, flag);
     for (int i = first; i < last; ++i) {
         put(line, {column + (i - first) * text_field_width, text_field_width}, texts[i]);
     }
-    return line;
 }
 
-std::string codes_line(int count, char flag, const int* codes, int first, int last) {
-    std::string line = body_line_head(count, flag);
+void make_codes_line(std::string& line, int count, char flag, const int* codes, int first, int last) {
+    make_body_line_head(line, count, flag);
     for (int i = first; i < last; ++i) {
         put_int(line, {code_first_column + (i - first) * code_field_width, code_field_width}, codes[i]);
     }
-    return line;
 }
 
 // The count and continuation flag of a body record's first line; no value
@@ -171,8 +179,10 @@ std::string control_record(const LibraryLayout& layout) {
     return with_end_marker(std::move(record));
 }
 
-std::string header_fields_text(const HeaderFields& fields, long body_offset, int body_record_count) {
-    std::string text = blank_line(header_fields_width);
+namespace {
+
+void make_header_fields(std::string& text, const HeaderFields& fields, long body_offset, int body_record_count) {
+    make_blank(text, header_fields_width);
     put(text, header_name, fields.name);
     put(text, header_unit_flag, std::string_view(&fields.unit_flag, 1));
     put(text, header_min_flag, std::string_view(&fields.min_flag, 1));
@@ -181,44 +191,74 @@ std::string header_fields_text(const HeaderFields& fields, long body_offset, int
     put(text, header_max_text, fields.max_text);
     put_int(text, header_body_offset, body_offset);
     put_int(text, header_body_record_count, body_record_count);
+}
+
+}  // namespace
+
+std::string header_fields_text(const HeaderFields& fields, long body_offset, int body_record_count) {
+    std::string text;
+    make_header_fields(text, fields, body_offset, body_record_count);
     return text;
 }
 
+void header_record(std::string& record, const HeaderFields& fields, long body_offset, int body_record_count) {
+    make_header_fields(record, fields, body_offset, body_record_count);
+    add_end_marker(record);
+}
+
 std::string header_record(const HeaderFields& fields, long body_offset, int body_record_count) {
-    return with_end_marker(header_fields_text(fields, body_offset, body_record_count));
+    std::string record;
+    header_record(record, fields, body_offset, body_record_count);
+    return record;
 }
 
 std::string not_used_record() { return with_end_marker(std::string(not_used_text)); }
 
-std::string symbol_record(int symbol_count, const std::array<std::string, max_symbols>& symbol_list) {
+void symbol_record(std::string& line, int symbol_count, const std::array<std::string, max_symbols>& symbol_list) {
     const int n = std::clamp(symbol_count, 0, max_symbols);
-    return texts_line(symbol_count, flag_one_line, symbol_list.data(), 0, n, text_first_column);
+    make_texts_line(line, symbol_count, flag_one_line, symbol_list.data(), 0, n, text_first_column);
+}
+
+std::string symbol_record(int symbol_count, const std::array<std::string, max_symbols>& symbol_list) {
+    std::string line;
+    symbol_record(line, symbol_count, symbol_list);
+    return line;
+}
+
+void constant_record(BodyLines& out, int constant_count, const std::array<std::string, max_constants>& constant_list) {
+    const int n = std::clamp(constant_count, 0, max_constants);
+    if (n <= texts_per_line) {
+        make_texts_line(out.line[0], constant_count, flag_one_line, constant_list.data(), 0, n, text_first_column);
+        out.count = 1;
+        return;
+    }
+    make_texts_line(out.line[0], constant_count, flag_two_lines, constant_list.data(), 0, texts_per_line,
+                    text_first_column);
+    make_texts_line(out.line[1], -1, ' ', constant_list.data(), texts_per_line, n, second_text_first_column);
+    out.count = 2;
 }
 
 BodyLines constant_record(int constant_count, const std::array<std::string, max_constants>& constant_list) {
-    const int n = std::clamp(constant_count, 0, max_constants);
     BodyLines out;
-    if (n <= texts_per_line) {
-        out.line[0] = texts_line(constant_count, flag_one_line, constant_list.data(), 0, n, text_first_column);
-        return out;
-    }
-    out.line[0] =
-        texts_line(constant_count, flag_two_lines, constant_list.data(), 0, texts_per_line, text_first_column);
-    out.line[1] = texts_line(-1, ' ', constant_list.data(), texts_per_line, n, second_text_first_column);
-    out.count = 2;
+    constant_record(out, constant_count, constant_list);
     return out;
 }
 
-BodyLines rpn_record(int rpn_count, const std::array<int, max_codes>& rpn_list) {
+void rpn_record(BodyLines& out, int rpn_count, const std::array<int, max_codes>& rpn_list) {
     const int n = std::clamp(rpn_count, 0, max_codes);
-    BodyLines out;
     if (n <= codes_per_line) {
-        out.line[0] = codes_line(rpn_count, flag_one_line, rpn_list.data(), 0, n);
-        return out;
+        make_codes_line(out.line[0], rpn_count, flag_one_line, rpn_list.data(), 0, n);
+        out.count = 1;
+        return;
     }
-    out.line[0] = codes_line(rpn_count, flag_two_lines, rpn_list.data(), 0, codes_per_line);
-    out.line[1] = codes_line(-1, ' ', rpn_list.data(), codes_per_line, n);
+    make_codes_line(out.line[0], rpn_count, flag_two_lines, rpn_list.data(), 0, codes_per_line);
+    make_codes_line(out.line[1], -1, ' ', rpn_list.data(), codes_per_line, n);
     out.count = 2;
+}
+
+BodyLines rpn_record(int rpn_count, const std::array<int, max_codes>& rpn_list) {
+    BodyLines out;
+    rpn_record(out, rpn_count, rpn_list);
     return out;
 }
 
@@ -228,10 +268,7 @@ std::string library_body_line(std::string_view line) {
     return with_end_marker(std::move(record));
 }
 
-void make_library_body_line(std::string& line) {
-    line.resize(static_cast<std::size_t>(line_width), ' ');
-    line += end_marker;
-}
+void make_library_body_line(std::string& line) { add_end_marker(line); }
 
 bool has_end_marker(std::string_view record) {
     return record.size() == static_cast<std::size_t>(record_width) &&

@@ -123,6 +123,12 @@ std::string not_used_record();
 std::string symbol_record(int symbol_count, const std::array<std::string, max_symbols>& symbol_list);
 BodyLines constant_record(int constant_count, const std::array<std::string, max_constants>& constant_list);
 BodyLines rpn_record(int rpn_count, const std::array<int, max_codes>& rpn_list);
+// The same made in the caller's storage, which keeps its room from one
+// equation to the next: the emitter makes every equation's lines so.
+void header_record(std::string& record, const HeaderFields& fields, long body_offset, int body_record_count);
+void symbol_record(std::string& line, int symbol_count, const std::array<std::string, max_symbols>& symbol_list);
+void constant_record(BodyLines& out, int constant_count, const std::array<std::string, max_constants>& constant_list);
+void rpn_record(BodyLines& out, int rpn_count, const std::array<int, max_codes>& rpn_list);
 // A body record line as it stands in the library: blank-padded to 80
 // columns, then the end marker.
 std::string library_body_line(std::string_view line);

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <string>
 
+#include "library/records.hpp"
 #include "source/header_state.hpp"
 
 namespace karvex {
@@ -17,6 +19,12 @@ struct WriterState {
     // not here.
     std::array<bool, highest_equation_number + 1> d_written{};
     std::array<bool, highest_equation_number + 1> l_written{};
+    // The records of the equation being emitted, made in storage kept from
+    // one equation to the next.
+    std::string symbol_line;
+    records::BodyLines constant_lines;
+    records::BodyLines code_lines;
+    std::string header_line;
 };
 
 }  // namespace karvex
