@@ -19,6 +19,11 @@ bool same_sequence(std::string_view card, std::string_view saved_id) {
     return true;
 }
 
+void save_id(std::string& saved_id, std::string_view card) {
+    saved_id.assign(card.substr(0, type_column));
+    saved_id.resize(type_column, ' ');
+}
+
 int find_keyword(std::string_view card, std::string_view keyword) {
     std::size_t at = card.substr(0, card_columns).find(keyword);
     return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;

@@ -27,6 +27,10 @@ char card_column(std::string_view card, int c);
 // identification, character by character.
 bool same_sequence(std::string_view card, std::string_view saved_id);
 
+// The identification of an accepted card, columns 1-6, into `saved_id`'s own
+// storage.
+void save_id(std::string& saved_id, std::string_view card);
+
 // The first column at which `keyword` stands wholly inside columns 1-80, or 0.
 int find_keyword(std::string_view card, std::string_view keyword);
 

@@ -50,7 +50,7 @@ Flow accept_expression(Run& run) {
         report_out_of_sequence(run);
         return Flow::run_stop;
     }
-    cs.saved_id = columns(cs.card, 1, type_column);
+    save_id(cs.saved_id, cs.card);
     start_statement(cs.statement, cs.card);
     cs.scan_length = short_scan;
     cs.statement_pending = true;
@@ -81,7 +81,7 @@ Flow collect_continuation(Run& run, bool& held) {
             run.messages.write_error(" Only ONE continuation card allowed: " + columns(cs.card, 1, 40));
             return Flow::run_stop;
         }
-        cs.saved_id = columns(cs.card, 1, type_column);
+        save_id(cs.saved_id, cs.card);
         join_continuation(cs.statement, cs.card);
         cs.scan_length = long_scan;
     }

@@ -135,7 +135,9 @@ Flow parse_header_card(std::string_view card, std::string& saved_id, HeaderState
     report_processing(reporter, card);
 
     long number = 0;
-    if (!read_int_field(columns(card, 2, 5), number)) {
+    // Columns 2-5; those past the end of the card are blanks, which the
+    // field read passes over.
+    if (!read_int_field(card.substr(std::min<std::size_t>(1, card.size()), 4), number)) {
         report_undecodable(reporter, card);
         return Flow::run_stop;
     }
@@ -145,7 +147,7 @@ Flow parse_header_card(std::string_view card, std::string& saved_id, HeaderState
         reporter.write_error(" ERROR in equation number specified");
         return Flow::run_stop;
     }
-    saved_id = columns(card, 1, type_column);
+    save_id(saved_id, card);
     header.equation_number = number;
 
     // The class: the used-number flag and the highest number are kept before
