@@ -297,6 +297,20 @@ ReadResult FileLayer::read_line(int unit, std::string& text, int& code) {
     }
     bool any = false;
     errno = 0;
+    // Most lines stand whole in the block.
+    if (f.ahead_begin != f.ahead_end) {
+        const char* from = ahead_.get() + f.ahead_begin;
+        const std::size_t left = f.ahead_end - f.ahead_begin;
+        if (const void* found = std::memchr(from, '\n', left); found != nullptr) {
+            const auto take = static_cast<std::size_t>(static_cast<const char*>(found) - from) + 1;
+            f.ahead_begin += take;
+            f.position += static_cast<long long>(take);
+            std::size_t length = take - 1;
+            if (length > 0 && from[length - 1] == '\r') --length;
+            text.assign(from, length);
+            return ReadResult::ok;
+        }
+    }
     for (;;) {
         if (f.ahead_begin == f.ahead_end) {
             const std::size_t got = std::fread(ahead_.get(), 1, read_ahead_size, f.file);
@@ -394,7 +408,9 @@ int FileLayer::write_record(int unit, long record, std::string_view text) {
             f.pending.reserve(pending_limit + size);
         }
         f.pending.append(part);
-        f.pending.append(static_cast<std::size_t>(f.record_length) - part.size(), ' ');
+        if (part.size() < static_cast<std::size_t>(f.record_length)) {
+            f.pending.append(static_cast<std::size_t>(f.record_length) - part.size(), ' ');
+        }
         f.pending.append(line_end_);
     }
     f.position = at + record_size(f);
