@@ -19,9 +19,9 @@ namespace {
 
 // The stdio buffer of every file, and the block that lines are read in.
 constexpr std::size_t io_buffer_size = 1 << 15;
-constexpr std::size_t read_ahead_size = 1 << 16;
+constexpr std::size_t read_ahead_size = 1 << 15;
 // Pending records of a direct file are handed to the stream at this size.
-constexpr std::size_t pending_limit = 1 << 16;
+constexpr std::size_t pending_limit = 1 << 15;
 
 int errno_or(int fallback) { return errno != 0 ? errno : fallback; }
 
