@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "expr/expr_messages.hpp"
+#include "expr/find_name.hpp"
 #include "expr/token_codes.hpp"
 
 // The error path is kept out of the scanning loop; the token loops are kept in it.
@@ -58,28 +59,19 @@ constexpr std::array<Key, function_table.size()> function_keys = keys_of(functio
 constexpr std::array<Key, fluid_table.size()> fluid_keys = keys_of(fluid_table);
 constexpr Key calc_key = key_of(calc_name);
 
-// The symbol table as an open-addressed hash set of keys, for the one
-// question asked of it: does it hold a name.
-inline constexpr std::size_t known_slots = 128;
-
-constexpr std::size_t slot_of(Key key) { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 57); }
-
-constexpr std::array<Key, known_slots> make_known() {
-    std::array<Key, known_slots> slots{};
-    for (Key key : symbol_keys) {
-        std::size_t s = slot_of(key);
-        while (slots[s] != 0) s = (s + 1) % known_slots;
-        slots[s] = key;
+constexpr bool ascending(const std::array<Key, symbol_table.size()>& keys) {
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        if (!(keys[i - 1] < keys[i])) return false;
     }
-    return slots;
+    return true;
 }
-constexpr std::array<Key, known_slots> known_keys = make_known();
+static_assert(ascending(symbol_keys), "the symbol table is kept in ascending order");
 
+// Whether the symbol table holds a name: find_name's binary search over the
+// table's names as keys, whose order as numbers is the names' order as text.
 bool known_symbol(Key key) {
-    for (std::size_t s = slot_of(key);; s = (s + 1) % known_slots) {
-        if (known_keys[s] == key) return true;
-        if (known_keys[s] == 0) return false;
-    }
+    auto order = [](Key a, Key b) { return a < b ? -1 : (a > b ? 1 : 0); };
+    return find_name_by(symbol_keys.data(), static_cast<int>(symbol_keys.size()), key, order) >= 1;
 }
 
 // The classes of the characters of a statement.

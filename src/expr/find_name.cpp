@@ -20,20 +20,7 @@ int compare_names(std::string_view a, std::string_view b) {
 }
 
 int find_name(const std::string_view* table, int entry_count, std::string_view key) {
-    int low = 1;
-    int high = entry_count;
-    while (low <= high) {
-        const int middle = (low + high) / 2;
-        const int order = compare_names(key, table[middle - 1]);
-        if (order < 0) {
-            high = middle - 1;
-        } else if (order > 0) {
-            low = middle + 1;
-        } else {
-            return middle;
-        }
-    }
-    return low > entry_count ? 0 : -high;
+    return find_name_by(table, entry_count, key, compare_names);
 }
 
 }  // namespace karvex

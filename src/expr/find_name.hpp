@@ -22,6 +22,26 @@ inline bool same_name(std::string_view a, std::string_view b) {
 // symbol table is. Returns the key's place (1 or more) when the table holds
 // it. Otherwise: 0 when the key is above every entry, else minus the place of
 // the last entry lower than the key (0 when there is none).
+// `order(key, entry)` is negative, 0 or positive as the key is lower than,
+// equal to or higher than the entry.
+template <typename Entry, typename Key, typename Order>
+int find_name_by(const Entry* table, int entry_count, const Key& key, Order order) {
+    int low = 1;
+    int high = entry_count;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        const int result = order(key, table[middle - 1]);
+        if (result < 0) {
+            high = middle - 1;
+        } else if (result > 0) {
+            low = middle + 1;
+        } else {
+            return middle;
+        }
+    }
+    return low > entry_count ? 0 : -high;
+}
+
 int find_name(const std::string_view* table, int entry_count, std::string_view key);
 
 }  // namespace karvex
