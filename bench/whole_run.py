@@ -158,7 +158,15 @@ def whole_run_a(build, work, runs):
 def whole_run_b(build, work, runs):
     trivial = [os.path.join(build, "bench", "trivial_main")]
     trivial_rss = statistics.median(interleaved([trivial], work, runs, peak_rss)[0])
+    # The fixed cost of a run (starting the process, opening and closing the
+    # file set) measured on an empty source; time per card is what a run takes
+    # beyond it.
+    empty_dir = os.path.join(work, "empty")
+    os.makedirs(empty_dir, exist_ok=True)
+    open(os.path.join(empty_dir, "KARVEXQN.DAT"), "wb").close()
+    fixed = statistics.median(interleaved([karvex_cmd(build, empty_dir)], empty_dir, runs * 4)[0])
     print("Sources (b), 1 to 8 passes over 400 numbers of each class, 4 expression cards a header:")
+    print(f"  fixed cost of a run (empty source) {fixed * 1e3:.2f} ms, taken off the time per card")
     print(f"  {'factor':>6} {'cards':>9} {'source':>10} {'wall ms':>9} {'ns/card':>8} "
           f"{'peak RSS KiB':>13}")
     per_card, rss = [], []
@@ -172,7 +180,7 @@ def whole_run_b(build, work, runs):
         check_clean(workdir)
         peak = statistics.median(interleaved([karvex_cmd(build, workdir)], workdir, 3, peak_rss)[0])
         cards = count_cards(source)
-        per_card.append(wall / cards * 1e9)
+        per_card.append((wall - fixed) / cards * 1e9)
         rss.append(peak)
         print(f"  {factor:>5}x {cards:>9} {mib(os.path.getsize(source)):>10} {wall * 1e3:>9.1f} "
               f"{per_card[-1]:>8.1f} {peak:>13}")
