@@ -35,10 +35,12 @@ void Messages::report_line(const std::string& line) {
 // A note: the log copy and last_message do not depend on the report being
 // available.
 void Messages::write_note(std::string_view text) {
-    std::string line = message_line(text);
-    diag_line(line);
-    if (units_.unit_report > 0) files_.write_line(units_.unit_report, line);
-    last_message = line;
+    // The line is made in last_message's own storage: a note is written for
+    // every header card, so it costs no allocation.
+    last_message.assign(text.substr(0, message_length));
+    last_message.resize(message_length, ' ');
+    diag_line(last_message);
+    if (units_.unit_report > 0) files_.write_line(units_.unit_report, last_message);
 }
 
 // Rewrite the error file with last_message and the line. When the error file
