@@ -77,10 +77,6 @@ int FileLayer::name_index(const std::string& name) {
     return static_cast<int>(names_.size() - 1);
 }
 
-bool FileLayer::fails(FileOp op, const std::string& name, int& code) {
-    return fails(op, name_index(name), code);
-}
-
 bool FileLayer::planned_failure(FileOp op, int index, int n, int& code) {
     const int kind = static_cast<int>(op);
     bool failed = false;
@@ -121,8 +117,9 @@ std::string FileLayer::resolve_case(const std::string& name) const {
 int FileLayer::open(int unit, const std::string& name, OpenStatus status, Organisation org,
                     int record_length) {
     int code = 0;
-    if (fails(FileOp::open, name, code)) return code;
-    if (units_.count(unit) != 0 && units_[unit].file != nullptr) return EBUSY;
+    const int index = name_index(name);
+    if (fails(FileOp::open, index, code)) return code;
+    if (is_open(unit)) return EBUSY;
     bool present = exists(name);
     const char* mode = nullptr;
     switch (status) {
@@ -149,18 +146,16 @@ int FileLayer::open(int unit, const std::string& name, OpenStatus status, Organi
     Open entry;
     entry.file = f;
     entry.name = name;
-    entry.name_index = name_index(name);
+    entry.name_index = index;
     entry.org = org;
     entry.record_length = record_length;
     entry.buffer.reset(new char[io_buffer_size]);
     std::setvbuf(f, entry.buffer.get(), _IOFBF, io_buffer_size);
     found_ = nullptr;
     if (auto old = units_.find(unit); old != units_.end() && ahead_owner_ == &old->second) ahead_owner_ = nullptr;
-    auto [it, inserted] = units_.insert_or_assign(unit, std::move(entry));
     // setvbuf was given the buffer before the move; the storage moves with
     // its owner, so the pointer stays valid.
-    (void)it;
-    (void)inserted;
+    units_.insert_or_assign(unit, std::move(entry));
     return 0;
 }
 

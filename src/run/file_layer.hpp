@@ -134,7 +134,6 @@ private:
     };
 
     // Counts one operation and tells whether the fault plan makes it fail.
-    bool fails(FileOp op, const std::string& name, int& code);
     bool fails(FileOp op, int name_index, int& code) {
         ++op_count_;
         const int n = ++counts_[static_cast<std::size_t>(name_index)][static_cast<std::size_t>(op)];
