@@ -1,7 +1,8 @@
 // The expression compiler in one pass: a character-class table drives the
-// scanner, symbols and constants are accumulated in an 8-character buffer
-// and compared as 8-byte keys, and operators go straight onto the operator
-// stacks of the conversion. Every error leaves through one out-of-line path.
+// scanner, a symbol or constant is read whole (its characters collected as
+// an 8-byte key, blanks passed over) and then ended by the character that
+// follows it, and operators go straight onto the operator stacks of the
+// conversion. Every error leaves through one out-of-line path.
 //
 // Binding: a lower code binds tighter, and a stacked entry is moved out only
 // when it is strictly lower than the incoming operator, so equal operators
@@ -19,13 +20,11 @@
 #include "expr/find_name.hpp"
 #include "expr/token_codes.hpp"
 
-// The error path is kept out of the scanning loop; the token loops are kept in it.
+// The error path is kept out of the scanning loops.
 #if defined(__GNUC__)
 #define KARVEX_COLD __attribute__((noinline, cold))
-#define KARVEX_HOT __attribute__((always_inline))
 #else
 #define KARVEX_COLD
-#define KARVEX_HOT
 #endif
 
 namespace karvex {
@@ -75,7 +74,7 @@ bool known_symbol(Key key) {
 }
 
 // The classes of the characters of a statement.
-enum CharClass : unsigned char { other, blank, letter, digit, decimal_point, colon, operator_char };
+enum CharClass : unsigned char { other, blank, letter, digit, decimal_point, colon, operator_char, end_of_text };
 
 constexpr std::array<CharClass, 256> make_classes() {
     std::array<CharClass, 256> classes{};
@@ -89,19 +88,83 @@ constexpr std::array<CharClass, 256> make_classes() {
 }
 constexpr std::array<CharClass, 256> char_classes = make_classes();
 
+// The first position from `at` on that is not a blank, or `end`.
+inline std::size_t after_blanks(const char* text, std::size_t at, std::size_t end) {
+    if (at >= end || text[at] != ' ') return at;
+    if (++at >= end || text[at] != ' ') return at;  // one blank, the most common run
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight positions at a time: the lowest byte that is not a blank is the
+    // first such position.
+    for (; at + 8 <= end; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + at, sizeof word);
+        word ^= blank_key;
+        if (word != 0) return at + static_cast<std::size_t>(__builtin_ctzll(word)) / 8;
+    }
+#endif
+    while (at < end && text[at] == ' ') ++at;
+    return at;
+}
+
+// The class of the character at `at`, end_of_text from `end` on.
+inline CharClass class_at(const char* text, std::size_t at, std::size_t end) {
+    return at < end ? char_classes[static_cast<unsigned char>(text[at])] : end_of_text;
+}
+
+// `length` (1 to 8) characters shifted in from the right, as the key of the
+// name they make, blank-filled on the right.
+inline Key key_of_chars(Key chars, int length) {
+    if (length >= name_width) return chars;
+    const int fill = (name_width - length) * 8;
+    return chars << fill | blank_key >> (64 - fill);
+}
+
+// The 8 characters of a key into an 8-character list entry.
+inline void write_name(Key key, std::string& slot) {
+    char name[name_width];
+    for (std::size_t i = 0; i < name_width; ++i) {
+        name[i] = static_cast<char>(static_cast<unsigned char>(key >> (56 - 8 * i)));
+    }
+    std::memcpy(&slot[0], name, name_width);  // the entry holds 8 characters
+}
+
+// A key as the messages show a token: 8 characters.
+std::string name_of(Key key) {
+    std::string name(name_width, ' ');
+    write_name(key, name);
+    return name;
+}
+
+// Function code (11-14) of a symbol of at most six characters, 0 for none.
+inline int function_code(Key key, int length) {
+    if (length > max_function_name) return code_none;
+    for (std::size_t f = 0; f < function_keys.size(); ++f) {
+        if (function_keys[f] == key) return function_code_base + static_cast<int>(f) + 1;
+    }
+    return code_none;
+}
+
+// Fluid code (1-5) of a three-character symbol, 0 for none.
+inline int fluid_code(Key key) {
+    for (std::size_t t = 0; t < fluid_keys.size(); ++t) {
+        if (fluid_keys[t] == key) return static_cast<int>(t) + 1;
+    }
+    return 0;
+}
+
 // What opened a nesting level. Level 1 is the statement itself; "(" and a
 // fluid prefix each open one above the current level.
 enum class LevelOpener : unsigned char { statement, parenthesis, fluid_prefix };
 
 // The working storage of one statement. The operator stacks are not
-// cleared: an entry is only read below its level's top.
+// cleared: an entry is only read below its level's top. Between tokens the
+// token buffer is blank, so a ":" there shows a blank token.
 class Compiler {
 public:
     Compiler(std::string& text, CompiledStatement& out, Reporter& reporter)
         : text_(text), out_(out), reporter_(reporter) {
         stack_top_[0] = 0;
         opened_by_[0] = LevelOpener::statement;
-        clear_token();
     }
 
     Flow run(int scan_length);
@@ -110,14 +173,6 @@ private:
     std::string& text_;
     CompiledStatement& out_;
     Reporter& reporter_;
-
-    // The symbol or constant being accumulated: its characters shifted in
-    // from the right, and their count.
-    Key token_chars_ = 0;
-    int token_length_ = 0;
-    bool in_symbol_ = false;
-    bool in_constant_ = false;
-    bool decimal_seen_ = false;
 
     // The keys of the names already in symbol_list and constant_list.
     std::array<Key, max_symbols> symbol_list_keys_;
@@ -131,43 +186,13 @@ private:
     int open_count_ = 0;  // "(" read and not yet closed
     int last_code_ = code_none;
 
-    // The token blank-filled to 8 characters, as a key.
-    Key token_key() const {
-        if (token_length_ == 0) return blank_key;
-        if (token_length_ >= name_width) return token_chars_;
-        const int fill = (name_width - token_length_) * 8;
-        return token_chars_ << fill | blank_key >> (64 - fill);
-    }
-
-    // The token buffer as the messages show it: 8 characters.
-    std::string token() const { return name_of(token_key()); }
-
-    static std::string name_of(Key key) {
-        std::string name(name_width, ' ');
-        write_name(key, name);
-        return name;
-    }
-
-    // The 8 characters of a key into an 8-character list entry.
-    static void write_name(Key key, std::string& slot) {
-        char name[name_width];
-        for (std::size_t i = 0; i < name_width; ++i) {
-            name[i] = static_cast<char>(static_cast<unsigned char>(key >> (56 - 8 * i)));
-        }
-        std::memcpy(&slot[0], name, name_width);  // the entry holds 8 characters
-    }
-
-    // Back to between tokens: blank buffer, no flags.
-    void clear_token() {
-        token_chars_ = 0;
-        token_length_ = 0;
-        in_symbol_ = in_constant_ = decimal_seen_ = false;
-    }
-
     // Reports an error that ends the statement and stops the run.
     KARVEX_COLD Flow fail(std::string_view message) {
         reporter_.write_error(message_line(message));
         return Flow::run_stop;
+    }
+    KARVEX_COLD Flow fail_unrecognized(std::size_t at) {
+        return fail(unrecognized_character_text(static_cast<int>(at) + 1));
     }
 
     // ---- the compiled lists; each capacity is guarded here ----
@@ -178,14 +203,9 @@ private:
         return Flow::go_on;
     }
 
-    // ---- the scanner ----
-
-    // The token ends as an operand: its code goes to rpn_list.
     Flow emit_operand(int code) {
-        if (emit_code(code) == Flow::run_stop) return Flow::run_stop;
         last_code_ = code;
-        clear_token();
-        return Flow::go_on;
+        return emit_code(code);
     }
 
     // Place (1 or more) of a key among the first `count` keys, 0 when absent.
@@ -199,8 +219,7 @@ private:
     // A symbol ends: its place in symbol_list, or a new entry (with a warning
     // when the symbol table does not know it). At the end of the text "CALC"
     // that is not yet a symbol of the statement gives code 99.
-    Flow end_symbol(bool at_end_of_text) {
-        const Key key = token_key();
+    Flow end_symbol(Key key, bool at_end_of_text) {
         const int count = out_.symbol_count;
         int place = place_of(symbol_list_keys_.data(), count, key);
         if (place == 0) {
@@ -216,8 +235,7 @@ private:
 
     // A constant ends: texts as typed, one place per distinct text; the code
     // tells a decimal constant from one of digits only.
-    Flow end_constant() {
-        const Key key = token_key();
+    Flow end_constant(Key key, bool decimal) {
         const int count = out_.constant_count;
         int place = place_of(constant_list_keys_.data(), count, key);
         if (place == 0) {
@@ -226,45 +244,13 @@ private:
             write_name(key, out_.constant_list[static_cast<std::size_t>(count)]);
             place = ++out_.constant_count;
         }
-        return emit_operand((decimal_seen_ ? decimal_code_base : integer_code_base) + place);
+        return emit_operand((decimal ? decimal_code_base : integer_code_base) + place);
     }
 
-    // Function code (11-14) of a symbol of at most six characters, 0 for none.
-    int function_code() const {
-        if (token_length_ > max_function_name) return code_none;
-        const Key key = token_key();
-        for (std::size_t f = 0; f < function_keys.size(); ++f) {
-            if (function_keys[f] == key) return function_code_base + static_cast<int>(f) + 1;
-        }
-        return code_none;
-    }
+    // ---- the scanner ----
 
-    // The token in progress ends at an operator character.
-    Flow end_token_at_operator() {
-        if (in_symbol_) {
-            const int code = function_code();
-            if (code == code_none) return end_symbol(false);
-            clear_token();
-            return push_waiting(code);
-        }
-        if (in_constant_) return end_constant();
-        return Flow::go_on;
-    }
-
-    // ":" after a three-character symbol: a fluid-type name opens a fluid prefix.
-    Flow fluid_prefix() {
-        if (in_symbol_ && token_length_ == fluid_name_length) {
-            const Key key = token_key();
-            for (std::size_t t = 0; t < fluid_keys.size(); ++t) {
-                if (fluid_keys[t] == key) {
-                    clear_token();
-                    if (push_waiting(static_cast<int>(t) + 1) == Flow::run_stop) return Flow::run_stop;
-                    return open_level(LevelOpener::fluid_prefix);
-                }
-            }
-        }
-        return fail(fluid_prefix_error_text(token()));
-    }
+    Flow symbol(const char* text, std::size_t& at, std::size_t end);
+    Flow constant(const char* text, std::size_t& at, std::size_t end);
 
     // ---- the conversion ----
 
@@ -342,6 +328,15 @@ private:
         return Flow::go_on;
     }
 
+    // ":" after the symbol `key` of `length` characters: a fluid-type name
+    // opens a fluid prefix.
+    Flow fluid_prefix(Key key, int length) {
+        const int code = length == fluid_name_length ? fluid_code(key) : 0;
+        if (code == 0) return fail(fluid_prefix_error_text(name_of(key)));
+        if (push_waiting(code) == Flow::run_stop) return Flow::run_stop;
+        return open_level(LevelOpener::fluid_prefix);
+    }
+
     // One of "*", "/", "+", "-", "(" and ")" at `at` (0-based) of the text,
     // after the token before it has been ended. A "*" followed by "*" is the
     // power operator; the second "*" is overwritten with a blank.
@@ -402,149 +397,115 @@ private:
         }
         return values == 1;
     }
-
-    // The first position from `at` on that is not a blank, or `end`.
-    static std::size_t after_blanks(const char* text, std::size_t at, std::size_t end) {
-        if (at >= end || text[at] != ' ') return at;
-        if (++at >= end || text[at] != ' ') return at;  // one blank, the most common run
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        // Eight positions at a time: the lowest byte that is not a blank is
-        // the first such position.
-        for (; at + 8 <= end; at += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, text + at, sizeof word);
-            word ^= blank_key;
-            if (word != 0) return at + static_cast<std::size_t>(__builtin_ctzll(word)) / 8;
-        }
-#endif
-        while (at < end && text[at] == ' ') ++at;
-        return at;
-    }
-
-    // A symbol from its first letter: letters and digits join it, blanks
-    // are passed over. `at` is left on the first other character.
-    KARVEX_HOT Flow scan_symbol(const char* text, std::size_t& at_ref, std::size_t end) {
-        std::size_t at = at_ref;
-        in_symbol_ = true;
-        Key chars = token_chars_;
-        int length = token_length_;
-        Flow flow = Flow::go_on;
-        for (;;) {
-            if (length >= name_width) {
-                flow = Flow::run_stop;
-                break;
-            }
-            chars = chars << 8 | static_cast<unsigned char>(text[at]);
-            ++length;
-            at = after_blanks(text, at + 1, end);
-            if (at >= end) break;
-            const CharClass next = char_classes[static_cast<unsigned char>(text[at])];
-            if (next != letter && next != digit) break;
-        }
-        at_ref = at;
-        token_chars_ = chars;
-        token_length_ = length;
-        if (flow == Flow::run_stop) return fail(token_too_long_text(token(), static_cast<int>(at) + 1));
-        return Flow::go_on;
-    }
-
-    // A constant from its first digit or decimal point: digits and one
-    // decimal point join it, blanks are passed over, a letter is an error.
-    // `at` is left on the first other character.
-    KARVEX_HOT Flow scan_constant(const char* text, std::size_t& at_ref, std::size_t end) {
-        std::size_t at = at_ref;
-        in_constant_ = true;
-        Key chars = token_chars_;
-        int length = token_length_;
-        bool decimal_seen = decimal_seen_;
-        enum { ended, too_long, second_decimal, letter_in_it } how = ended;
-        for (;;) {
-            const char ch = text[at];
-            if (ch == '.') {
-                if (decimal_seen) {
-                    how = second_decimal;
-                    break;
-                }
-                decimal_seen = true;
-            }
-            if (length >= name_width) {
-                how = too_long;
-                break;
-            }
-            chars = chars << 8 | static_cast<unsigned char>(ch);
-            ++length;
-            at = after_blanks(text, at + 1, end);
-            if (at >= end) break;
-            const CharClass next = char_classes[static_cast<unsigned char>(text[at])];
-            if (next == letter) {
-                how = letter_in_it;
-                break;
-            }
-            if (next != digit && next != decimal_point) break;
-        }
-        at_ref = at;
-        token_chars_ = chars;
-        token_length_ = length;
-        decimal_seen_ = decimal_seen;
-        switch (how) {
-        case ended:
-            return Flow::go_on;
-        case too_long:
-            return fail(token_too_long_text(token(), static_cast<int>(at) + 1));
-        case second_decimal:
-            return fail(multiple_decimals_text(token()));
-        default:
-            return fail(letter_in_constant_text(static_cast<int>(at) + 1));
-        }
-    }
 };
+
+// A symbol from its first letter at `at`: letters and digits join it, blanks
+// are passed over. The character after it ends it: an operator (a symbol
+// named like a function is that function, then the operator follows), ":"
+// (a fluid prefix), or the end of the text. `at` is left after that character.
+Flow Compiler::symbol(const char* text, std::size_t& at_ref, std::size_t end) {
+    std::size_t at = at_ref;
+    Key chars = 0;
+    int length = 0;
+    CharClass next;
+    for (;;) {
+        chars = chars << 8 | static_cast<unsigned char>(text[at]);
+        ++length;
+        at = after_blanks(text, at + 1, end);
+        next = class_at(text, at, end);
+        if (next != letter && next != digit) break;
+        if (length >= name_width) {
+            return fail(token_too_long_text(name_of(chars), static_cast<int>(at) + 1));
+        }
+    }
+    const Key key = key_of_chars(chars, length);
+    at_ref = at + 1;
+    switch (next) {
+    case operator_char: {
+        const int code = function_code(key, length);
+        const Flow ended = code != code_none ? push_waiting(code) : end_symbol(key, false);
+        if (ended == Flow::run_stop) return Flow::run_stop;
+        return convert_operator(text[at], at);
+    }
+    case end_of_text:
+        return end_symbol(key, true);
+    case colon:
+        return fluid_prefix(key, length);
+    case decimal_point:
+        return fail(decimal_in_symbol_text(name_of(key)));
+    default:
+        return fail_unrecognized(at);
+    }
+}
+
+// A constant from its first digit or decimal point at `at`: digits and one
+// decimal point join it, blanks are passed over, a letter is an error. The
+// character after it ends it: an operator, which then follows, or the end of
+// the text. `at` is left after that character.
+Flow Compiler::constant(const char* text, std::size_t& at_ref, std::size_t end) {
+    std::size_t at = at_ref;
+    Key chars = 0;
+    int length = 0;
+    bool decimal = false;
+    CharClass next;
+    for (;;) {
+        const char ch = text[at];
+        if (ch == '.') {
+            if (decimal) return fail(multiple_decimals_text(name_of(key_of_chars(chars, length))));
+            decimal = true;
+        }
+        if (length >= name_width) {
+            return fail(token_too_long_text(name_of(chars), static_cast<int>(at) + 1));
+        }
+        chars = chars << 8 | static_cast<unsigned char>(ch);
+        ++length;
+        at = after_blanks(text, at + 1, end);
+        next = class_at(text, at, end);
+        if (next == letter) return fail(letter_in_constant_text(static_cast<int>(at) + 1));
+        if (next != digit && next != decimal_point) break;
+    }
+    const Key key = key_of_chars(chars, length);
+    at_ref = at + 1;
+    switch (next) {
+    case operator_char:
+        if (end_constant(key, decimal) == Flow::run_stop) return Flow::run_stop;
+        return convert_operator(text[at], at);
+    case end_of_text:
+        return end_constant(key, decimal);
+    case colon:
+        return fail(fluid_prefix_error_text(name_of(key)));
+    default:
+        return fail_unrecognized(at);
+    }
+}
 
 Flow Compiler::run(int scan_length) {
     const auto last = static_cast<std::size_t>(std::clamp(scan_length, 0, statement_text_positions));
     const std::size_t end = std::min(last, text_.size());
     const char* text = text_.data();  // the power look-ahead may blank a later "*" in it
-    std::size_t at = 0;
+    std::size_t at = after_blanks(text, 0, end);
     while (at < end) {
         const char ch = text[at];
+        Flow flow;
         switch (char_classes[static_cast<unsigned char>(ch)]) {
-        case blank:  // a blank never ends a token
-            at = after_blanks(text, at, end);
-            continue;
         case letter:
-            if (in_constant_) return fail(letter_in_constant_text(static_cast<int>(at) + 1));
-            if (scan_symbol(text, at, end) == Flow::run_stop) return Flow::run_stop;
-            continue;
+            flow = symbol(text, at, end);
+            break;
         case digit:
-            if (in_symbol_) {
-                if (scan_symbol(text, at, end) == Flow::run_stop) return Flow::run_stop;
-            } else if (scan_constant(text, at, end) == Flow::run_stop) {
-                return Flow::run_stop;
-            }
-            continue;
         case decimal_point:
-            if (in_symbol_) return fail(decimal_in_symbol_text(token()));
-            if (scan_constant(text, at, end) == Flow::run_stop) return Flow::run_stop;
-            continue;
+            flow = constant(text, at, end);
+            break;
         case operator_char:
-            if (end_token_at_operator() == Flow::run_stop) return Flow::run_stop;
-            if (convert_operator(ch, at) == Flow::run_stop) return Flow::run_stop;
+            flow = convert_operator(ch, at);
             ++at;
-            continue;
-        case colon:
-            if (fluid_prefix() == Flow::run_stop) return Flow::run_stop;
-            ++at;
-            continue;
+            break;
+        case colon:  // no symbol before it: the token buffer is blank
+            return fail(fluid_prefix_error_text(name_of(blank_key)));
         default:
-            return fail(unrecognized_character_text(static_cast<int>(at) + 1));
+            return fail_unrecognized(at);
         }
-    }
-    // The end of the text ends the last token ("CALC" as the last token,
-    // when it is not already a symbol of the statement, gives code 99; no
-    // function test here).
-    if (in_symbol_) {
-        if (end_symbol(true) == Flow::run_stop) return Flow::run_stop;
-    } else if (in_constant_) {
-        if (end_constant() == Flow::run_stop) return Flow::run_stop;
+        if (flow == Flow::run_stop) return Flow::run_stop;
+        at = after_blanks(text, at, end);
     }
     return finish_conversion();
 }
