@@ -69,7 +69,7 @@ static_assert(ascending(symbol_keys), "the symbol table is kept in ascending ord
 // Whether the symbol table holds a name: find_name's binary search over the
 // table's names as keys, whose order as numbers is the names' order as text.
 bool known_symbol(Key key) {
-    auto order = [](Key a, Key b) { return a < b ? -1 : (a > b ? 1 : 0); };
+    auto order = [](Key a, Key b) { return static_cast<int>(a > b) - static_cast<int>(a < b); };
     return find_name_by(symbol_keys.data(), static_cast<int>(symbol_keys.size()), key, order) >= 1;
 }
 
@@ -105,6 +105,10 @@ inline std::size_t after_blanks(const char* text, std::size_t at, std::size_t en
     while (at < end && text[at] == ' ') ++at;
     return at;
 }
+
+// Letters and digits, the characters that continue a symbol.
+inline bool letter_or_digit(CharClass c) { return static_cast<unsigned>(c - letter) <= digit - letter; }
+static_assert(digit == letter + 1, "letters and digits are tested as one range of classes");
 
 // The class of the character at `at`, end_of_text from `end` on.
 inline CharClass class_at(const char* text, std::size_t at, std::size_t end) {
@@ -150,6 +154,33 @@ inline int fluid_code(Key key) {
         if (fluid_keys[t] == key) return static_cast<int>(t) + 1;
     }
     return 0;
+}
+
+// How many values a code takes from the code list before it, and by how
+// much it changes their count. A code that is no operator or operand needs
+// more values than any list holds.
+struct Arity {
+    signed char needs;
+    signed char gives;
+};
+constexpr int code_limit = 100;
+constexpr Arity no_arity{127, 0};
+
+constexpr std::array<Arity, code_limit> make_arities() {
+    std::array<Arity, code_limit> arities{};
+    for (int code = 0; code < code_limit; ++code) {
+        Arity a = no_arity;
+        if (is_operand_code(code)) a = Arity{0, 1};
+        if (is_binary_code(code)) a = Arity{2, -1};
+        if (is_unary_code(code)) a = Arity{1, 0};
+        arities[static_cast<std::size_t>(code)] = a;
+    }
+    return arities;
+}
+constexpr std::array<Arity, code_limit> arities = make_arities();
+
+inline Arity arity_of(int code) {
+    return code >= 0 && code < code_limit ? arities[static_cast<std::size_t>(code)] : no_arity;
 }
 
 // What opened a nesting level. Level 1 is the statement itself; "(" and a
@@ -380,22 +411,17 @@ private:
     }
 
     // True when every operator of the list finds its operands and exactly
-    // one value is left; an empty list matches.
+    // one value is left; an empty list matches. No branch on the codes.
     bool operands_match() const {
         if (out_.rpn_count == 0) return true;
         int values = 0;
+        bool enough = true;
         for (int i = 0; i < out_.rpn_count; ++i) {
-            const int code = out_.rpn_list[static_cast<std::size_t>(i)];
-            if (is_operand_code(code)) {
-                ++values;
-            } else if (is_binary_code(code)) {
-                if (values < 2) return false;
-                --values;
-            } else if (!is_unary_code(code) || values < 1) {
-                return false;
-            }
+            const Arity a = arity_of(out_.rpn_list[static_cast<std::size_t>(i)]);
+            enough &= values >= a.needs;
+            values += a.gives;
         }
-        return values == 1;
+        return enough && values == 1;
     }
 };
 
@@ -413,7 +439,7 @@ Flow Compiler::symbol(const char* text, std::size_t& at_ref, std::size_t end) {
         ++length;
         at = after_blanks(text, at + 1, end);
         next = class_at(text, at, end);
-        if (next != letter && next != digit) break;
+        if (!letter_or_digit(next)) break;
         if (length >= name_width) {
             return fail(token_too_long_text(name_of(chars), static_cast<int>(at) + 1));
         }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "expr/token_codes.hpp"
 
 namespace karvex {
@@ -55,6 +58,45 @@ TEST(FindName, AbsentKeyGivesZeroOrMinusLastLowerPlace) {
         EXPECT_EQ(find_symbol(r.key), r.expected) << "'" << r.key << "'";
     }
     EXPECT_EQ(find_name(symbol_table.data(), 0, "AREA"), 0);
+}
+
+// The search loop of low and high, step by step, as the result rules are
+// stated: the search must give its result for every table size and key.
+int low_high_search(const std::string_view* table, int entry_count, std::string_view key) {
+    int low = 1;
+    int high = entry_count;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        const int result = compare_names(key, table[middle - 1]);
+        if (result < 0) {
+            high = middle - 1;
+        } else if (result > 0) {
+            low = middle + 1;
+        } else {
+            return middle;
+        }
+    }
+    return low > entry_count ? 0 : -high;
+}
+
+TEST(FindName, SameResultAsTheLowHighSearchForEveryTableSize) {
+    // Every name, and names just below and above each of them.
+    std::vector<std::string> keys = {"", "A", "ZZZZZZZZ", "0"};
+    for (std::string_view name : symbol_table) {
+        std::string key(name);
+        keys.push_back(key);
+        keys.push_back(key + "0");
+        key.back() = static_cast<char>(key.back() - 1);
+        keys.push_back(key);
+        key.back() = static_cast<char>(key.back() + 2);
+        keys.push_back(key);
+    }
+    for (int count = 0; count <= static_cast<int>(symbol_table.size()); ++count) {
+        for (const std::string& key : keys) {
+            EXPECT_EQ(find_name(symbol_table.data(), count, key), low_high_search(symbol_table.data(), count, key))
+                << "'" << key << "' among " << count;
+        }
+    }
 }
 
 }  // namespace
