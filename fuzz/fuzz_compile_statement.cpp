@@ -8,8 +8,9 @@
 // their counts; every code is a token code that refers to an existing list
 // entry; a completed statement is a well-formed reverse-Polish list that uses
 // every entry of its lists; exactly one error is reported when the run
-// stops, none otherwise; and positions past the look-ahead do not change the
-// outcome.
+// stops, none otherwise; positions past the look-ahead do not change the
+// outcome; and the full scanner alone, without the quick sweep, gives the
+// same lists, text, messages and result.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -205,5 +206,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < reporter.lines.size(); ++i)
         require(again_reporter.lines[i].line == reporter.lines[i].line,
                 "positions past the scan length do not change the messages", reporter.lines[i].line);
+
+    std::string full_text = before;
+    CompiledStatement full;
+    test::RecordingReporter full_reporter;
+    const Flow full_flow = compile_statement_fully(full_text, scan_length, full, full_reporter);
+    require(full_flow == flow && full_text == statement && full.symbol_count == out.symbol_count &&
+                full.constant_count == out.constant_count && full.rpn_count == out.rpn_count &&
+                full.symbol_list == out.symbol_list && full.constant_list == out.constant_list &&
+                full.rpn_list == out.rpn_list && full_reporter.lines.size() == reporter.lines.size(),
+            "the full scanner alone gives the same outcome");
+    for (std::size_t i = 0; i < reporter.lines.size(); ++i)
+        require(full_reporter.lines[i].line == reporter.lines[i].line &&
+                    full_reporter.lines[i].error == reporter.lines[i].error,
+                "the full scanner alone gives the same messages", reporter.lines[i].line);
     return 0;
 }

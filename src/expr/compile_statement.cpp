@@ -1,13 +1,12 @@
-// The expression compiler in one pass: a character-class table drives the
-// scanner, a symbol or constant is read whole (its characters collected as
-// an 8-byte key, blanks passed over) and then ended by the character that
-// follows it, and operators go straight onto the operator stacks of the
-// conversion. Every error leaves through one out-of-line path.
+// The full scanner of the expression compiler: every statement, every error
+// message. A character-class table drives it; a symbol or constant is read
+// whole (its characters collected as an 8-byte key, blanks passed over) and
+// then ended by the character that follows it, and operators go straight to
+// the conversion. Every error leaves through one out-of-line path.
 //
-// Binding: a lower code binds tighter, and a stacked entry is moved out only
-// when it is strictly lower than the incoming operator, so equal operators
-// never pop each other: A-B-C is A - (B - C) and A/B*C is A / (B * C). These
-// rules are part of the library format.
+// compile_statement tries the quick sweep first (quick_compile.hpp), which
+// takes the common well-formed statement with fewer decisions on the way,
+// and leaves every other statement to this scanner.
 #include "expr/compile_statement.hpp"
 
 #include <algorithm>
@@ -16,62 +15,18 @@
 #include <cstring>
 #include <string_view>
 
+#include "expr/conversion.hpp"
 #include "expr/expr_messages.hpp"
-#include "expr/find_name.hpp"
+#include "expr/name_keys.hpp"
+#include "expr/quick_compile.hpp"
 #include "expr/token_codes.hpp"
-
-// The error path is kept out of the scanning loops.
-#if defined(__GNUC__)
-#define KARVEX_COLD __attribute__((noinline, cold))
-#else
-#define KARVEX_COLD
-#endif
 
 namespace karvex {
 namespace {
 
-inline constexpr int max_levels = 10;         // nesting levels of one statement
-inline constexpr int max_stack_entries = 70;  // entries on one level's operator stack
-
-// An 8-character name, blank-filled, as one number: its characters from the
-// left, most significant first.
-using Key = std::uint64_t;
-inline constexpr Key blank_key = 0x2020202020202020u;
-
-constexpr Key key_of(std::string_view name) {
-    Key key = 0;
-    for (std::size_t i = 0; i < name_width; ++i) {
-        key = (key << 8) | static_cast<unsigned char>(i < name.size() ? name[i] : ' ');
-    }
-    return key;
-}
-
-template <std::size_t N>
-constexpr std::array<Key, N> keys_of(const std::array<std::string_view, N>& names) {
-    std::array<Key, N> keys{};
-    for (std::size_t i = 0; i < N; ++i) keys[i] = key_of(names[i]);
-    return keys;
-}
-
-constexpr std::array<Key, symbol_table.size()> symbol_keys = keys_of(symbol_table);
-constexpr std::array<Key, function_table.size()> function_keys = keys_of(function_table);
-constexpr std::array<Key, fluid_table.size()> fluid_keys = keys_of(fluid_table);
-constexpr Key calc_key = key_of(calc_name);
-
-constexpr bool ascending(const std::array<Key, symbol_table.size()>& keys) {
-    for (std::size_t i = 1; i < keys.size(); ++i) {
-        if (!(keys[i - 1] < keys[i])) return false;
-    }
-    return true;
-}
-static_assert(ascending(symbol_keys), "the symbol table is kept in ascending order");
-
-// Whether the symbol table holds a name: find_name's binary search over the
-// table's names as keys, whose order as numbers is the names' order as text.
-bool known_symbol(Key key) {
-    auto order = [](Key a, Key b) { return static_cast<int>(a > b) - static_cast<int>(a < b); };
-    return find_name_by(symbol_keys.data(), static_cast<int>(symbol_keys.size()), key, order) >= 1;
-}
+using name_keys::blank_key;
+using name_keys::Key;
+using name_keys::name_of;
 
 // The classes of the characters of a statement.
 enum CharClass : unsigned char { other, blank, letter, digit, decimal_point, colon, operator_char, end_of_text };
@@ -115,88 +70,13 @@ inline CharClass class_at(const char* text, std::size_t at, std::size_t end) {
     return at < end ? char_classes[static_cast<unsigned char>(text[at])] : end_of_text;
 }
 
-// `length` (1 to 8) characters shifted in from the right, as the key of the
-// name they make, blank-filled on the right.
-inline Key key_of_chars(Key chars, int length) {
-    if (length >= name_width) return chars;
-    const int fill = (name_width - length) * 8;
-    return chars << fill | blank_key >> (64 - fill);
-}
-
-// The 8 characters of a key into an 8-character list entry.
-inline void write_name(Key key, std::string& slot) {
-    char name[name_width];
-    for (std::size_t i = 0; i < name_width; ++i) {
-        name[i] = static_cast<char>(static_cast<unsigned char>(key >> (56 - 8 * i)));
-    }
-    std::memcpy(&slot[0], name, name_width);  // the entry holds 8 characters
-}
-
-// A key as the messages show a token: 8 characters.
-std::string name_of(Key key) {
-    std::string name(name_width, ' ');
-    write_name(key, name);
-    return name;
-}
-
-// Function code (11-14) of a symbol of at most six characters, 0 for none.
-inline int function_code(Key key, int length) {
-    if (length > max_function_name) return code_none;
-    for (std::size_t f = 0; f < function_keys.size(); ++f) {
-        if (function_keys[f] == key) return function_code_base + static_cast<int>(f) + 1;
-    }
-    return code_none;
-}
-
-// Fluid code (1-5) of a three-character symbol, 0 for none.
-inline int fluid_code(Key key) {
-    for (std::size_t t = 0; t < fluid_keys.size(); ++t) {
-        if (fluid_keys[t] == key) return static_cast<int>(t) + 1;
-    }
-    return 0;
-}
-
-// How many values a code takes from the code list before it, and by how
-// much it changes their count. A code that is no operator or operand needs
-// more values than any list holds.
-struct Arity {
-    signed char needs;
-    signed char gives;
-};
-constexpr int code_limit = 100;
-constexpr Arity no_arity{127, 0};
-
-constexpr std::array<Arity, code_limit> make_arities() {
-    std::array<Arity, code_limit> arities{};
-    for (int code = 0; code < code_limit; ++code) {
-        Arity a = no_arity;
-        if (is_operand_code(code)) a = Arity{0, 1};
-        if (is_binary_code(code)) a = Arity{2, -1};
-        if (is_unary_code(code)) a = Arity{1, 0};
-        arities[static_cast<std::size_t>(code)] = a;
-    }
-    return arities;
-}
-constexpr std::array<Arity, code_limit> arities = make_arities();
-
-inline Arity arity_of(int code) {
-    return code >= 0 && code < code_limit ? arities[static_cast<std::size_t>(code)] : no_arity;
-}
-
-// What opened a nesting level. Level 1 is the statement itself; "(" and a
-// fluid prefix each open one above the current level.
-enum class LevelOpener : unsigned char { statement, parenthesis, fluid_prefix };
-
-// The working storage of one statement. The operator stacks are not
-// cleared: an entry is only read below its level's top. Between tokens the
-// token buffer is blank, so a ":" there shows a blank token.
+// The scanner's working storage for one statement, besides the conversion.
+// Between tokens the token buffer is blank, so a ":" there shows a blank
+// token.
 class Compiler {
 public:
     Compiler(std::string& text, CompiledStatement& out, Reporter& reporter)
-        : text_(text), out_(out), reporter_(reporter) {
-        stack_top_[0] = 0;
-        opened_by_[0] = LevelOpener::statement;
-    }
+        : text_(text), out_(out), reporter_(reporter), conversion_(out, reporter, Conversion::Mode::report) {}
 
     Flow run(int scan_length);
 
@@ -204,39 +84,15 @@ private:
     std::string& text_;
     CompiledStatement& out_;
     Reporter& reporter_;
+    Conversion conversion_;
 
     // The keys of the names already in symbol_list and constant_list.
     std::array<Key, max_symbols> symbol_list_keys_;
     std::array<Key, max_constants> constant_list_keys_;
 
-    // One operator stack per nesting level; index 0 is level 1.
-    std::array<std::array<int, max_stack_entries>, max_levels> stacks_;
-    std::array<int, max_levels> stack_top_;
-    std::array<LevelOpener, max_levels> opened_by_;
-    int level_ = 0;       // the current nesting level minus one
-    int open_count_ = 0;  // "(" read and not yet closed
-    int last_code_ = code_none;
-
-    // Reports an error that ends the statement and stops the run.
-    KARVEX_COLD Flow fail(std::string_view message) {
-        reporter_.write_error(message_line(message));
-        return Flow::run_stop;
-    }
+    Flow fail(std::string_view message) { return conversion_.fail(message); }
     KARVEX_COLD Flow fail_unrecognized(std::size_t at) {
         return fail(unrecognized_character_text(static_cast<int>(at) + 1));
-    }
-
-    // ---- the compiled lists; each capacity is guarded here ----
-
-    Flow emit_code(int code) {
-        if (out_.rpn_count >= max_codes) return fail(too_many_codes_text);
-        out_.rpn_list[static_cast<std::size_t>(out_.rpn_count++)] = code;
-        return Flow::go_on;
-    }
-
-    Flow emit_operand(int code) {
-        last_code_ = code;
-        return emit_code(code);
     }
 
     // Place (1 or more) of a key among the first `count` keys, 0 when absent.
@@ -254,14 +110,16 @@ private:
         const int count = out_.symbol_count;
         int place = place_of(symbol_list_keys_.data(), count, key);
         if (place == 0) {
-            if (at_end_of_text && key == calc_key) return emit_operand(code_calc);
+            if (at_end_of_text && key == name_keys::calc_key) return conversion_.operand(code_calc);
             if (count >= max_symbols) return fail(too_many_symbols_text);
             symbol_list_keys_[static_cast<std::size_t>(count)] = key;
-            write_name(key, out_.symbol_list[static_cast<std::size_t>(count)]);
+            name_keys::write_name(key, out_.symbol_list[static_cast<std::size_t>(count)]);
             place = ++out_.symbol_count;
-            if (!known_symbol(key)) reporter_.write_note(message_line(unknown_symbol_text(name_of(key))));
+            if (!name_keys::known_symbol(key)) {
+                reporter_.write_note(message_line(unknown_symbol_text(name_of(key))));
+            }
         }
-        return emit_operand(symbol_code_base + place);
+        return conversion_.operand(symbol_code_base + place);
     }
 
     // A constant ends: texts as typed, one place per distinct text; the code
@@ -272,100 +130,18 @@ private:
         if (place == 0) {
             if (count >= max_constants) return fail(too_many_constants_text);
             constant_list_keys_[static_cast<std::size_t>(count)] = key;
-            write_name(key, out_.constant_list[static_cast<std::size_t>(count)]);
+            name_keys::write_name(key, out_.constant_list[static_cast<std::size_t>(count)]);
             place = ++out_.constant_count;
         }
-        return emit_operand((decimal ? decimal_code_base : integer_code_base) + place);
-    }
-
-    // ---- the scanner ----
-
-    Flow symbol(const char* text, std::size_t& at, std::size_t end);
-    Flow constant(const char* text, std::size_t& at, std::size_t end);
-
-    // ---- the conversion ----
-
-    int& top() { return stack_top_[static_cast<std::size_t>(level_)]; }
-    std::array<int, max_stack_entries>& stack() { return stacks_[static_cast<std::size_t>(level_)]; }
-
-    // Adds one entry on the current level's stack (at most 70 entries).
-    Flow push(int code) {
-        int& t = top();
-        if (t >= max_stack_entries) return fail(nested_too_deeply_text);
-        stack()[static_cast<std::size_t>(t++)] = code;
-        return Flow::go_on;
-    }
-
-    // Opens the level above the current one (at most 10 levels).
-    Flow open_level(LevelOpener opener) {
-        if (level_ + 1 >= max_levels) return fail(nested_too_deeply_text);
-        ++level_;
-        top() = 0;
-        opened_by_[static_cast<std::size_t>(level_)] = opener;
-        return Flow::go_on;
-    }
-
-    // Moves the current level's entries that are strictly lower than `code`
-    // to rpn_list, top entry first. An equal entry stays.
-    Flow pop_below(int code) {
-        int& t = top();
-        const std::array<int, max_stack_entries>& s = stack();
-        while (t > 0 && s[static_cast<std::size_t>(t - 1)] < code) {
-            if (emit_code(s[static_cast<std::size_t>(t - 1)]) == Flow::run_stop) return Flow::run_stop;
-            --t;
-        }
-        return Flow::go_on;
-    }
-
-    // Moves every entry of the current level to rpn_list, top entry first.
-    Flow move_out_level() { return pop_below(code_calc + 1); }
-
-    // A binary operator: pop below its code, then push it.
-    Flow binary(int code) {
-        if (pop_below(code) == Flow::run_stop || push(code) == Flow::run_stop) return Flow::run_stop;
-        last_code_ = code;
-        return Flow::go_on;
-    }
-
-    // A pushed code that pops nothing: power, unary minus, function, fluid.
-    Flow push_waiting(int code) {
-        if (push(code) == Flow::run_stop) return Flow::run_stop;
-        last_code_ = code;
-        return Flow::go_on;
-    }
-
-    Flow open_parenthesis() {
-        if (push(code_open) == Flow::run_stop) return Flow::run_stop;
-        if (open_level(LevelOpener::parenthesis) == Flow::run_stop) return Flow::run_stop;
-        ++open_count_;
-        last_code_ = code_open;
-        return Flow::go_on;
-    }
-
-    // ")" closes the innermost open parenthesis: the levels that fluid
-    // prefixes opened inside it are moved out first, then the parenthesis's
-    // own level; the open marker below is removed without being written.
-    Flow close_parenthesis(int position) {
-        if (open_count_ == 0) return fail(open_parenthesis_missing_text(position));
-        --open_count_;
-        while (level_ > 0 && opened_by_[static_cast<std::size_t>(level_)] == LevelOpener::fluid_prefix) {
-            if (move_out_level() == Flow::run_stop) return Flow::run_stop;
-            --level_;
-        }
-        if (move_out_level() == Flow::run_stop) return Flow::run_stop;
-        --level_;
-        if (top() > 0) --top();  // the open marker
-        last_code_ = code_close;
-        return Flow::go_on;
+        return conversion_.operand((decimal ? decimal_code_base : integer_code_base) + place);
     }
 
     // ":" after the symbol `key` of `length` characters: a fluid-type name
     // opens a fluid prefix.
     Flow fluid_prefix(Key key, int length) {
-        const int code = length == fluid_name_length ? fluid_code(key) : 0;
+        const int code = length == fluid_name_length ? name_keys::fluid_code(key) : 0;
         if (code == 0) return fail(fluid_prefix_error_text(name_of(key)));
-        if (push_waiting(code) == Flow::run_stop) return Flow::run_stop;
-        return open_level(LevelOpener::fluid_prefix);
+        return conversion_.fluid_prefix(code);
     }
 
     // One of "*", "/", "+", "-", "(" and ")" at `at` (0-based) of the text,
@@ -378,51 +154,25 @@ private:
             if (next < static_cast<std::size_t>(statement_text_positions) && next < text_.size() &&
                 text_[next] == '*') {
                 text_[next] = ' ';
-                return push_waiting(code_power);
+                return conversion_.push_waiting(code_power);
             }
-            return binary(code_multiply);
+            return conversion_.binary(code_multiply);
         }
         case '/':
-            return binary(code_divide);
+            return conversion_.binary(code_divide);
         case '+':
-            return binary(code_add);
+            return conversion_.binary(code_add);
         case '-':
-            // A sign unless a symbol, a constant or a ")" stands just before it.
-            if (is_operand_code(last_code_) || last_code_ == code_close) return binary(code_subtract);
-            return push_waiting(code_unary_minus);
+            return conversion_.minus();
         case '(':
-            return open_parenthesis();
+            return conversion_.open_parenthesis();
         default:
-            return close_parenthesis(static_cast<int>(at) + 1);
+            return conversion_.close_parenthesis(static_cast<int>(at) + 1);
         }
     }
 
-    // The end of the text, after the last token has been ended: refuses a
-    // "(" left open, empties every level into rpn_list, and refuses a list
-    // whose operators and operands do not match.
-    Flow finish_conversion() {
-        if (open_count_ > 0) return fail(close_parenthesis_missing_text);
-        for (; level_ >= 0; --level_) {
-            if (move_out_level() == Flow::run_stop) return Flow::run_stop;
-        }
-        level_ = 0;
-        if (!operands_match()) return fail(operands_mismatch_text);
-        return Flow::go_on;
-    }
-
-    // True when every operator of the list finds its operands and exactly
-    // one value is left; an empty list matches. No branch on the codes.
-    bool operands_match() const {
-        if (out_.rpn_count == 0) return true;
-        int values = 0;
-        bool enough = true;
-        for (int i = 0; i < out_.rpn_count; ++i) {
-            const Arity a = arity_of(out_.rpn_list[static_cast<std::size_t>(i)]);
-            enough &= values >= a.needs;
-            values += a.gives;
-        }
-        return enough && values == 1;
-    }
+    Flow symbol(const char* text, std::size_t& at, std::size_t end);
+    Flow constant(const char* text, std::size_t& at, std::size_t end);
 };
 
 // A symbol from its first letter at `at`: letters and digits join it, blanks
@@ -444,12 +194,12 @@ Flow Compiler::symbol(const char* text, std::size_t& at_ref, std::size_t end) {
             return fail(token_too_long_text(name_of(chars), static_cast<int>(at) + 1));
         }
     }
-    const Key key = key_of_chars(chars, length);
+    const Key key = name_keys::key_of_chars(chars, length);
     at_ref = at + 1;
     switch (next) {
     case operator_char: {
-        const int code = function_code(key, length);
-        const Flow ended = code != code_none ? push_waiting(code) : end_symbol(key, false);
+        const int code = name_keys::function_code(key);
+        const Flow ended = code != code_none ? conversion_.push_waiting(code) : end_symbol(key, false);
         if (ended == Flow::run_stop) return Flow::run_stop;
         return convert_operator(text[at], at);
     }
@@ -477,7 +227,7 @@ Flow Compiler::constant(const char* text, std::size_t& at_ref, std::size_t end) 
     for (;;) {
         const char ch = text[at];
         if (ch == '.') {
-            if (decimal) return fail(multiple_decimals_text(name_of(key_of_chars(chars, length))));
+            if (decimal) return fail(multiple_decimals_text(name_of(name_keys::key_of_chars(chars, length))));
             decimal = true;
         }
         if (length >= name_width) {
@@ -490,7 +240,7 @@ Flow Compiler::constant(const char* text, std::size_t& at_ref, std::size_t end) 
         if (next == letter) return fail(letter_in_constant_text(static_cast<int>(at) + 1));
         if (next != digit && next != decimal_point) break;
     }
-    const Key key = key_of_chars(chars, length);
+    const Key key = name_keys::key_of_chars(chars, length);
     at_ref = at + 1;
     switch (next) {
     case operator_char:
@@ -533,16 +283,23 @@ Flow Compiler::run(int scan_length) {
         if (flow == Flow::run_stop) return Flow::run_stop;
         at = after_blanks(text, at, end);
     }
-    return finish_conversion();
+    return conversion_.finish();
 }
 
 }  // namespace
 
-Flow compile_statement(std::string& statement, int scan_length, CompiledStatement& out,
-                       Reporter& reporter) {
+Flow compile_statement_fully(std::string& statement, int scan_length, CompiledStatement& out,
+                             Reporter& reporter) {
     out.clear();
     Compiler compiler(statement, out, reporter);
     return compiler.run(scan_length);
+}
+
+Flow compile_statement(std::string& statement, int scan_length, CompiledStatement& out,
+                       Reporter& reporter) {
+    out.clear();
+    if (quick_compile(statement, scan_length, out, reporter)) return Flow::go_on;
+    return compile_statement_fully(statement, scan_length, out, reporter);
 }
 
 }  // namespace karvex

@@ -23,4 +23,9 @@ inline constexpr int statement_text_positions = 144;
 Flow compile_statement(std::string& statement, int scan_length, CompiledStatement& out,
                        Reporter& reporter);
 
+// The same, by the full scanner alone, without trying the quick sweep first:
+// the two give the same lists, text, messages and result for every input.
+Flow compile_statement_fully(std::string& statement, int scan_length, CompiledStatement& out,
+                             Reporter& reporter);
+
 }  // namespace karvex

@@ -1,7 +1,9 @@
 #include "expr/compile_statement.hpp"
+#include "expr/quick_compile.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -69,10 +71,30 @@ struct Result {
     }
 };
 
+// Compiles the text, and checks that the full scanner alone, without the
+// quick sweep in front of it, gives the same lists, text, messages and result.
 Result compile(const std::string& text, int scan_length) {
     Result r;
     r.text = text;
     r.flow = compile_statement(r.text, scan_length, r.out, r.reporter);
+
+    Result full;
+    full.text = text;
+    full.flow = compile_statement_fully(full.text, scan_length, full.out, full.reporter);
+    const std::string label = "'" + text + "' scan " + std::to_string(scan_length);
+    EXPECT_EQ(full.flow, r.flow) << label;
+    EXPECT_EQ(full.text, r.text) << label;
+    EXPECT_EQ(full.rpn(), r.rpn()) << label;
+    EXPECT_EQ(full.out.symbol_count, r.out.symbol_count) << label;
+    EXPECT_EQ(full.out.symbol_list, r.out.symbol_list) << label;
+    EXPECT_EQ(full.out.constant_count, r.out.constant_count) << label;
+    EXPECT_EQ(full.out.constant_list, r.out.constant_list) << label;
+    EXPECT_EQ(full.out.rpn_list, r.out.rpn_list) << label;
+    EXPECT_EQ(full.reporter.lines.size(), r.reporter.lines.size()) << label;
+    for (std::size_t i = 0; i < std::min(full.reporter.lines.size(), r.reporter.lines.size()); ++i) {
+        EXPECT_EQ(full.reporter.lines[i].line, r.reporter.lines[i].line) << label;
+        EXPECT_EQ(full.reporter.lines[i].error, r.reporter.lines[i].error) << label;
+    }
     return r;
 }
 
@@ -421,6 +443,41 @@ TEST(CompileStatement, ArbitraryTextStaysWithinTheTables) {
         } else {
             EXPECT_EQ(r.reporter.errors, 1) << label;
         }
+    }
+}
+
+// The quick sweep takes the common well-formed statement itself, and hands
+// every statement that draws an error to the full scanner untouched.
+TEST(CompileStatement, QuickSweepTakesCommonStatementsAndLeavesErrorsAlone) {
+    const std::string common[] = {
+        "AREA * (DIA+2.5)",
+        "LIQ:-DENS * SQRT(2 * HEAD)/3.5",
+        "FLOWRATE * SQRT(2 * 32.174 * HEAD) / (AREA * 0.7854 * DIAMETER**2)",
+        "GAS:PWRDRVR - SPGR + SPGR * -3 * ALOG(3) / ALOG(3 / -(SPGR - 3))",
+        "0.5 + TMP**3 / .25 / FLOWRATE * FLOWRATE**2 - PRES2 + Q",
+        "SLR:(STM:DENS+1) * CALC",
+        "2*CALC",
+    };
+    for (const std::string& text : common) {
+        std::string statement_text = statement(text);
+        CompiledStatement out;
+        WidthCheckingReporter reporter;
+        EXPECT_TRUE(quick_compile(statement_text, 72, out, reporter)) << text;
+        const Result full = compile(statement(text), 72);  // the same lists, text and warnings
+        EXPECT_EQ(out.rpn_list, full.out.rpn_list) << text;
+        EXPECT_EQ(out.symbol_list, full.out.symbol_list) << text;
+        EXPECT_EQ(out.constant_list, full.out.constant_list) << text;
+        EXPECT_EQ(statement_text, full.text) << text;
+        EXPECT_EQ(reporter.lines.size(), full.reporter.lines.size()) << text;
+    }
+    for (const ErrorCase& row : error_cases()) {
+        const std::string text = row.text.size() == 144 ? row.text : statement(row.text);
+        std::string statement_text = text;
+        CompiledStatement out;
+        WidthCheckingReporter reporter;
+        EXPECT_FALSE(quick_compile(statement_text, row.scan_length, out, reporter)) << text;
+        EXPECT_EQ(statement_text, text) << text;
+        EXPECT_TRUE(reporter.lines.empty()) << text;
     }
 }
 

@@ -1,0 +1,246 @@
+// The conversion of one statement to reverse Polish order: the per-level
+// operator stacks, the code list and the final operand check. The scanners
+// hand it finished tokens; each keeps the symbol and constant lists itself.
+//
+// Binding: a lower code binds tighter, and a stacked entry is moved out only
+// when it is strictly lower than the incoming operator, so equal operators
+// never pop each other: A-B-C is A - (B - C) and A/B*C is A / (B * C). These
+// rules are part of the library format.
+//
+// A conversion either reports its errors through write_error, or is a
+// trial, which an error only ends.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "expr/compiled_statement.hpp"
+#include "expr/expr_messages.hpp"
+#include "expr/token_codes.hpp"
+#include "run/flow.hpp"
+#include "run/reporter.hpp"
+
+// The error path is kept out of the scanning loops.
+#if defined(__GNUC__)
+#define KARVEX_COLD __attribute__((noinline, cold))
+#define KARVEX_HOT __attribute__((always_inline))
+#else
+#define KARVEX_COLD
+#define KARVEX_HOT
+#endif
+
+namespace karvex {
+
+// How many values a code takes from the code list before it, and by how
+// much it changes their count. A code that is no operator or operand needs
+// more values than any list holds.
+struct Arity {
+    signed char needs;
+    signed char gives;
+};
+inline constexpr int arity_code_limit = 100;
+inline constexpr Arity no_arity{127, 0};
+
+constexpr std::array<Arity, arity_code_limit> make_arities() {
+    std::array<Arity, arity_code_limit> arities{};
+    for (int code = 0; code < arity_code_limit; ++code) {
+        Arity a = no_arity;
+        if (is_operand_code(code)) a = Arity{0, 1};
+        if (is_binary_code(code)) a = Arity{2, -1};
+        if (is_unary_code(code)) a = Arity{1, 0};
+        arities[static_cast<std::size_t>(code)] = a;
+    }
+    return arities;
+}
+inline constexpr std::array<Arity, arity_code_limit> arities = make_arities();
+
+inline Arity arity_of(int code) {
+    return code >= 0 && code < arity_code_limit ? arities[static_cast<std::size_t>(code)] : no_arity;
+}
+
+class Conversion {
+public:
+    enum class Mode { report, trial };
+
+    static constexpr int max_levels = 10;         // nesting levels of one statement
+    static constexpr int max_stack_entries = 70;  // entries on one level's operator stack
+
+    // The code list in `out` is expected empty (CompiledStatement::clear).
+    Conversion(CompiledStatement& out, Reporter& reporter, Mode mode)
+        : out_(out), reporter_(reporter), mode_(mode) {
+        stack_top_[0] = 0;
+        opened_by_[0] = LevelOpener::statement;
+    }
+
+    // Ends the conversion after an error: reported unless a trial.
+    KARVEX_COLD Flow fail(std::string_view message) {
+        if (mode_ == Mode::report) reporter_.write_error(message_line(message));
+        return Flow::run_stop;
+    }
+
+    int last_code() const { return last_code_; }
+
+    // ---- operands ----
+
+    // An operand's code goes to rpn_list.
+    Flow operand(int code) {
+        if (emit_code(code) == Flow::run_stop) return Flow::run_stop;
+        last_code_ = code;
+        return Flow::go_on;
+    }
+
+    // ---- operators ----
+
+    // A binary operator: pop below its code, then push it.
+    Flow binary(int code) {
+        if (pop_below(code) == Flow::run_stop || push(code) == Flow::run_stop) return Flow::run_stop;
+        last_code_ = code;
+        return Flow::go_on;
+    }
+
+    // An operator whose code is already decided: one that waits (power,
+    // unary minus) pops nothing, a binary one pops below its code; then it
+    // is pushed.
+    Flow push_operator(int code, bool waits) {
+        if (pop_below(waits ? code_none : code) == Flow::run_stop || push(code) == Flow::run_stop) {
+            return Flow::run_stop;
+        }
+        last_code_ = code;
+        return Flow::go_on;
+    }
+
+    // A pushed code that pops nothing: power, unary minus, function.
+    Flow push_waiting(int code) {
+        if (push(code) == Flow::run_stop) return Flow::run_stop;
+        last_code_ = code;
+        return Flow::go_on;
+    }
+
+    // "-" is a sign unless a symbol, a constant or a ")" stands just before it.
+    Flow minus() {
+        if (is_operand_code(last_code_) || last_code_ == code_close) return binary(code_subtract);
+        return push_waiting(code_unary_minus);
+    }
+
+    // A fluid-type prefix: its code waits on the current level, and it opens
+    // the level above.
+    Flow fluid_prefix(int fluid_code) {
+        if (push_waiting(fluid_code) == Flow::run_stop) return Flow::run_stop;
+        return open_level(LevelOpener::fluid_prefix);
+    }
+
+    Flow open_parenthesis() {
+        if (push(code_open) == Flow::run_stop) return Flow::run_stop;
+        if (open_level(LevelOpener::parenthesis) == Flow::run_stop) return Flow::run_stop;
+        ++open_count_;
+        last_code_ = code_open;
+        return Flow::go_on;
+    }
+
+    // ")" at `position` (1-based) closes the innermost open parenthesis: the
+    // levels that fluid prefixes opened inside it are moved out first, then
+    // the parenthesis's own level; the open marker below is removed without
+    // being written.
+    Flow close_parenthesis(int position) {
+        if (open_count_ == 0) return fail(open_parenthesis_missing_text(position));
+        --open_count_;
+        while (level_ > 0 && opened_by_[static_cast<std::size_t>(level_)] == LevelOpener::fluid_prefix) {
+            if (move_out_level() == Flow::run_stop) return Flow::run_stop;
+            --level_;
+        }
+        if (move_out_level() == Flow::run_stop) return Flow::run_stop;
+        --level_;
+        if (top() > 0) --top();  // the open marker
+        last_code_ = code_close;
+        return Flow::go_on;
+    }
+
+    // The end of the text, after the last token: refuses a "(" left open,
+    // empties every level into rpn_list, and refuses a list whose operators
+    // and operands do not match.
+    Flow finish() {
+        if (open_count_ > 0) return fail(close_parenthesis_missing_text);
+        for (; level_ >= 0; --level_) {
+            if (move_out_level() == Flow::run_stop) return Flow::run_stop;
+        }
+        level_ = 0;
+        if (!operands_match()) return fail(operands_mismatch_text);
+        return Flow::go_on;
+    }
+
+private:
+    // What opened a nesting level. Level 1 is the statement itself; "(" and
+    // a fluid prefix each open one above the current level.
+    enum class LevelOpener : unsigned char { statement, parenthesis, fluid_prefix };
+
+    CompiledStatement& out_;
+    Reporter& reporter_;
+    Mode mode_;
+
+    // One operator stack per nesting level; index 0 is level 1. The stacks
+    // are not cleared: an entry is only read below its level's top.
+    std::array<std::array<int, max_stack_entries>, max_levels> stacks_;
+    std::array<int, max_levels> stack_top_;
+    std::array<LevelOpener, max_levels> opened_by_;
+    int level_ = 0;       // the current nesting level minus one
+    int open_count_ = 0;  // "(" read and not yet closed
+    int last_code_ = code_none;
+
+    // The capacity of rpn_list is guarded here.
+    Flow emit_code(int code) {
+        if (out_.rpn_count >= max_codes) return fail(too_many_codes_text);
+        out_.rpn_list[static_cast<std::size_t>(out_.rpn_count++)] = code;
+        return Flow::go_on;
+    }
+
+    int& top() { return stack_top_[static_cast<std::size_t>(level_)]; }
+    std::array<int, max_stack_entries>& stack() { return stacks_[static_cast<std::size_t>(level_)]; }
+
+    // Adds one entry on the current level's stack (at most 70 entries).
+    Flow push(int code) {
+        int& t = top();
+        if (t >= max_stack_entries) return fail(nested_too_deeply_text);
+        stack()[static_cast<std::size_t>(t++)] = code;
+        return Flow::go_on;
+    }
+
+    // Opens the level above the current one (at most 10 levels).
+    Flow open_level(LevelOpener opener) {
+        if (level_ + 1 >= max_levels) return fail(nested_too_deeply_text);
+        ++level_;
+        top() = 0;
+        opened_by_[static_cast<std::size_t>(level_)] = opener;
+        return Flow::go_on;
+    }
+
+    // Moves the current level's entries that are strictly lower than `code`
+    // to rpn_list, top entry first. An equal entry stays.
+    Flow pop_below(int code) {
+        int& t = top();
+        const std::array<int, max_stack_entries>& s = stack();
+        while (t > 0 && s[static_cast<std::size_t>(t - 1)] < code) {
+            if (emit_code(s[static_cast<std::size_t>(t - 1)]) == Flow::run_stop) return Flow::run_stop;
+            --t;
+        }
+        return Flow::go_on;
+    }
+
+    // Moves every entry of the current level to rpn_list, top entry first.
+    Flow move_out_level() { return pop_below(code_calc + 1); }
+
+    // True when every operator of the list finds its operands and exactly
+    // one value is left; an empty list matches.
+    bool operands_match() const {
+        if (out_.rpn_count == 0) return true;
+        int values = 0;
+        bool enough = true;
+        for (int i = 0; i < out_.rpn_count; ++i) {
+            const Arity a = arity_of(out_.rpn_list[static_cast<std::size_t>(i)]);
+            enough &= values >= a.needs;
+            values += a.gives;
+        }
+        return enough && values == 1;
+    }
+};
+
+}  // namespace karvex

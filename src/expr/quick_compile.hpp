@@ -1,0 +1,23 @@
+// The quick sweep of the expression compiler: a statement of the common kind
+// compiled token by token, with the extent of each symbol, constant and blank
+// run taken 16 positions at a time.
+//
+// It takes a well-formed statement whose symbols and constants hold no
+// blanks, and leaves every other statement (every one that draws an error
+// message among them) to the full scanner: it then returns false, has
+// reported nothing and left the statement text as it was. Where it returns
+// true, the lists, the statement text and the warnings are those the full
+// scanner gives.
+#pragma once
+
+#include <string>
+
+#include "expr/compiled_statement.hpp"
+#include "run/reporter.hpp"
+
+namespace karvex {
+
+// `out` is expected cleared (CompiledStatement::clear).
+bool quick_compile(std::string& statement, int scan_length, CompiledStatement& out, Reporter& reporter);
+
+}  // namespace karvex
