@@ -64,6 +64,43 @@ inline bool known_symbol(Key key) {
     return find_name_by(symbol_keys.data(), static_cast<int>(symbol_keys.size()), key, order) >= 1;
 }
 
+// The symbol table as a set of keys for the quick sweep: a key's slot is the
+// top bits of its product with a multiplier chosen, when the program is
+// built, so that no two names of the table share a slot. Empty slots hold
+// 0, which no name has. It holds exactly the names find_name finds.
+inline constexpr int symbol_slot_bits = 8;
+
+constexpr std::size_t symbol_slot(Key key, std::uint64_t multiplier) {
+    return static_cast<std::size_t>((key * multiplier) >> (64 - symbol_slot_bits));
+}
+
+constexpr std::uint64_t find_symbol_multiplier() {
+    std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
+    for (int attempt = 0; attempt < 100000; ++attempt) {
+        bool taken[std::size_t{1} << symbol_slot_bits] = {};
+        bool clash = false;
+        for (Key key : symbol_keys) {
+            const std::size_t slot = symbol_slot(key, multiplier);
+            clash = clash || taken[slot];
+            taken[slot] = true;
+        }
+        if (!clash) return multiplier;
+        multiplier = (multiplier * 6364136223846793005u + 1442695040888963407u) | 1u;
+    }
+    return 0;
+}
+inline constexpr std::uint64_t symbol_multiplier = find_symbol_multiplier();
+static_assert(symbol_multiplier != 0, "a multiplier gives every name of the symbol table a slot of its own");
+
+constexpr std::array<Key, std::size_t{1} << symbol_slot_bits> make_symbol_slots() {
+    std::array<Key, std::size_t{1} << symbol_slot_bits> slots{};
+    for (Key key : symbol_keys) slots[symbol_slot(key, symbol_multiplier)] = key;
+    return slots;
+}
+inline constexpr std::array<Key, std::size_t{1} << symbol_slot_bits> symbol_slots = make_symbol_slots();
+
+inline bool in_symbol_set(Key key) { return symbol_slots[symbol_slot(key, symbol_multiplier)] == key; }
+
 // Function code (11-14) of a symbol, 0 for none, without a branch on the
 // name. A symbol longer than six characters is never a function, and none
 // has a function's key.
@@ -85,11 +122,16 @@ inline int fluid_code(Key key) {
 
 // The 8 characters of a key into an 8-character list entry.
 inline void write_name(Key key, std::string& slot) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const Key in_order = __builtin_bswap64(key);  // the first character at the lowest address
+    std::memcpy(&slot[0], &in_order, name_width);  // the entry holds 8 characters
+#else
     char name[name_width];
     for (std::size_t i = 0; i < name_width; ++i) {
         name[i] = static_cast<char>(static_cast<unsigned char>(key >> (56 - 8 * i)));
     }
-    std::memcpy(&slot[0], name, name_width);  // the entry holds 8 characters
+    std::memcpy(&slot[0], name, name_width);
+#endif
 }
 
 // A key as the messages show a token: 8 characters.

@@ -394,7 +394,7 @@ void Sweep::take() {
     for (int i = 0; i < power_blank_count_; ++i) text_[power_blanks_[static_cast<std::size_t>(i)]] = ' ';
     for (int i = 0; i < symbols_.count; ++i) {
         const Key key = symbols_.keys[static_cast<std::size_t>(i)];
-        if (!name_keys::known_symbol(key)) {
+        if (!name_keys::in_symbol_set(key)) {
             reporter_.write_note(message_line(unknown_symbol_text(name_keys::name_of(key))));
         }
     }
