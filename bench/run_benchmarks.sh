@@ -13,8 +13,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build/bench}
 seed=${SEED:-1}
 do_build=1
-runs=11
-scaled_runs=7
+runs=21
+scaled_runs=15
 while [[ $# -gt 0 ]]; do
   case $1 in
     --no-build) do_build=0 ;;

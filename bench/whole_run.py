@@ -94,13 +94,18 @@ def scratch_sizes(build, workdir):
 def interleaved(cmds, cwd, runs, measure=run):
     """Measures every command of cmds once per round, rounds interleaved so
     that drifts of the machine hit all alike, after one untimed warm-up round.
+    cwd is one directory for all commands or a list of one per command. The
+    file data earlier measurements left to be written is pushed to the disk
+    first, so that its write-back does not fall into these runs.
     Returns one list of results per command."""
-    for cmd in cmds:
-        run(cmd, cwd)
+    cwds = cwd if isinstance(cwd, list) else [cwd] * len(cmds)
+    os.sync()
+    for cmd, where in zip(cmds, cwds):
+        run(cmd, where)
     results = [[] for _ in cmds]
     for _ in range(runs):
         for i, cmd in enumerate(cmds):
-            results[i].append(measure(cmd, cwd))
+            results[i].append(measure(cmd, cwds[i]))
     return results
 
 
@@ -155,34 +160,47 @@ def whole_run_a(build, work, runs):
     return ratio <= TARGET_RATIO
 
 
+def straight_line(xs, ys):
+    """Least-squares line through the points: (intercept, slope)."""
+    mx, my = statistics.fmean(xs), statistics.fmean(ys)
+    slope = sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sum((x - mx) ** 2 for x in xs)
+    return my - slope * mx, slope
+
+
 def whole_run_b(build, work, runs):
     trivial = [os.path.join(build, "bench", "trivial_main")]
     trivial_rss = statistics.median(interleaved([trivial], work, runs, peak_rss)[0])
-    # The fixed cost of a run (starting the process, opening and closing the
-    # file set) measured on an empty source; time per card is what a run takes
-    # beyond it.
+    # A run of an empty source: starting the process, opening and closing the
+    # file set.
     empty_dir = os.path.join(work, "empty")
     os.makedirs(empty_dir, exist_ok=True)
     open(os.path.join(empty_dir, "KARVEXQN.DAT"), "wb").close()
-    fixed = statistics.median(interleaved([karvex_cmd(build, empty_dir)], empty_dir, runs * 4)[0])
+    empty = statistics.median(interleaved([karvex_cmd(build, empty_dir)], empty_dir, runs * 2)[0])
+    # The sources are timed in interleaved rounds, so that a slow spell of
+    # the machine weighs alike on every factor.
+    workdirs = [os.path.join(work, f"x{factor}") for factor in FACTORS]
+    walls = [statistics.median(t) for t in
+             interleaved([karvex_cmd(build, w) for w in workdirs], workdirs, runs)]
+    cards = [count_cards(os.path.join(w, "KARVEXQN.DAT")) for w in workdirs]
+    # Every source (b) has the same 400 numbers of each class, whose header
+    # records, not-used records and directory copy each run assembles: a cost
+    # of its own beside that of an empty source. The fixed cost of a run of
+    # these sources is where the straight line through the timings meets no
+    # cards; time per card is what a run takes beyond it.
+    fixed, _ = straight_line(cards, walls)
     print("Sources (b), 1 to 8 passes over 400 numbers of each class, 4 expression cards a header:")
-    print(f"  fixed cost of a run (empty source) {fixed * 1e3:.2f} ms, taken off the time per card")
+    print(f"  fixed cost of a run {fixed * 1e3:.2f} ms (the straight line through the timings at no card;"
+          f" an empty source {empty * 1e3:.2f} ms), taken off the time per card")
     print(f"  {'factor':>6} {'cards':>9} {'source':>10} {'wall ms':>9} {'ns/card':>8} "
           f"{'peak RSS KiB':>13}")
     per_card, rss = [], []
-    for factor in FACTORS:
-        workdir = os.path.join(work, f"x{factor}")
+    for factor, workdir, wall, n in zip(FACTORS, workdirs, walls, cards):
         source = os.path.join(workdir, "KARVEXQN.DAT")
-        # Shorter sources get more runs, so that each factor is timed for
-        # about as long and a disturbance weighs alike in each median.
-        timed = max(runs, runs * max(FACTORS) // factor)
-        wall = statistics.median(interleaved([karvex_cmd(build, workdir)], workdir, timed)[0])
         check_clean(workdir)
         peak = statistics.median(interleaved([karvex_cmd(build, workdir)], workdir, 3, peak_rss)[0])
-        cards = count_cards(source)
-        per_card.append((wall - fixed) / cards * 1e9)
+        per_card.append((wall - fixed) / n * 1e9)
         rss.append(peak)
-        print(f"  {factor:>5}x {cards:>9} {mib(os.path.getsize(source)):>10} {wall * 1e3:>9.1f} "
+        print(f"  {factor:>5}x {n:>9} {mib(os.path.getsize(source)):>10} {wall * 1e3:>9.1f} "
               f"{per_card[-1]:>8.1f} {peak:>13}")
     card_spread = max(per_card) / min(per_card) - 1
     rss_spread = max(rss) / min(rss) - 1
@@ -227,9 +245,9 @@ def main(argv):
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
     ap.add_argument("--work", required=True)
-    ap.add_argument("--runs", type=int, default=11, help="timed runs of source (a) and its copy")
-    ap.add_argument("--scaled-runs", type=int, default=7,
-                    help="timed runs of the 8x source (b); a source k times shorter gets k times more")
+    ap.add_argument("--runs", type=int, default=21, help="timed runs of source (a) and its copy")
+    ap.add_argument("--scaled-runs", type=int, default=15,
+                    help="timed rounds over the sources (b), each source once a round")
     args = ap.parse_args(argv)
     build, work = os.path.abspath(args.build), os.path.abspath(args.work)
 

@@ -72,8 +72,10 @@ public:
         opened_by_[0] = LevelOpener::statement;
     }
 
-    // Ends the conversion after an error: reported unless a trial.
+    // Ends the conversion after an error: reported unless a trial. The code
+    // list keeps the codes emitted so far.
     KARVEX_COLD Flow fail(std::string_view message) {
+        out_.rpn_count = static_cast<int>(codes_);
         if (mode_ == Mode::report) reporter_.write_error(message_line(message));
         return Flow::run_stop;
     }
@@ -144,7 +146,7 @@ public:
     Flow close_parenthesis(int position) {
         if (open_count_ == 0) return fail(open_parenthesis_missing_text(position));
         --open_count_;
-        while (level_ > 0 && opened_by_[static_cast<std::size_t>(level_)] == LevelOpener::fluid_prefix) {
+        while (level_ > 0 && opened_by_[level_] == LevelOpener::fluid_prefix) {
             if (move_out_level() == Flow::run_stop) return Flow::run_stop;
             --level_;
         }
@@ -160,11 +162,12 @@ public:
     // and operands do not match.
     Flow finish() {
         if (open_count_ > 0) return fail(close_parenthesis_missing_text);
-        for (; level_ >= 0; --level_) {
+        for (;; --level_) {
             if (move_out_level() == Flow::run_stop) return Flow::run_stop;
+            if (level_ == 0) break;
         }
-        level_ = 0;
         if (!operands_match()) return fail(operands_mismatch_text);
+        out_.rpn_count = static_cast<int>(codes_);
         return Flow::go_on;
     }
 
@@ -178,48 +181,52 @@ private:
     Mode mode_;
 
     // One operator stack per nesting level; index 0 is level 1. The stacks
-    // are not cleared: an entry is only read below its level's top.
+    // are not cleared: an entry is only read below its level's top. The
+    // counts are kept apart from the int codes they count (and the code
+    // count apart from out_, which gets it at the end), so that writing a
+    // code never makes them be read again from memory.
     std::array<std::array<int, max_stack_entries>, max_levels> stacks_;
-    std::array<int, max_levels> stack_top_;
+    std::array<std::size_t, max_levels> stack_top_;
     std::array<LevelOpener, max_levels> opened_by_;
-    int level_ = 0;       // the current nesting level minus one
-    int open_count_ = 0;  // "(" read and not yet closed
+    std::size_t level_ = 0;       // the current nesting level minus one
+    std::size_t open_count_ = 0;  // "(" read and not yet closed
+    std::size_t codes_ = 0;       // codes in rpn_list
     int last_code_ = code_none;
 
     // The capacity of rpn_list is guarded here.
     Flow emit_code(int code) {
-        if (out_.rpn_count >= max_codes) return fail(too_many_codes_text);
-        out_.rpn_list[static_cast<std::size_t>(out_.rpn_count++)] = code;
+        if (codes_ >= static_cast<std::size_t>(max_codes)) return fail(too_many_codes_text);
+        out_.rpn_list[codes_++] = code;
         return Flow::go_on;
     }
 
-    int& top() { return stack_top_[static_cast<std::size_t>(level_)]; }
-    std::array<int, max_stack_entries>& stack() { return stacks_[static_cast<std::size_t>(level_)]; }
+    std::size_t& top() { return stack_top_[level_]; }
+    std::array<int, max_stack_entries>& stack() { return stacks_[level_]; }
 
     // Adds one entry on the current level's stack (at most 70 entries).
     Flow push(int code) {
-        int& t = top();
-        if (t >= max_stack_entries) return fail(nested_too_deeply_text);
-        stack()[static_cast<std::size_t>(t++)] = code;
+        std::size_t& t = top();
+        if (t >= static_cast<std::size_t>(max_stack_entries)) return fail(nested_too_deeply_text);
+        stack()[t++] = code;
         return Flow::go_on;
     }
 
     // Opens the level above the current one (at most 10 levels).
     Flow open_level(LevelOpener opener) {
-        if (level_ + 1 >= max_levels) return fail(nested_too_deeply_text);
+        if (level_ + 1 >= static_cast<std::size_t>(max_levels)) return fail(nested_too_deeply_text);
         ++level_;
         top() = 0;
-        opened_by_[static_cast<std::size_t>(level_)] = opener;
+        opened_by_[level_] = opener;
         return Flow::go_on;
     }
 
     // Moves the current level's entries that are strictly lower than `code`
     // to rpn_list, top entry first. An equal entry stays.
     Flow pop_below(int code) {
-        int& t = top();
+        std::size_t& t = top();
         const std::array<int, max_stack_entries>& s = stack();
-        while (t > 0 && s[static_cast<std::size_t>(t - 1)] < code) {
-            if (emit_code(s[static_cast<std::size_t>(t - 1)]) == Flow::run_stop) return Flow::run_stop;
+        while (t > 0 && s[t - 1] < code) {
+            if (emit_code(s[t - 1]) == Flow::run_stop) return Flow::run_stop;
             --t;
         }
         return Flow::go_on;
@@ -231,11 +238,11 @@ private:
     // True when every operator of the list finds its operands and exactly
     // one value is left; an empty list matches.
     bool operands_match() const {
-        if (out_.rpn_count == 0) return true;
+        if (codes_ == 0) return true;
         int values = 0;
         bool enough = true;
-        for (int i = 0; i < out_.rpn_count; ++i) {
-            const Arity a = arity_of(out_.rpn_list[static_cast<std::size_t>(i)]);
+        for (std::size_t i = 0; i < codes_; ++i) {
+            const Arity a = arity_of(out_.rpn_list[i]);
             enough &= values >= a.needs;
             values += a.gives;
         }

@@ -351,15 +351,16 @@ bool Sweep::operator_at(int& token) {
     // A "*" followed by "*" is the power operator, and the second "*" is
     // blanked; the look-ahead reads the text itself past the scan length.
     const std::size_t next = at + 1;
-    const std::size_t limit = std::min(positions, text_.size());
-    const char following = next < end_ ? buffer_[next] : (next < limit ? text_[next] : ' ');
+    char following = buffer_[next];  // character 0 from the end of the text on
+    if (next == end_ && next < std::min(positions, text_.size())) following = text_[next];
     const bool power = ch == '*' && following == '*';
     const int last = conversion_.last_code();
     const bool sign = ch == '-' && !(is_operand_code(last) || last == code_close);
-    if (power) {
-        power_blanks_[static_cast<std::size_t>(power_blank_count_++)] = static_cast<unsigned char>(next);
-        if (next < end_) ++token;  // the second "*" is no token
-    }
+    // Without a branch: the position is noted every time and counted for a
+    // power, whose second "*" is then no token.
+    power_blanks_[static_cast<std::size_t>(power_blank_count_)] = static_cast<unsigned char>(next);
+    power_blank_count_ += power ? 1 : 0;
+    token += power && next < end_ ? 1 : 0;
     const int code = power ? code_power : (sign ? code_unary_minus : operator_codes[static_cast<unsigned char>(ch)]);
     return ok(conversion_.push_operator(code, power || sign));
 }
