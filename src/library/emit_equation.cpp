@@ -1,5 +1,7 @@
 #include "library/emit_equation.hpp"
 
+#include <cstring>
+
 #include "library/diag_lines.hpp"
 #include "library/records.hpp"
 #include "library/library_io.hpp"
@@ -12,8 +14,8 @@ namespace karvex {
 void shift_constant(std::string& constant) {
     constant.resize(name_width, ' ');
     if (constant[name_width - 1] != ' ') return;
-    constant.pop_back();
-    constant.insert(constant.begin(), ' ');
+    std::memmove(&constant[1], &constant[0], name_width - 1);  // in the entry's own storage
+    constant[0] = ' ';
 }
 
 // The three body records of the statement to TMP$FIL, the diagnostic line,

@@ -1,9 +1,28 @@
 #include "source/card.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "source/card_state.hpp"
 #include "text/fixed.hpp"
 
 namespace karvex {
+namespace {
+
+// `text` cut or blank-filled to `width` characters at `out`.
+void copy_padded(char* out, std::size_t width, std::string_view text) {
+    const std::size_t n = std::min(width, text.size());
+    std::memcpy(out, text.data(), n);
+    std::memset(out + n, ' ', width - n);
+}
+
+// The card from its expression text column on.
+std::string_view text_columns(std::string_view card) {
+    const auto first = static_cast<std::size_t>(text_column - 1);
+    return card.size() > first ? card.substr(first) : std::string_view();
+}
+
+}  // namespace
 
 std::string make_card(std::string_view line) { return pad(line, card_columns); }
 
@@ -20,8 +39,8 @@ bool same_sequence(std::string_view card, std::string_view saved_id) {
 }
 
 void save_id(std::string& saved_id, std::string_view card) {
-    saved_id.assign(card.substr(0, type_column));
-    saved_id.resize(type_column, ' ');
+    saved_id.resize(type_column);
+    copy_padded(&saved_id[0], type_column, card);
 }
 
 int find_keyword(std::string_view card, std::string_view keyword) {
@@ -29,29 +48,19 @@ int find_keyword(std::string_view card, std::string_view keyword) {
     return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
 }
 
-namespace {
-
-// Appends columns text_column..last of the card, blanks past its end.
-void append_columns(std::string& statement, std::string_view card, int last) {
-    const std::size_t start = statement.size();
-    const auto first = static_cast<std::size_t>(text_column - 1);
-    if (card.size() > first) statement.append(card.substr(first, static_cast<std::size_t>(last) - first));
-    statement.resize(start + static_cast<std::size_t>(last) - first, ' ');
-}
-
-}  // namespace
-
 // Both work in the statement's own storage, which keeps its room from one
 // statement to the next.
 void start_statement(std::string& statement, std::string_view card) {
-    statement.clear();
-    append_columns(statement, card, card_columns);
-    statement.resize(statement_positions, ' ');
+    statement.resize(statement_positions);
+    constexpr auto taken = static_cast<std::size_t>(card_columns - (text_column - 1));
+    copy_padded(&statement[0], taken, text_columns(card));
+    std::memset(&statement[taken], ' ', static_cast<std::size_t>(statement_positions) - taken);
 }
 
 void join_continuation(std::string& statement, std::string_view card) {
-    statement.resize(short_scan, ' ');
-    append_columns(statement, card, card_columns - 1);
+    statement.resize(statement_positions);
+    copy_padded(&statement[short_scan], static_cast<std::size_t>(statement_positions - short_scan),
+                text_columns(card));
 }
 
 void report_undecodable(Reporter& reporter, std::string_view card) {

@@ -21,8 +21,7 @@ Read read_card(Run& run) {
     switch (run.files.read_line(run.units.unit_input, cs.line, code)) {
     case ReadResult::ok:
         // The line blank-filled or cut to 80 columns, in the card's own storage.
-        cs.card.assign(cs.line, 0, card_columns);
-        cs.card.resize(card_columns, ' ');
+        pad_into(cs.card, cs.line, card_columns);
         return Read::card;
     case ReadResult::end:
         return Read::end;

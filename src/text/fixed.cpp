@@ -10,6 +10,12 @@ std::string pad(std::string_view text, std::size_t width) {
     return out;
 }
 
+void pad_into(std::string& field, std::string_view text, std::size_t width) {
+    field.resize(width);
+    const std::size_t n = text.copy(&field[0], width);
+    std::fill(field.begin() + static_cast<std::ptrdiff_t>(n), field.end(), ' ');
+}
+
 std::string int_field(long long value, int width) {
     if (width <= 0) return std::string();
     // The digits from the right, then the sign.

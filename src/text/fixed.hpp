@@ -10,6 +10,10 @@ namespace karvex {
 // The text cut or blank-filled on the right to exactly `width` characters.
 std::string pad(std::string_view text, std::size_t width);
 
+// The same into `field`, in its own storage: no allocation once the field
+// has held `width` characters.
+void pad_into(std::string& field, std::string_view text, std::size_t width);
+
 // An integer field of width w: right-justified, blank-filled on the left, a
 // minus sign directly before the first digit of a negative value; a value
 // that does not fit is written as w asterisks.

@@ -49,6 +49,15 @@ TEST(FixedText, PadColumnsTrim) {
     EXPECT_EQ(columns("ABC", 2, 6), "BC   ");  // past the end reads as blanks
     EXPECT_EQ(columns("ABC", 5, 4), "");
     EXPECT_EQ(trim_right(std::string("AB  \0\0 ", 7)), "AB");
+
+    // Into a field that held a longer text before: the old characters go.
+    std::string field = "LONGER TEXT";
+    pad_into(field, "AB", 4);
+    EXPECT_EQ(field, "AB  ");
+    pad_into(field, "ABCDEF", 4);
+    EXPECT_EQ(field, "ABCD");
+    pad_into(field, "", 3);
+    EXPECT_EQ(field, "   ");
 }
 
 }  // namespace
