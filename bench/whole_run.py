@@ -91,6 +91,15 @@ def scratch_sizes(build, workdir):
     return written
 
 
+def synced_run(cmd, cwd):
+    """run(), after the file data of earlier runs has gone to the disk: each
+    run then starts as a run of a real job does, with the files it replaces
+    on the disk, and the kernel's write-back of earlier runs does not fall
+    into it."""
+    os.sync()
+    return run(cmd, cwd)
+
+
 def interleaved(cmds, cwd, runs, measure=run):
     """Measures every command of cmds once per round, rounds interleaved so
     that drifts of the machine hit all alike, after one untimed warm-up round.
@@ -135,7 +144,7 @@ def whole_run_a(build, work, runs):
         copy_args += [f"~COPY-{name}={size}" for name, size in scratch.items()]
     copy_cmd = [os.path.join(build, "bench", "copy_bytes"), source] + copy_args
 
-    karvex_res, copy_res = interleaved([karvex_cmd(build, workdir), copy_cmd], workdir, runs)
+    karvex_res, copy_res = interleaved([karvex_cmd(build, workdir), copy_cmd], workdir, runs, synced_run)
     t_karvex = statistics.median(karvex_res)
     t_copy = statistics.median(copy_res)
     for name in sizes:
@@ -177,10 +186,14 @@ def whole_run_b(build, work, runs):
     open(os.path.join(empty_dir, "KARVEXQN.DAT"), "wb").close()
     empty = statistics.median(interleaved([karvex_cmd(build, empty_dir)], empty_dir, runs * 2)[0])
     # The sources are timed in interleaved rounds, so that a slow spell of
-    # the machine weighs alike on every factor.
+    # the machine weighs alike on every factor; a source k times shorter runs
+    # k times a round, so that each is timed for about as long.
     workdirs = [os.path.join(work, f"x{factor}") for factor in FACTORS]
-    walls = [statistics.median(t) for t in
-             interleaved([karvex_cmd(build, w) for w in workdirs], workdirs, runs)]
+    repeats = [max(FACTORS) // factor for factor in FACTORS]
+    round_dirs = [w for w, k in zip(workdirs, repeats) for _ in range(k)]
+    timings = interleaved([karvex_cmd(build, w) for w in round_dirs], round_dirs, runs, synced_run)
+    walls = [statistics.median(sum((t for t, d in zip(timings, round_dirs) if d == w), []))
+             for w in workdirs]
     cards = [count_cards(os.path.join(w, "KARVEXQN.DAT")) for w in workdirs]
     # Every source (b) has the same 400 numbers of each class, whose header
     # records, not-used records and directory copy each run assembles: a cost
@@ -247,7 +260,7 @@ def main(argv):
     ap.add_argument("--work", required=True)
     ap.add_argument("--runs", type=int, default=21, help="timed runs of source (a) and its copy")
     ap.add_argument("--scaled-runs", type=int, default=15,
-                    help="timed rounds over the sources (b), each source once a round")
+                    help="timed rounds over the sources (b); the 8x source runs once a round, a k times shorter one k times")
     args = ap.parse_args(argv)
     build, work = os.path.abspath(args.build), os.path.abspath(args.work)
 
