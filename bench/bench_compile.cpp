@@ -1,16 +1,19 @@
 // Micro-benchmarks of the expression compiler and the record formatting of
 // the library writer.
-// Run: build/<dir>/bench/bench_compile [--benchmark_filter=...]
+// Run: [KARVEX_BENCH_SOURCE=path/KARVEXQN.DAT] build/<dir>/bench/bench_compile [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstddef>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "expr/compile_statement.hpp"
 #include "library/records.hpp"
+#include "source/card.hpp"
 
 namespace {
 
@@ -108,6 +111,78 @@ void BM_compile_statement_two_cards(benchmark::State& state) {
     run_mix(state, texts, 144);
 }
 BENCHMARK(BM_compile_statement_two_cards);
+
+// The statements of a whole source, each distinct, as the card loop makes
+// them: an expression card's columns 8-80, with a continuation card's
+// columns 8-79 after position 72. Taken from the source file named by the
+// environment variable KARVEX_BENCH_SOURCE; none when it is not set.
+struct SourceStatements {
+    std::vector<std::string> texts;
+    std::vector<int> scan_lengths;
+};
+
+const SourceStatements& source_statements() {
+    static const SourceStatements statements = [] {
+        SourceStatements out;
+        const char* path = std::getenv("KARVEX_BENCH_SOURCE");
+        if (path == nullptr) return out;
+        std::ifstream in(path);
+        std::string line;
+        std::string text;
+        bool open = false;
+        int scan_length = 72;
+        auto close = [&] {
+            if (open) {
+                out.texts.push_back(text);
+                out.scan_lengths.push_back(scan_length);
+            }
+            open = false;
+        };
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const char type = line.size() >= 6 ? line[5] : ' ';
+            if (type == 'E') {
+                close();
+                karvex::start_statement(text, line);
+                scan_length = 72;
+                open = true;
+            } else if (type == 'F' && open) {
+                karvex::join_continuation(text, line);
+                scan_length = 144;
+            } else {
+                close();
+            }
+        }
+        close();
+        return out;
+    }();
+    return statements;
+}
+
+// Every statement of a whole source in turn: too many distinct ones for the
+// branch predictor to learn, as in a real run.
+void BM_compile_statement_source(benchmark::State& state) {
+    const SourceStatements& statements = source_statements();
+    if (statements.texts.empty()) {
+        state.SkipWithError("KARVEX_BENCH_SOURCE names no source with expression cards");
+        return;
+    }
+    SilentReporter reporter;
+    CompiledStatement out;
+    std::string text(statement_positions, ' ');
+    std::size_t next = 0;
+    for (auto _ : state) {
+        text.replace(0, statement_positions, statements.texts[next]);
+        Flow flow = karvex::compile_statement(text, statements.scan_lengths[next], out, reporter);
+        benchmark::DoNotOptimize(flow);
+        benchmark::DoNotOptimize(out.rpn_count);
+        benchmark::ClobberMemory();
+        next = next + 1 == statements.texts.size() ? 0 : next + 1;
+    }
+    if (reporter.errors != 0) state.SkipWithError("a statement of the source did not compile");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_compile_statement_source);
 
 // ---- Record formatting ----
 

@@ -230,10 +230,12 @@ def whole_run_b(build, work, runs):
 
 def compile_bench(build, work):
     out = os.path.join(work, "bench_compile.json")
+    # BM_compile_statement_source takes its statements from source (a).
+    env = dict(os.environ, KARVEX_BENCH_SOURCE=os.path.join(work, "largest", "KARVEXQN.DAT"))
     subprocess.run([os.path.join(build, "bench", "bench_compile"),
                     "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
                     f"--benchmark_out={out}", "--benchmark_out_format=json"],
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
     with open(out) as f:
         results = json.load(f)["benchmarks"]
     print("Micro-benchmarks (median of 5 repetitions):")
