@@ -46,6 +46,10 @@ for f in "$exe" "$driver" "$rules" "$linux"; do
 done
 abs() { (cd "$(dirname "$1")" && printf '%s/%s' "$(pwd)" "$(basename "$1")"); }
 exe="$(abs "$exe")" driver="$(abs "$driver")" rules="$(abs "$rules")" linux="$(abs "$linux")"
+# The cases are laid out from other directories: the decks by their full path.
+if [ -n "$decks" ]; then
+    decks="$(cd "$decks" && pwd)" || { echo "run_wine_tests.sh: no decks directory" >&2; exit 2; }
+fi
 
 root="$(mktemp -d "${TMPDIR:-/tmp}/karvex-wine.XXXXXX")"
 export WINEPREFIX="$root/prefix" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
@@ -219,8 +223,8 @@ cases_file="$root/cases.txt"
 : >"$cases_file"
 for name in "${names[@]}"; do
     mkdir "$root/setup/$name"
-    if declare -F "setup_$name" >/dev/null; then
-        (cd "$root/setup/$name" && "setup_$name")
+    if declare -F "setup_$name" >/dev/null && ! (cd "$root/setup/$name" && "setup_$name"); then
+        fail "$name" "its files could not be laid out"
     fi
     cp -a "$root/setup/$name" "$root/win/$name"
     windir="$(winpath "$root/win/$name")"
