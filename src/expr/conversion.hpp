@@ -23,10 +23,8 @@
 // The error path is kept out of the scanning loops.
 #if defined(__GNUC__)
 #define KARVEX_COLD __attribute__((noinline, cold))
-#define KARVEX_HOT __attribute__((always_inline))
 #else
 #define KARVEX_COLD
-#define KARVEX_HOT
 #endif
 
 namespace karvex {

@@ -1,6 +1,6 @@
 // The quick sweep of the expression compiler: a statement of the common kind
-// compiled token by token, with the extent of each symbol, constant and blank
-// run taken 16 positions at a time.
+// compiled token by token, the tokens found from bit masks of the whole text
+// and converted with few decisions on the data.
 //
 // It takes a well-formed statement whose symbols and constants hold no
 // blanks, and leaves every other statement (every one that draws an error
