@@ -405,8 +405,8 @@ bool Sweep::run(int scan_length) {
     const auto last = static_cast<std::size_t>(std::clamp(scan_length, 0, statement_text_positions));
     end_ = std::min(last, text_.size());
     // Past the end of the text the buffer holds character 0, of no class.
-    // The common whole text is copied at a size known here, which the
-    // compiler copies inline.
+    // A text scanned to its last position is copied at a size known here,
+    // which the compiler copies inline.
     if (end_ == positions) {
         std::memcpy(buffer_, text_.data(), positions);
     } else {
