@@ -12,8 +12,14 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
+// SSE2 (every x86-64 compiler has it) classifies 16 positions a step; the
+// plain loops stand in elsewhere, and where KARVEX_PLAIN_SWEEP is defined,
+// so that they can be tested on this machine too.
+#if defined(__SSE2__) && !defined(KARVEX_PLAIN_SWEEP)
+#define KARVEX_SWEEP_SSE2 1
 #include <emmintrin.h>
+#else
+#define KARVEX_SWEEP_SSE2 0
 #endif
 
 #include "expr/compile_statement.hpp"
@@ -59,7 +65,7 @@ struct Classes {
     Mask refused{};    // characters of no class (blanks aside)
 };
 
-#if defined(__SSE2__)
+#if KARVEX_SWEEP_SSE2
 
 inline std::uint64_t bits_of(__m128i flags) {
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(flags)));
@@ -194,7 +200,7 @@ private:
     // Bit i set for place i equal to the key, over the pairs from `From` on.
     template <std::size_t From, std::size_t... Pair>
     std::uint64_t places_found(Key key, std::index_sequence<Pair...>) const {
-#if defined(__SSE2__)
+#if KARVEX_SWEEP_SSE2
         const __m128i wanted = _mm_set1_epi64x(static_cast<long long>(key));
         const auto pair_found = [&](std::size_t pair) {
             const __m128i two = _mm_load_si128(reinterpret_cast<const __m128i*>(keys.data() + 2 * pair));
