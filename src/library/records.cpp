@@ -15,11 +15,7 @@ constexpr long first_equation_number = 1000;
 // cut or blank-filled to the field's width. Written in place, since every
 // body line of a run passes through here.
 void put(std::string& line, Column field, std::string_view text) {
-    const std::size_t width = static_cast<std::size_t>(field.width);
-    const std::size_t n = std::min(width, text.size());
-    char* at = &line[static_cast<std::size_t>(field.first - 1)];
-    text.copy(at, n);
-    std::fill(at + n, at + width, ' ');
+    copy_padded(&line[static_cast<std::size_t>(field.first - 1)], text, static_cast<std::size_t>(field.width));
 }
 
 // 0 to 99 as two right-justified columns.

@@ -1,20 +1,10 @@
 #include "source/card.hpp"
 
-#include <algorithm>
-#include <cstring>
-
 #include "source/card_state.hpp"
 #include "text/fixed.hpp"
 
 namespace karvex {
 namespace {
-
-// `text` cut or blank-filled to `width` characters at `out`.
-void copy_padded(char* out, std::size_t width, std::string_view text) {
-    const std::size_t n = std::min(width, text.size());
-    std::memcpy(out, text.data(), n);
-    std::memset(out + n, ' ', width - n);
-}
 
 // The card from its expression text column on.
 std::string_view text_columns(std::string_view card) {
@@ -39,8 +29,7 @@ bool same_sequence(std::string_view card, std::string_view saved_id) {
 }
 
 void save_id(std::string& saved_id, std::string_view card) {
-    saved_id.resize(type_column);
-    copy_padded(&saved_id[0], type_column, card);
+    pad_into(saved_id, card, type_column);
 }
 
 int find_keyword(std::string_view card, std::string_view keyword) {
@@ -51,16 +40,14 @@ int find_keyword(std::string_view card, std::string_view keyword) {
 // Both work in the statement's own storage, which keeps its room from one
 // statement to the next.
 void start_statement(std::string& statement, std::string_view card) {
-    statement.resize(statement_positions);
     constexpr auto taken = static_cast<std::size_t>(card_columns - (text_column - 1));
-    copy_padded(&statement[0], taken, text_columns(card));
-    std::memset(&statement[taken], ' ', static_cast<std::size_t>(statement_positions) - taken);
+    pad_into(statement, text_columns(card).substr(0, taken), statement_positions);
 }
 
 void join_continuation(std::string& statement, std::string_view card) {
     statement.resize(statement_positions);
-    copy_padded(&statement[short_scan], static_cast<std::size_t>(statement_positions - short_scan),
-                text_columns(card));
+    copy_padded(&statement[short_scan], text_columns(card),
+                static_cast<std::size_t>(statement_positions - short_scan));
 }
 
 void report_undecodable(Reporter& reporter, std::string_view card) {

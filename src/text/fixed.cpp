@@ -12,8 +12,12 @@ std::string pad(std::string_view text, std::size_t width) {
 
 void pad_into(std::string& field, std::string_view text, std::size_t width) {
     field.resize(width);
-    const std::size_t n = text.copy(&field[0], width);
-    std::fill(field.begin() + static_cast<std::ptrdiff_t>(n), field.end(), ' ');
+    copy_padded(&field[0], text, width);
+}
+
+void copy_padded(char* out, std::string_view text, std::size_t width) {
+    const std::size_t n = text.copy(out, width);
+    std::fill(out + n, out + width, ' ');
 }
 
 std::string int_field(long long value, int width) {

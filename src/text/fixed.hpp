@@ -14,6 +14,9 @@ std::string pad(std::string_view text, std::size_t width);
 // has held `width` characters.
 void pad_into(std::string& field, std::string_view text, std::size_t width);
 
+// The same into the `width` characters at `out`.
+void copy_padded(char* out, std::string_view text, std::size_t width);
+
 // An integer field of width w: right-justified, blank-filled on the left, a
 // minus sign directly before the first digit of a negative value; a value
 // that does not fit is written as w asterisks.
