@@ -136,10 +136,9 @@ private:
         return conversion_.operand((decimal ? decimal_code_base : integer_code_base) + place);
     }
 
-    // ":" after the symbol `key` of `length` characters: a fluid-type name
-    // opens a fluid prefix.
-    Flow fluid_prefix(Key key, int length) {
-        const int code = length == fluid_name_length ? name_keys::fluid_code(key) : 0;
+    // ":" after the symbol `key`: a fluid-type name opens a fluid prefix.
+    Flow fluid_prefix(Key key) {
+        const int code = name_keys::fluid_code(key);
         if (code == 0) return fail(fluid_prefix_error_text(name_of(key)));
         return conversion_.fluid_prefix(code);
     }
@@ -206,7 +205,7 @@ Flow Compiler::symbol(const char* text, std::size_t& at_ref, std::size_t end) {
     case end_of_text:
         return end_symbol(key, true);
     case colon:
-        return fluid_prefix(key, length);
+        return fluid_prefix(key);
     case decimal_point:
         return fail(decimal_in_symbol_text(name_of(key)));
     default:

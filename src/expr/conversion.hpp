@@ -78,8 +78,6 @@ public:
         return Flow::run_stop;
     }
 
-    int last_code() const { return last_code_; }
-
     // ---- operands ----
 
     // An operand's code goes to rpn_list.
@@ -91,16 +89,9 @@ public:
 
     // ---- operators ----
 
-    // A binary operator: pop below its code, then push it.
-    Flow binary(int code) {
-        if (pop_below(code) == Flow::run_stop || push(code) == Flow::run_stop) return Flow::run_stop;
-        last_code_ = code;
-        return Flow::go_on;
-    }
-
     // An operator whose code is already decided: one that waits (power,
-    // unary minus) pops nothing, a binary one pops below its code; then it
-    // is pushed.
+    // unary minus, function, fluid) pops nothing, a binary one pops below
+    // its code; then it is pushed.
     Flow push_operator(int code, bool waits) {
         if (pop_below(waits ? code_none : code) == Flow::run_stop || push(code) == Flow::run_stop) {
             return Flow::run_stop;
@@ -109,18 +100,12 @@ public:
         return Flow::go_on;
     }
 
-    // A pushed code that pops nothing: power, unary minus, function.
-    Flow push_waiting(int code) {
-        if (push(code) == Flow::run_stop) return Flow::run_stop;
-        last_code_ = code;
-        return Flow::go_on;
-    }
+    Flow binary(int code) { return push_operator(code, false); }
+    Flow push_waiting(int code) { return push_operator(code, true); }
 
     // "-" is a sign unless a symbol, a constant or a ")" stands just before it.
-    Flow minus() {
-        if (is_operand_code(last_code_) || last_code_ == code_close) return binary(code_subtract);
-        return push_waiting(code_unary_minus);
-    }
+    bool minus_is_sign() const { return !(is_operand_code(last_code_) || last_code_ == code_close); }
+    Flow minus() { return minus_is_sign() ? push_waiting(code_unary_minus) : binary(code_subtract); }
 
     // A fluid-type prefix: its code waits on the current level, and it opens
     // the level above.

@@ -101,6 +101,20 @@ inline constexpr std::array<Key, std::size_t{1} << symbol_slot_bits> symbol_slot
 
 inline bool in_symbol_set(Key key) { return symbol_slots[symbol_slot(key, symbol_multiplier)] == key; }
 
+// The names of the function and fluid-type tables have the lengths that the
+// rules give them, so a symbol's key alone tells whether it is one of them.
+constexpr bool all_lengths_within(const std::string_view* names, std::size_t count, std::size_t low,
+                                  std::size_t high) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (names[i].size() < low || names[i].size() > high) return false;
+    }
+    return true;
+}
+static_assert(all_lengths_within(function_table.data(), function_table.size(), 1, max_function_name),
+              "no function name is longer than a function may be");
+static_assert(all_lengths_within(fluid_table.data(), fluid_table.size(), fluid_name_length, fluid_name_length),
+              "every fluid-type name has the length of a fluid prefix");
+
 // Function code (11-14) of a symbol, 0 for none, without a branch on the
 // name. A symbol longer than six characters is never a function, and none
 // has a function's key.
@@ -112,7 +126,8 @@ inline int function_code(Key key) {
     return code;
 }
 
-// Fluid code (1-5) of a three-character symbol, 0 for none.
+// Fluid code (1-5) of a symbol, 0 for none. Only a three-character symbol
+// has a fluid-type name's key.
 inline int fluid_code(Key key) {
     for (std::size_t t = 0; t < fluid_keys.size(); ++t) {
         if (fluid_keys[t] == key) return static_cast<int>(t) + 1;

@@ -166,11 +166,10 @@ inline Key bytes_equal(Key key, char ch) {
     return (x - ones) & ~x & highs;
 }
 
-// A symbol or constant key that the full scanner refuses: a "." in a symbol,
-// a letter or a second "." in a constant. Letters are the only bytes of such
-// a key with the bit 0x40.
-inline bool refused_word(Key key, bool is_symbol) {
-    const Key points = bytes_equal(key, '.');
+// A symbol or constant key that the full scanner refuses, given its "."
+// bytes: a "." in a symbol, a letter or a second "." in a constant. Letters
+// are the only bytes of such a key with the bit 0x40.
+inline bool refused_word(Key key, Key points, bool is_symbol) {
     if (is_symbol) return points != 0;
     return (key & 0x4040404040404040u) != 0 || (points & (points - 1)) != 0;
 }
@@ -328,8 +327,9 @@ bool Sweep::word(int& token, int& word_index) {
     // Too long, or going on after a blank: the full scanner's.
     if (length > name_width || is_word(next)) return false;
     const Key key = key_at(buffer_ + at, length);
-    if (refused_word(key, is_symbol)) return false;
-    const bool decimal = !is_symbol && bytes_equal(key, '.') != 0;
+    const Key points = bytes_equal(key, '.');
+    if (refused_word(key, points, is_symbol)) return false;
+    const bool decimal = !is_symbol && points != 0;
     if (next == operator_char) {
         const int function = is_symbol ? name_keys::function_code(key) : code_none;
         if (function != code_none) return ok(conversion_.push_waiting(function));
@@ -342,7 +342,7 @@ bool Sweep::word(int& token, int& word_index) {
         }
         return operand(is_symbol, decimal, key);
     }
-    if (next != colon || !is_symbol || length != fluid_name_length) return false;
+    if (next != colon || !is_symbol) return false;
     const int fluid = name_keys::fluid_code(key);
     if (fluid == 0) return false;
     ++token;  // the ":"
@@ -360,8 +360,7 @@ bool Sweep::operator_at(int& token) {
     char following = buffer_[next];  // character 0 from the end of the text on
     if (next == end_ && next < std::min(positions, text_.size())) following = text_[next];
     const bool power = ch == '*' && following == '*';
-    const int last = conversion_.last_code();
-    const bool sign = ch == '-' && !(is_operand_code(last) || last == code_close);
+    const bool sign = ch == '-' && conversion_.minus_is_sign();
     // Without a branch: the position is noted every time and counted for a
     // power, whose second "*" is then no token.
     power_blanks_[static_cast<std::size_t>(power_blank_count_)] = static_cast<unsigned char>(next);
