@@ -66,49 +66,56 @@ constexpr std::array<std::string_view, 3> two_card_mix = {
     "METER**2) + CAPFLOW * 144 / 3600 - VISCOS**0.25 * LENGTH / AREA",
 };
 
-// Statement texts padded to their 144 positions, as the card loop hands them.
-template <std::size_t N>
-std::vector<std::string> padded(const std::array<std::string_view, N>& mix) {
+// Statement texts of 144 positions, as the card loop hands them, each with
+// its scan length.
+struct Statements {
     std::vector<std::string> texts;
+    std::vector<int> scan_lengths;
+};
+
+// A mix padded to its 144 positions, all scanned alike.
+template <std::size_t N>
+Statements padded(const std::array<std::string_view, N>& mix, int scan_length) {
+    Statements statements;
     for (std::string_view s : mix) {
         std::string text(s);
         text.resize(statement_positions, ' ');
-        texts.push_back(text);
+        statements.texts.push_back(text);
+        statements.scan_lengths.push_back(scan_length);
     }
-    return texts;
+    return statements;
 }
 
-// One iteration compiles one statement of the mix, in turn: the time per
-// iteration is the time per statement, items per second are statements per
-// second. The statement text is refreshed first (a power overwrites its
-// second "*"); that copy of 144 characters is part of the figure.
-void run_mix(benchmark::State& state, const std::vector<std::string>& texts, int scan_length) {
+// One iteration compiles one statement, in turn: the time per iteration is
+// the time per statement, items per second are statements per second. The
+// statement text is refreshed first (a power overwrites its second "*");
+// that copy of 144 characters is part of the figure.
+void run_mix(benchmark::State& state, const Statements& statements) {
     SilentReporter reporter;
     CompiledStatement out;
     std::string text(statement_positions, ' ');
     std::size_t next = 0;
     for (auto _ : state) {
-        const std::string& source = texts[next];
-        text.replace(0, statement_positions, source);
-        Flow flow = karvex::compile_statement(text, scan_length, out, reporter);
+        text.replace(0, statement_positions, statements.texts[next]);
+        Flow flow = karvex::compile_statement(text, statements.scan_lengths[next], out, reporter);
         benchmark::DoNotOptimize(flow);
         benchmark::DoNotOptimize(out.rpn_count);
         benchmark::ClobberMemory();
-        next = next + 1 == texts.size() ? 0 : next + 1;
+        next = next + 1 == statements.texts.size() ? 0 : next + 1;
     }
-    if (reporter.errors != 0) state.SkipWithError("a statement of the mix did not compile");
+    if (reporter.errors != 0) state.SkipWithError("a statement did not compile");
     state.SetItemsProcessed(state.iterations());
 }
 
 void BM_compile_statement_one_card(benchmark::State& state) {
-    static const std::vector<std::string> texts = padded(one_card_mix);
-    run_mix(state, texts, 72);
+    static const Statements statements = padded(one_card_mix, 72);
+    run_mix(state, statements);
 }
 BENCHMARK(BM_compile_statement_one_card);
 
 void BM_compile_statement_two_cards(benchmark::State& state) {
-    static const std::vector<std::string> texts = padded(two_card_mix);
-    run_mix(state, texts, 144);
+    static const Statements statements = padded(two_card_mix, 144);
+    run_mix(state, statements);
 }
 BENCHMARK(BM_compile_statement_two_cards);
 
@@ -116,14 +123,9 @@ BENCHMARK(BM_compile_statement_two_cards);
 // them: an expression card's columns 8-80, with a continuation card's
 // columns 8-79 after position 72. Taken from the source file named by the
 // environment variable KARVEX_BENCH_SOURCE; none when it is not set.
-struct SourceStatements {
-    std::vector<std::string> texts;
-    std::vector<int> scan_lengths;
-};
-
-const SourceStatements& source_statements() {
-    static const SourceStatements statements = [] {
-        SourceStatements out;
+const Statements& source_statements() {
+    static const Statements statements = [] {
+        Statements out;
         const char* path = std::getenv("KARVEX_BENCH_SOURCE");
         if (path == nullptr) return out;
         std::ifstream in(path);
@@ -162,25 +164,12 @@ const SourceStatements& source_statements() {
 // Every statement of a whole source in turn: too many distinct ones for the
 // branch predictor to learn, as in a real run.
 void BM_compile_statement_source(benchmark::State& state) {
-    const SourceStatements& statements = source_statements();
+    const Statements& statements = source_statements();
     if (statements.texts.empty()) {
         state.SkipWithError("KARVEX_BENCH_SOURCE names no source with expression cards");
         return;
     }
-    SilentReporter reporter;
-    CompiledStatement out;
-    std::string text(statement_positions, ' ');
-    std::size_t next = 0;
-    for (auto _ : state) {
-        text.replace(0, statement_positions, statements.texts[next]);
-        Flow flow = karvex::compile_statement(text, statements.scan_lengths[next], out, reporter);
-        benchmark::DoNotOptimize(flow);
-        benchmark::DoNotOptimize(out.rpn_count);
-        benchmark::ClobberMemory();
-        next = next + 1 == statements.texts.size() ? 0 : next + 1;
-    }
-    if (reporter.errors != 0) state.SkipWithError("a statement of the source did not compile");
-    state.SetItemsProcessed(state.iterations());
+    run_mix(state, statements);
 }
 BENCHMARK(BM_compile_statement_source);
 
