@@ -90,9 +90,14 @@ private:
     std::array<Key, max_symbols> symbol_list_keys_;
     std::array<Key, max_constants> constant_list_keys_;
 
+    // An error about the character at `at` (from 0), or, without it, of the
+    // whole statement.
     Flow fail(std::string_view message) { return conversion_.fail(message); }
+    Flow fail_at(std::string_view message, std::size_t at) {
+        return conversion_.fail(message, static_cast<int>(at) + 1);
+    }
     KARVEX_COLD Flow fail_unrecognized(std::size_t at) {
-        return fail(unrecognized_character_text(static_cast<int>(at) + 1));
+        return fail_at(unrecognized_character_text(static_cast<int>(at) + 1), at);
     }
 
     // Place (1 or more) of a key among the first `count` keys, 0 when absent.
@@ -105,8 +110,9 @@ private:
 
     // A symbol ends: its place in symbol_list, or a new entry (with a warning
     // when the symbol table does not know it). At the end of the text "CALC"
-    // that is not yet a symbol of the statement gives code 99.
-    Flow end_symbol(Key key, bool at_end_of_text) {
+    // that is not yet a symbol of the statement gives code 99. The symbol
+    // starts at `start` (from 0).
+    Flow end_symbol(Key key, bool at_end_of_text, std::size_t start) {
         const int count = out_.symbol_count;
         int place = place_of(symbol_list_keys_.data(), count, key);
         if (place == 0) {
@@ -116,7 +122,8 @@ private:
             name_keys::write_name(key, out_.symbol_list[static_cast<std::size_t>(count)]);
             place = ++out_.symbol_count;
             if (!name_keys::known_symbol(key)) {
-                reporter_.write_note(message_line(unknown_symbol_text(name_of(key))));
+                reporter_.write_note_at(message_line(unknown_symbol_text(name_of(key))),
+                                        static_cast<int>(start) + 1);
             }
         }
         return conversion_.operand(symbol_code_base + place);
@@ -136,10 +143,11 @@ private:
         return conversion_.operand((decimal ? decimal_code_base : integer_code_base) + place);
     }
 
-    // ":" after the symbol `key`: a fluid-type name opens a fluid prefix.
-    Flow fluid_prefix(Key key) {
+    // ":" at `at` after the symbol `key`: a fluid-type name opens a fluid
+    // prefix.
+    Flow fluid_prefix(Key key, std::size_t at) {
         const int code = name_keys::fluid_code(key);
-        if (code == 0) return fail(fluid_prefix_error_text(name_of(key)));
+        if (code == 0) return fail_at(fluid_prefix_error_text(name_of(key)), at);
         return conversion_.fluid_prefix(code);
     }
 
@@ -179,6 +187,7 @@ private:
 // named like a function is that function, then the operator follows), ":"
 // (a fluid prefix), or the end of the text. `at` is left after that character.
 Flow Compiler::symbol(const char* text, std::size_t& at_ref, std::size_t end) {
+    const std::size_t start = at_ref;
     std::size_t at = at_ref;
     Key chars = 0;
     int length = 0;
@@ -190,7 +199,7 @@ Flow Compiler::symbol(const char* text, std::size_t& at_ref, std::size_t end) {
         next = class_at(text, at, end);
         if (!letter_or_digit(next)) break;
         if (length >= name_width) {
-            return fail(token_too_long_text(name_of(chars), static_cast<int>(at) + 1));
+            return fail_at(token_too_long_text(name_of(chars), static_cast<int>(at) + 1), at);
         }
     }
     const Key key = name_keys::key_of_chars(chars, length);
@@ -198,16 +207,16 @@ Flow Compiler::symbol(const char* text, std::size_t& at_ref, std::size_t end) {
     switch (next) {
     case operator_char: {
         const int code = name_keys::function_code(key);
-        const Flow ended = code != code_none ? conversion_.push_waiting(code) : end_symbol(key, false);
+        const Flow ended = code != code_none ? conversion_.push_waiting(code) : end_symbol(key, false, start);
         if (ended == Flow::run_stop) return Flow::run_stop;
         return convert_operator(text[at], at);
     }
     case end_of_text:
-        return end_symbol(key, true);
+        return end_symbol(key, true, start);
     case colon:
-        return fluid_prefix(key);
+        return fluid_prefix(key, at);
     case decimal_point:
-        return fail(decimal_in_symbol_text(name_of(key)));
+        return fail_at(decimal_in_symbol_text(name_of(key)), at);
     default:
         return fail_unrecognized(at);
     }
@@ -226,17 +235,17 @@ Flow Compiler::constant(const char* text, std::size_t& at_ref, std::size_t end) 
     for (;;) {
         const char ch = text[at];
         if (ch == '.') {
-            if (decimal) return fail(multiple_decimals_text(name_of(name_keys::key_of_chars(chars, length))));
+            if (decimal) return fail_at(multiple_decimals_text(name_of(name_keys::key_of_chars(chars, length))), at);
             decimal = true;
         }
         if (length >= name_width) {
-            return fail(token_too_long_text(name_of(chars), static_cast<int>(at) + 1));
+            return fail_at(token_too_long_text(name_of(chars), static_cast<int>(at) + 1), at);
         }
         chars = chars << 8 | static_cast<unsigned char>(ch);
         ++length;
         at = after_blanks(text, at + 1, end);
         next = class_at(text, at, end);
-        if (next == letter) return fail(letter_in_constant_text(static_cast<int>(at) + 1));
+        if (next == letter) return fail_at(letter_in_constant_text(static_cast<int>(at) + 1), at);
         if (next != digit && next != decimal_point) break;
     }
     const Key key = name_keys::key_of_chars(chars, length);
@@ -248,7 +257,7 @@ Flow Compiler::constant(const char* text, std::size_t& at_ref, std::size_t end) 
     case end_of_text:
         return end_constant(key, decimal);
     case colon:
-        return fail(fluid_prefix_error_text(name_of(key)));
+        return fail_at(fluid_prefix_error_text(name_of(key)), at);
     default:
         return fail_unrecognized(at);
     }
@@ -275,7 +284,7 @@ Flow Compiler::run(int scan_length) {
             ++at;
             break;
         case colon:  // no symbol before it: the token buffer is blank
-            return fail(fluid_prefix_error_text(name_of(blank_key)));
+            return fail_at(fluid_prefix_error_text(name_of(blank_key)), at);
         default:
             return fail_unrecognized(at);
         }

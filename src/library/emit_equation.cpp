@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "library/diag_lines.hpp"
+#include "library/emission_checks.hpp"
 #include "library/records.hpp"
 #include "library/library_io.hpp"
 #include "run/run.hpp"
@@ -25,12 +26,7 @@ Flow emit_equation(Run& run) {
     CompiledStatement& s = run.statement;
     WriterState& w = run.writer;
     Units& u = run.units;
-    // The header record's field holds 5 digits; past that the equation could
-    // not be found.
-    if (w.body_offset > records::max_body_offset) {
-        run.messages.write_error(" Equation library too large: more than 99999 body records");
-        return Flow::run_stop;
-    }
+    if (check_body_offset(w.body_offset, run.messages) == Flow::run_stop) return Flow::run_stop;
 
     // 1. Symbol record.
     records::symbol_record(w.symbol_line, s.symbol_count, s.symbol_list);
@@ -50,7 +46,7 @@ Flow emit_equation(Run& run) {
             if (!write_body_line(run, body->line[static_cast<std::size_t>(i)])) return Flow::run_stop;
         }
     }
-    w.body_record_count = 1 + constants.count + codes.count;
+    w.body_record_count = body_record_count(s);
 
     // 5. Diagnostic line.
     const HeaderState& h = run.header;

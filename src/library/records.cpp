@@ -223,7 +223,7 @@ std::string symbol_record(int symbol_count, const std::array<std::string, max_sy
 
 void constant_record(BodyLines& out, int constant_count, const std::array<std::string, max_constants>& constant_list) {
     const int n = std::clamp(constant_count, 0, max_constants);
-    if (n <= texts_per_line) {
+    if (constant_record_lines(n) == 1) {
         make_texts_line(out.line[0], constant_count, flag_one_line, constant_list.data(), 0, n, text_first_column);
         out.count = 1;
         return;
@@ -242,7 +242,7 @@ BodyLines constant_record(int constant_count, const std::array<std::string, max_
 
 void rpn_record(BodyLines& out, int rpn_count, const std::array<int, max_codes>& rpn_list) {
     const int n = std::clamp(rpn_count, 0, max_codes);
-    if (n <= codes_per_line) {
+    if (rpn_record_lines(n) == 1) {
         make_codes_line(out.line[0], rpn_count, flag_one_line, rpn_list.data(), 0, n);
         out.count = 1;
         return;

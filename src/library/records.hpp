@@ -72,6 +72,15 @@ inline constexpr int codes_per_line = 35;
 // The largest body_offset its field can hold.
 inline constexpr long max_body_offset = 99999;
 
+// The lines of a constant record and of an RPN record: one for up to 9
+// constants or 35 codes, two beyond.
+constexpr int constant_record_lines(int constant_count) { return constant_count > texts_per_line ? 2 : 1; }
+constexpr int rpn_record_lines(int rpn_count) { return rpn_count > codes_per_line ? 2 : 1; }
+// The body record lines of one equation: the symbol record and those two.
+constexpr int body_record_lines(int constant_count, int rpn_count) {
+    return 1 + constant_record_lines(constant_count) + rpn_record_lines(rpn_count);
+}
+
 // ---- Record numbers ----
 
 // The four numbers of the control record, which locate everything else.

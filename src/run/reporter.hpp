@@ -14,6 +14,17 @@ public:
     virtual void write_note(std::string_view line) = 0;
     // An error: counted, rewrites the error file, report and log.
     virtual void write_error(std::string_view line) = 0;
+    // The same for a message about the character at `position` (from 1) of
+    // the statement text. The run's files have no place for it; a reporter
+    // that shows where a message stands takes it.
+    virtual void write_note_at(std::string_view line, int position) {
+        static_cast<void>(position);
+        write_note(line);
+    }
+    virtual void write_error_at(std::string_view line, int position) {
+        static_cast<void>(position);
+        write_error(line);
+    }
 };
 
 // The message line: the text blank-filled (or cut) to 80 characters.

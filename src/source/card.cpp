@@ -51,12 +51,50 @@ void join_continuation(std::string& statement, std::string_view card) {
 }
 
 void report_undecodable(Reporter& reporter, std::string_view card) {
-    reporter.write_error(" ***ERROR*** Decoding the following line:");
+    reporter.write_error(undecodable_text);
     reporter.write_error(make_card(card));
 }
 
 void report_missing_equation(Reporter& reporter, std::string_view saved_id) {
-    reporter.write_error(" **ERROR** Did not find equation for item: " + columns(saved_id, 1, 6));
+    reporter.write_error(std::string(missing_equation_text) + columns(saved_id, 1, 6));
+}
+
+bool awaits_equation(std::string_view saved_id) { return card_column(saved_id, type_column) == 'D'; }
+
+namespace {
+
+// " Sequence numbers out of sequence: ", the saved identification, a blank
+// and columns 1-40 of the card: 82 characters, of which the first 80 are
+// reported.
+Flow report_out_of_sequence(const CardState& cs, Reporter& reporter) {
+    reporter.write_error(message_line(std::string(out_of_sequence_text) + cs.saved_id + " " + columns(cs.card, 1, 40)));
+    return Flow::run_stop;
+}
+
+}  // namespace
+
+// Before any header card a card with blank columns 1-5 is out of sequence
+// too: its statement would have no header behind it.
+Flow accept_expression(CardState& cs, bool header_seen, Reporter& reporter) {
+    if (!header_seen || !same_sequence(cs.card, cs.saved_id)) return report_out_of_sequence(cs, reporter);
+    save_id(cs.saved_id, cs.card);
+    start_statement(cs.statement, cs.card);
+    cs.scan_length = short_scan;
+    cs.statement_pending = true;
+    return Flow::go_on;
+}
+
+// The sequence is tested before continuation cards are counted.
+Flow accept_continuation(CardState& cs, Reporter& reporter) {
+    if (!same_sequence(cs.card, cs.saved_id)) return report_out_of_sequence(cs, reporter);
+    if (cs.scan_length == long_scan) {
+        reporter.write_error(std::string(second_continuation_text) + columns(cs.card, 1, 40));
+        return Flow::run_stop;
+    }
+    save_id(cs.saved_id, cs.card);
+    join_continuation(cs.statement, cs.card);
+    cs.scan_length = long_scan;
+    return Flow::go_on;
 }
 
 }  // namespace karvex

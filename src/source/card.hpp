@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "run/flow.hpp"
 #include "run/reporter.hpp"
+#include "source/card_state.hpp"
 
 namespace karvex {
 
@@ -50,5 +52,27 @@ void report_undecodable(Reporter& reporter, std::string_view card);
 // A header card with no expression card behind it, named by its saved
 // identification.
 void report_missing_equation(Reporter& reporter, std::string_view saved_id);
+
+// Whether the last accepted card was a header card (its saved identification
+// ends in "D"): an equation is still awaited for it.
+bool awaits_equation(std::string_view saved_id);
+
+// An expression card (column 6 "E") held in `cs.card`: accepted when its
+// columns 1-5 are those of the saved identification and a header card stands
+// behind it (`header_seen`); it then starts the statement, with a scan length
+// of 72, pending. Otherwise the card is out of sequence: reported, and
+// Flow::run_stop.
+Flow accept_expression(CardState& cs, bool header_seen, Reporter& reporter);
+
+// A continuation card (column 6 "F") held in `cs.card` after an expression
+// card: joined to the statement, with a scan length of 144. Out of sequence,
+// or a second continuation card: reported, and Flow::run_stop.
+Flow accept_continuation(CardState& cs, Reporter& reporter);
+
+// The messages of the card rules, before they are blank-filled.
+inline constexpr std::string_view undecodable_text = " ***ERROR*** Decoding the following line:";
+inline constexpr std::string_view missing_equation_text = " **ERROR** Did not find equation for item: ";
+inline constexpr std::string_view out_of_sequence_text = " Sequence numbers out of sequence: ";
+inline constexpr std::string_view second_continuation_text = " Only ONE continuation card allowed: ";
 
 }  // namespace karvex

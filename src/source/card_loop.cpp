@@ -32,30 +32,6 @@ Read read_card(Run& run) {
     return Read::stop;
 }
 
-// " Sequence numbers out of sequence: ", the saved identification, a blank
-// and columns 1-40 of the card: 82 characters, of which the first 80 are
-// reported.
-void report_out_of_sequence(Run& run) {
-    run.messages.write_error(message_line(" Sequence numbers out of sequence: " + run.cards.saved_id + " " +
-                                          columns(run.cards.card, 1, 40)));
-}
-
-// An expression card is accepted when its columns 1-5 are those of the
-// saved identification, and there is a header card behind it: before any
-// header card a card with blank columns 1-5 is out of sequence too.
-Flow accept_expression(Run& run) {
-    CardState& cs = run.cards;
-    if (!run.header.seen || !same_sequence(cs.card, cs.saved_id)) {
-        report_out_of_sequence(run);
-        return Flow::run_stop;
-    }
-    save_id(cs.saved_id, cs.card);
-    start_statement(cs.statement, cs.card);
-    cs.scan_length = short_scan;
-    cs.statement_pending = true;
-    return Flow::go_on;
-}
-
 // The cards after an expression card: at most one continuation card joins
 // the statement. The first other card stays held; the end of the file sets
 // input_ended. Column 1 is not looked at here.
@@ -72,17 +48,7 @@ Flow collect_continuation(Run& run, bool& held) {
             held = true;
             return Flow::go_on;
         }
-        if (!same_sequence(cs.card, cs.saved_id)) {
-            report_out_of_sequence(run);
-            return Flow::run_stop;
-        }
-        if (cs.scan_length == long_scan) {
-            run.messages.write_error(" Only ONE continuation card allowed: " + columns(cs.card, 1, 40));
-            return Flow::run_stop;
-        }
-        save_id(cs.saved_id, cs.card);
-        join_continuation(cs.statement, cs.card);
-        cs.scan_length = long_scan;
+        if (accept_continuation(cs, run.messages) == Flow::run_stop) return Flow::run_stop;
     }
 }
 
@@ -97,7 +63,7 @@ Flow compile_and_emit(Run& run) {
 // The end of the source: a last header card without its expression card is
 // reported, then the library is assembled.
 Flow end_of_input(Run& run) {
-    if (card_column(run.cards.saved_id, type_column) == 'D') report_missing_equation(run.messages, run.cards.saved_id);
+    if (awaits_equation(run.cards.saved_id)) report_missing_equation(run.messages, run.cards.saved_id);
     return assemble_library(run);
 }
 
@@ -129,7 +95,7 @@ Flow run_card_loop(Run& run) {
                 return Flow::run_stop;
             break;
         case 'E':
-            if (accept_expression(run) == Flow::run_stop) return Flow::run_stop;
+            if (accept_expression(cs, run.header.seen, run.messages) == Flow::run_stop) return Flow::run_stop;
             if (collect_continuation(run, held) == Flow::run_stop) return Flow::run_stop;
             if (compile_and_emit(run) == Flow::run_stop) return Flow::run_stop;
             if (cs.input_ended) return end_of_input(run);

@@ -35,7 +35,7 @@ int parse_unit(std::string_view card, HeaderFields& f, Reporter& reporter) {
         f.unit_flag = 'I';
         return u;
     }
-    reporter.write_error(" I-P or METRIC indicator not found");
+    reporter.write_error(unit_missing_text);
     f.unit_flag = 'I';
     return card_columns;
 }
@@ -49,7 +49,7 @@ int parse_minimum(std::string_view card, char klass, HeaderFields& f, Reporter& 
     int p = find_keyword(card, "MIN=");
     if (p == 0) return card_columns;
     if (klass == 'L') {
-        reporter.write_error(" Minimum NOT allowed for line equations");
+        reporter.write_error(minimum_on_line_equation_text);
         return p;
     }
     int first = p + keyword_width;
@@ -63,7 +63,7 @@ int parse_minimum(std::string_view card, char klass, HeaderFields& f, Reporter& 
             return p;
         }
         if (!is_digit(ch)) {
-            reporter.write_error(" Error in minimum value specified");
+            reporter.write_error(minimum_error_text);
             return p;
         }
     }
@@ -93,10 +93,10 @@ int parse_maximum(std::string_view card, char klass, HeaderFields& f, Reporter& 
             if (state == ' ') f.max_flag = state = 'Y';
         } else if (klass == 'D') {
             f.max_flag = 'N';
-            reporter.write_error(" Error in maximum value specified");
+            reporter.write_error(maximum_error_text);
             return q;
         } else if (state == 'Y') {
-            reporter.write_error(" Error in maximum specified");
+            reporter.write_error(line_maximum_error_text);
             return q;
         } else {
             f.max_flag = state = 'S';
@@ -108,7 +108,7 @@ int parse_maximum(std::string_view card, char klass, HeaderFields& f, Reporter& 
 
 // " Processing: " and columns 1-40 of the card, made without allocating.
 void report_processing(Reporter& reporter, std::string_view card) {
-    constexpr std::string_view lead = " Processing: ";
+    constexpr std::string_view lead = processing_text;
     constexpr std::size_t shown = 40;
     char line[lead.size() + shown];
     lead.copy(line, lead.size());
@@ -131,7 +131,7 @@ void put_columns(std::string& field, std::size_t width, std::string_view card, i
 Flow parse_header_card(std::string_view card, std::string& saved_id, HeaderState& header,
                        NumberBook& numbers, Reporter& reporter) {
     // The previous accepted card was a header card: its equation is missing.
-    if (card_column(saved_id, type_column) == 'D') report_missing_equation(reporter, saved_id);
+    if (awaits_equation(saved_id)) report_missing_equation(reporter, saved_id);
     report_processing(reporter, card);
 
     long number = 0;
@@ -144,7 +144,7 @@ Flow parse_header_card(std::string_view card, std::string& saved_id, HeaderState
     // Numbers below 1000 would put their header record on the control
     // record or outside the file.
     if (number < lowest_equation_number) {
-        reporter.write_error(" ERROR in equation number specified");
+        reporter.write_error(number_error_text);
         return Flow::run_stop;
     }
     save_id(saved_id, card);
@@ -163,7 +163,7 @@ Flow parse_header_card(std::string_view card, std::string& saved_id, HeaderState
         numbers.highest_l = std::max(numbers.highest_l, number);
         header.destination = Destination::header_scratch;
     } else {
-        reporter.write_error(" Unknown line type: " + columns(card, 1, 40));
+        reporter.write_error(std::string(unknown_line_type_text) + columns(card, 1, 40));
         return Flow::run_stop;
     }
     header.equation_class = klass;
@@ -175,6 +175,7 @@ Flow parse_header_card(std::string_view card, std::string& saved_id, HeaderState
     // The name runs from column 8 to just before the first keyword found,
     // never past column 31.
     int last = std::min({name_last_column, max_at - 1, min_at - 1, unit_at - 1});
+    header.keywords = KeywordColumns{unit_at, min_at, max_at};
     put_columns(f.name, header_name_width, card, text_column, last);
 
     header.record_number = number - record_number_offset;
