@@ -175,7 +175,7 @@ Flow parse_header_card(std::string_view card, std::string& saved_id, HeaderState
     // The name runs from column 8 to just before the first keyword found,
     // never past column 31.
     int last = std::min({name_last_column, max_at - 1, min_at - 1, unit_at - 1});
-    header.keywords = KeywordColumns{unit_at, min_at, max_at};
+    header.columns = HeaderColumns{unit_at, min_at, max_at, last};
     put_columns(f.name, header_name_width, card, text_column, last);
 
     header.record_number = number - record_number_offset;

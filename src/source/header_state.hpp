@@ -21,13 +21,15 @@ struct HeaderFields {
     std::string max_text = std::string(8, ' ');
 };
 
-// Where the keywords of the last header card stand: the column of the unit
+// Where the fields of the last header card stand: the column of the unit
 // keyword found ("METRIC", else "I-P"), of "MIN=" and of "MAX=", each 80
-// when absent (no keyword can start there).
-struct KeywordColumns {
+// when absent (no keyword can start there), and the last column of the
+// name (below 8 when the card has none).
+struct HeaderColumns {
     int unit = 80;
     int minimum = 80;
     int maximum = 80;
+    int name_last = 31;
 };
 
 struct HeaderState {
@@ -37,7 +39,7 @@ struct HeaderState {
     long record_number = 0;         // equation number - 998
     Destination destination = Destination::library;
     HeaderFields fields;
-    KeywordColumns keywords;
+    HeaderColumns columns;
 };
 
 // Used-number flags, indexed by equation number 1 to 9999 (entry 0 unused).

@@ -1,0 +1,547 @@
+#include "karvex_lint/binding.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <utility>
+
+#include "expr/token_codes.hpp"
+#include "text/fixed.hpp"
+
+namespace karvex::lint {
+
+namespace {
+
+constexpr std::size_t statement_positions = 144;
+
+// ---- The statement's tokens ----
+
+enum class TokenType { word, operator_char, open, close, colon };
+
+struct Token {
+    TokenType type;
+    std::string text;  // a word without the blanks inside it; "**" for a power
+    int position;      // of its first character, from 0
+};
+
+// What a token is to the conversion: an item of the compiled expression.
+// Parentheses and the ":" of a fluid prefix are no items.
+enum class ItemType { operand, binary, sign, function, fluid };
+
+struct Item {
+    ItemType type;
+    int code;       // the token code the compiler writes for it
+    int token;      // its place in the token list
+};
+
+bool word_char(char c) { return std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '.'; }
+
+// Splits the scanned positions into tokens as the expression compiler reads
+// them: blanks are passed over, also inside a name or number, and a "*"
+// followed at once by "*" is a power (its look-ahead may read past the scan
+// length). No value for a character the compiler would refuse.
+std::optional<std::vector<Token>> tokenize(std::string_view statement, int scan_length) {
+    const std::size_t size = std::min(statement.size(), statement_positions);
+    const std::size_t end = std::min(static_cast<std::size_t>(std::max(scan_length, 0)), size);
+    std::vector<Token> tokens;
+    for (std::size_t i = 0; i < end;) {
+        const char c = statement[i];
+        if (c == ' ') {
+            ++i;
+        } else if (word_char(c)) {
+            Token t{TokenType::word, "", static_cast<int>(i)};
+            for (; i < end && (word_char(statement[i]) || statement[i] == ' '); ++i) {
+                if (statement[i] != ' ') t.text += statement[i];
+            }
+            tokens.push_back(std::move(t));
+        } else if (c == '*' || c == '/' || c == '+' || c == '-') {
+            const bool power = c == '*' && i + 1 < size && statement[i + 1] == '*';
+            tokens.push_back({TokenType::operator_char, power ? "**" : std::string(1, c), static_cast<int>(i)});
+            i += power ? 2 : 1;
+        } else if (c == '(' || c == ')' || c == ':') {
+            const TokenType type = c == '(' ? TokenType::open : c == ')' ? TokenType::close : TokenType::colon;
+            tokens.push_back({type, std::string(1, c), static_cast<int>(i)});
+            ++i;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return tokens;
+}
+
+int place_in(std::string_view name, const std::string_view* table, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (table[i] == name) return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+// The items of the tokens: a name before an operator character may be a
+// function, before ":" a fluid prefix; "-" is a sign unless an operand or
+// ")" stands before it.
+std::optional<std::vector<Item>> items_of(const std::vector<Token>& tokens) {
+    std::vector<Item> items;
+    bool after_operand = false;
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        const Token& t = tokens[k];
+        const int at = static_cast<int>(k);
+        const TokenType next = k + 1 < tokens.size() ? tokens[k + 1].type : TokenType::word;
+        const bool next_is_operator =
+            k + 1 < tokens.size() && (next == TokenType::operator_char || next == TokenType::open || next == TokenType::close);
+        switch (t.type) {
+        case TokenType::word: {
+            const int f = t.text.size() <= static_cast<std::size_t>(max_function_name)
+                              ? place_in(t.text, function_table.data(), function_table.size())
+                              : 0;
+            if (next_is_operator && f > 0) {
+                items.push_back({ItemType::function, function_code_base + f, at});
+                after_operand = false;
+            } else if (k + 1 < tokens.size() && next == TokenType::colon) {
+                const int fluid = place_in(t.text, fluid_table.data(), fluid_table.size());
+                if (fluid == 0) return std::nullopt;
+                items.push_back({ItemType::fluid, fluid, at});
+                ++k;  // the ":"
+                after_operand = false;
+            } else {
+                items.push_back({ItemType::operand, 0, at});
+                after_operand = true;
+            }
+            break;
+        }
+        case TokenType::operator_char: {
+            const char c = t.text[0];
+            if (t.text == "**") {
+                items.push_back({ItemType::binary, code_power, at});
+            } else if (c == '-' && !after_operand) {
+                items.push_back({ItemType::sign, code_unary_minus, at});
+            } else {
+                const int code = c == '*' ? code_multiply : c == '/' ? code_divide : c == '+' ? code_add : code_subtract;
+                items.push_back({ItemType::binary, code, at});
+            }
+            after_operand = false;
+            break;
+        }
+        case TokenType::open:
+            after_operand = false;
+            break;
+        case TokenType::close:
+            after_operand = true;
+            break;
+        case TokenType::colon:
+            return std::nullopt;
+        }
+    }
+    return items;
+}
+
+// ---- Trees over the items ----
+
+struct Node {
+    int item;          // the item at its root
+    int left = -1;     // a binary operator's operands; a prefix's operand in right
+    int right = -1;
+};
+
+struct Tree {
+    std::vector<Node> nodes;
+    int root = -1;
+    int add(Node n) {
+        nodes.push_back(n);
+        return static_cast<int>(nodes.size()) - 1;
+    }
+};
+
+struct Statement {
+    std::vector<Token> tokens;
+    std::vector<Item> items;
+    const Token& token_of(int item) const { return tokens[static_cast<std::size_t>(items[static_cast<std::size_t>(item)].token)]; }
+    const Item& item(int i) const { return items[static_cast<std::size_t>(i)]; }
+};
+
+// The operand text the compiler stored for an operand code.
+std::string operand_text(int code, const CompiledStatement& c) {
+    auto at = [](const auto& list, int place, int count) {
+        return place >= 0 && place < count ? trim_right(list[static_cast<std::size_t>(place)]) : std::string();
+    };
+    if (code == code_calc) return std::string(calc_name);
+    if (code > symbol_code_base) return at(c.symbol_list, code - symbol_code_base - 1, c.symbol_count);
+    if (code > integer_code_base) return at(c.constant_list, code - integer_code_base - 1, c.constant_count);
+    return at(c.constant_list, code - decimal_code_base - 1, c.constant_count);
+}
+
+// The compiled grouping: the code list read back into a tree, whose items
+// in the order of the text (each prefix before its operand, each binary
+// operator between its operands) are the statement's items exactly.
+class CompiledReader {
+public:
+    CompiledReader(const Statement& s, const CompiledStatement& c) : s_(s), c_(c) {}
+
+    std::optional<Tree> read() {
+        std::vector<int> stack;
+        std::vector<int> codes;
+        for (int i = 0; i < c_.rpn_count; ++i) {
+            const int code = c_.rpn_list[static_cast<std::size_t>(i)];
+            Node n{-1};
+            if (is_binary_code(code)) {
+                if (stack.size() < 2) return std::nullopt;
+                n.right = stack.back();
+                stack.pop_back();
+                n.left = stack.back();
+                stack.pop_back();
+            } else if (is_unary_code(code)) {
+                if (stack.empty()) return std::nullopt;
+                n.right = stack.back();
+                stack.pop_back();
+            } else if (!is_operand_code(code)) {
+                return std::nullopt;
+            }
+            codes.push_back(code);
+            stack.push_back(tree_.add(n));
+        }
+        if (stack.size() != 1) return std::nullopt;
+        tree_.root = stack.back();
+        codes_ = std::move(codes);
+        if (!place(tree_.root) || next_ != static_cast<int>(s_.items.size())) return std::nullopt;
+        return tree_;
+    }
+
+private:
+    const Statement& s_;
+    const CompiledStatement& c_;
+    Tree tree_;
+    std::vector<int> codes_;  // per node
+    int next_ = 0;
+
+    // Gives the next item of the text to node n, when it is the item the
+    // node's code stands for.
+    bool take(int n) {
+        if (next_ >= static_cast<int>(s_.items.size())) return false;
+        const Item& item = s_.item(next_);
+        const int code = codes_[static_cast<std::size_t>(n)];
+        bool fits = false;
+        if (is_operand_code(code)) {
+            fits = item.type == ItemType::operand && s_.token_of(next_).text == operand_text(code, c_);
+        } else {
+            fits = item.type != ItemType::operand && item.code == code;
+        }
+        if (!fits) return false;
+        tree_.nodes[static_cast<std::size_t>(n)].item = next_++;
+        return true;
+    }
+
+    bool place(int n) {
+        const Node node = tree_.nodes[static_cast<std::size_t>(n)];
+        if (node.left >= 0) return place(node.left) && take(n) && place(node.right);
+        if (node.right >= 0) return take(n) && place(node.right);
+        return take(n);
+    }
+};
+
+// The conventional reading of the same items, by recursive descent over
+// the tokens: sums of terms, terms of signed factors, a power's exponent a
+// signed factor, a function of its parenthesis (or of a signed factor), a
+// fluid prefix of the rest of its parenthesis.
+class ConventionalReader {
+public:
+    explicit ConventionalReader(const Statement& s) : s_(s), item_at_token_(s.tokens.size(), -1) {
+        for (std::size_t i = 0; i < s.items.size(); ++i) {
+            item_at_token_[static_cast<std::size_t>(s.items[i].token)] = static_cast<int>(i);
+        }
+    }
+
+    std::optional<Tree> read() {
+        const int root = sum();
+        if (root < 0 || at_ != s_.tokens.size()) return std::nullopt;
+        tree_.root = root;
+        return tree_;
+    }
+
+private:
+    const Statement& s_;
+    std::vector<int> item_at_token_;
+    std::size_t at_ = 0;
+    Tree tree_;
+
+    // The item at the current token, or -1 (a parenthesis, the end).
+    int peek_item() const {
+        if (at_ >= s_.tokens.size()) return -1;
+        return item_at_token_[at_];
+    }
+    bool peek_type(TokenType type) const { return at_ < s_.tokens.size() && s_.tokens[at_].type == type; }
+    bool peek_binary(int code_a, int code_b) const {
+        const int i = peek_item();
+        return i >= 0 && s_.item(i).type == ItemType::binary && (s_.item(i).code == code_a || s_.item(i).code == code_b);
+    }
+    // Moves past the current item (and a fluid prefix's ":").
+    int take() {
+        const int i = peek_item();
+        at_ = static_cast<std::size_t>(s_.item(i).token) + (s_.item(i).type == ItemType::fluid ? 2 : 1);
+        return i;
+    }
+
+    int binary(int item, int left, int right) {
+        if (left < 0 || right < 0) return -1;
+        return tree_.add(Node{item, left, right});
+    }
+
+    int sum() {
+        int left = term();
+        while (left >= 0 && peek_binary(code_add, code_subtract)) {
+            const int op = take();
+            left = binary(op, left, term());
+        }
+        return left;
+    }
+
+    int term() {
+        int left = signed_factor();
+        while (left >= 0 && peek_binary(code_multiply, code_divide)) {
+            const int op = take();
+            left = binary(op, left, signed_factor());
+        }
+        return left;
+    }
+
+    int signed_factor() {
+        const int i = peek_item();
+        if (i >= 0 && s_.item(i).type == ItemType::sign) {
+            take();
+            const int operand = signed_factor();
+            return operand < 0 ? -1 : tree_.add(Node{i, -1, operand});
+        }
+        return power();
+    }
+
+    int power() {
+        const int base = primary();
+        if (base < 0 || !peek_binary(code_power, code_power)) return base;
+        const int op = take();
+        return binary(op, base, signed_factor());
+    }
+
+    int primary() {
+        if (peek_type(TokenType::open)) {
+            ++at_;
+            const int inner = sum();
+            if (inner < 0 || !peek_type(TokenType::close)) return -1;
+            ++at_;
+            return inner;
+        }
+        const int i = peek_item();
+        if (i < 0) return -1;
+        switch (s_.item(i).type) {
+        case ItemType::operand:
+            take();
+            return tree_.add(Node{i});
+        case ItemType::function: {
+            take();
+            const int argument = peek_type(TokenType::open) ? primary() : signed_factor();
+            return argument < 0 ? -1 : tree_.add(Node{i, -1, argument});
+        }
+        case ItemType::fluid: {
+            take();
+            const int rest = sum();
+            return rest < 0 ? -1 : tree_.add(Node{i, -1, rest});
+        }
+        default:
+            return -1;
+        }
+    }
+};
+
+// ---- Comparing the readings ----
+
+// A reading in a form where the readings that are equal for all values are
+// equal texts: sums flattened into signed terms, products into factors with
+// their exponent 1 or -1, signs gathered at the front of a term; the order
+// of the operands stays, as the compiler never changes it.
+class NormalForm {
+public:
+    NormalForm(const Statement& s, const Tree& t) : s_(s), t_(t) {}
+
+    std::string of(int n) const { return text(sum(n)); }
+
+private:
+    struct Term {
+        int sign = 1;
+        std::vector<std::pair<int, std::string>> factors;  // exponent, factor
+    };
+    using Sum = std::vector<Term>;
+
+    const Statement& s_;
+    const Tree& t_;
+
+    static Sum atom(std::string text) { return Sum{Term{1, {{1, std::move(text)}}}}; }
+    static Sum negated(Sum s) {
+        for (Term& term : s) term.sign = -term.sign;
+        return s;
+    }
+    static std::string text(const Sum& s) {
+        std::string out;
+        for (const Term& term : s) {
+            out += term.sign > 0 ? '+' : '-';
+            for (const auto& [exponent, factor] : term.factors) out += (exponent > 0 ? "*" : "/") + factor;
+        }
+        return out;
+    }
+    // A sum of one term is that term; a longer one is one factor.
+    static Term single(const Sum& s) {
+        if (s.size() == 1) return s.front();
+        return Term{1, {{1, "(" + text(s) + ")"}}};
+    }
+    static Sum product(const Sum& a, const Sum& b, int exponent) {
+        Term left = single(a);
+        const Term right = single(b);
+        left.sign *= right.sign;
+        for (const auto& [e, factor] : right.factors) left.factors.emplace_back(e * exponent, factor);
+        return Sum{left};
+    }
+
+    Sum sum(int n) const {
+        const Node& node = t_.nodes[static_cast<std::size_t>(n)];
+        const Item& item = s_.item(node.item);
+        switch (item.type) {
+        case ItemType::operand:
+            return atom(s_.token_of(node.item).text);
+        case ItemType::sign:
+            return negated(sum(node.right));
+        case ItemType::function:
+        case ItemType::fluid:
+            return atom(std::string(item.type == ItemType::function ? "f" : "q") + std::to_string(item.code) + "(" +
+                        text(sum(node.right)) + ")");
+        case ItemType::binary:
+            break;
+        }
+        Sum left = sum(node.left);
+        Sum right = sum(node.right);
+        switch (item.code) {
+        case code_add:
+            left.insert(left.end(), right.begin(), right.end());
+            return left;
+        case code_subtract:
+            right = negated(std::move(right));
+            left.insert(left.end(), right.begin(), right.end());
+            return left;
+        case code_multiply:
+            return product(left, right, 1);
+        case code_divide:
+            return product(left, right, -1);
+        default:
+            return atom("^(" + text(left) + "," + text(right) + ")");
+        }
+    }
+};
+
+// A reading written out with every grouping in parentheses.
+std::string written(const Statement& s, const Tree& t, int n);
+
+std::string operand_written(const Statement& s, const Tree& t, int n) {
+    const Node& node = t.nodes[static_cast<std::size_t>(n)];
+    const ItemType type = s.item(node.item).type;
+    if (type == ItemType::operand || type == ItemType::function) return written(s, t, n);
+    return "(" + written(s, t, n) + ")";
+}
+
+std::string written(const Statement& s, const Tree& t, int n) {
+    const Node& node = t.nodes[static_cast<std::size_t>(n)];
+    const Item& item = s.item(node.item);
+    const std::string& text = s.token_of(node.item).text;
+    switch (item.type) {
+    case ItemType::operand:
+        return text;
+    case ItemType::sign:
+        return "-" + operand_written(s, t, node.right);
+    case ItemType::function:
+        return text + "(" + written(s, t, node.right) + ")";
+    case ItemType::fluid:
+        return text + ":" + operand_written(s, t, node.right);
+    case ItemType::binary:
+        break;
+    }
+    return operand_written(s, t, node.left) + " " + text + " " + operand_written(s, t, node.right);
+}
+
+// The first and last item under node n.
+std::pair<int, int> span_of(const Tree& t, int n) {
+    const Node& node = t.nodes[static_cast<std::size_t>(n)];
+    std::pair<int, int> span{node.item, node.item};
+    if (node.left >= 0) span.first = span_of(t, node.left).first;
+    if (node.right >= 0) span.second = span_of(t, node.right).second;
+    return span;
+}
+
+// The source of items first..last as written, blanks left out, with the
+// parentheses that enclose part of it.
+std::string source_of(const Statement& s, std::pair<int, int> span) {
+    std::size_t first = static_cast<std::size_t>(s.item(span.first).token);
+    std::size_t last = static_cast<std::size_t>(s.item(span.second).token);
+    if (s.item(span.second).type == ItemType::fluid) ++last;
+    int depth = 0;
+    int lowest = 0;
+    for (std::size_t k = first; k <= last; ++k) {
+        depth += s.tokens[k].type == TokenType::open ? 1 : s.tokens[k].type == TokenType::close ? -1 : 0;
+        lowest = std::min(lowest, depth);
+    }
+    for (int need = -lowest; need > 0 && first > 0 && s.tokens[first - 1].type == TokenType::open; --need) --first;
+    for (int need = depth - lowest; need > 0 && last + 1 < s.tokens.size() && s.tokens[last + 1].type == TokenType::close;
+         --need) {
+        ++last;
+    }
+    std::string out;
+    for (std::size_t k = first; k <= last; ++k) out += s.tokens[k].text;
+    return out;
+}
+
+class Comparison {
+public:
+    Comparison(const Statement& s, const Tree& compiled, const Tree& conventional)
+        : s_(s), compiled_(compiled), conventional_(conventional), compiled_form_(s, compiled),
+          conventional_form_(s, conventional) {}
+
+    // Nodes c and v stand over the same items. Where their values may differ
+    // and they are not grouped alike at the top, they part there; otherwise
+    // their operands are compared in turn.
+    void compare(int c, int v, std::vector<BindingFinding>& out) const {
+        if (compiled_form_.of(c) == conventional_form_.of(v)) return;
+        const Node& cn = compiled_.nodes[static_cast<std::size_t>(c)];
+        const Node& vn = conventional_.nodes[static_cast<std::size_t>(v)];
+        if (cn.item == vn.item) {
+            if (cn.left >= 0 && vn.left >= 0) compare(cn.left, vn.left, out);
+            if (cn.right >= 0 && vn.right >= 0) compare(cn.right, vn.right, out);
+            return;
+        }
+        const int where = std::min(s_.token_of(cn.item).position, s_.token_of(vn.item).position);
+        out.push_back({where + 1, source_of(s_, span_of(compiled_, c)) + " is compiled as " +
+                                      written(s_, compiled_, c) + "; the conventional reading is " +
+                                      written(s_, conventional_, v) + "; write the parentheses you mean"});
+    }
+
+private:
+    const Statement& s_;
+    const Tree& compiled_;
+    const Tree& conventional_;
+    NormalForm compiled_form_;
+    NormalForm conventional_form_;
+};
+
+}  // namespace
+
+std::vector<BindingFinding> binding_findings(std::string_view statement, int scan_length,
+                                             const CompiledStatement& compiled) {
+    std::vector<BindingFinding> out;
+    if (compiled.rpn_count <= 0) return out;
+    std::optional<std::vector<Token>> tokens = tokenize(statement, scan_length);
+    if (!tokens) return out;
+    Statement s;
+    s.tokens = std::move(*tokens);
+    std::optional<std::vector<Item>> items = items_of(s.tokens);
+    if (!items) return out;
+    s.items = std::move(*items);
+    std::optional<Tree> compiled_tree = CompiledReader(s, compiled).read();
+    std::optional<Tree> conventional_tree = ConventionalReader(s).read();
+    if (!compiled_tree || !conventional_tree) return out;
+    Comparison(s, *compiled_tree, *conventional_tree).compare(compiled_tree->root, conventional_tree->root, out);
+    return out;
+}
+
+}  // namespace karvex::lint
