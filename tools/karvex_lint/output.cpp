@@ -24,6 +24,16 @@ const char* severity_name(Severity s) { return s == Severity::error ? "error" : 
 // replaced.
 std::string dumped(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+// The summary: the counts of every file linted, and how many files.
+Json counts_json(const Counts& total, int files) {
+    Json j;
+    j["errors"] = total.errors;
+    j["warnings"] = total.warnings;
+    j["equations"] = total.equations;
+    j["files"] = files;
+    return j;
+}
+
 // ---- Text ----
 
 class TextOutput : public Output {
@@ -91,12 +101,7 @@ public:
     }
 
     void finish(const Counts& total, int files) override {
-        Json summary;
-        summary["errors"] = total.errors;
-        summary["warnings"] = total.warnings;
-        summary["equations"] = total.equations;
-        summary["files"] = files;
-        out_ << (first_ ? "" : "\n") << "],\n \"summary\": " << dumped(summary) << "}\n";
+        out_ << (first_ ? "" : "\n") << "],\n \"summary\": " << dumped(counts_json(total, files)) << "}\n";
     }
 
 private:
@@ -168,12 +173,7 @@ public:
     }
 
     void finish(const Counts& total, int files) override {
-        Json properties;
-        properties["errors"] = total.errors;
-        properties["warnings"] = total.warnings;
-        properties["equations"] = total.equations;
-        properties["files"] = files;
-        out_ << (first_ ? "" : "\n  ") << "],\n  \"properties\": " << dumped(properties) << "}]}\n";
+        out_ << (first_ ? "" : "\n  ") << "],\n  \"properties\": " << dumped(counts_json(total, files)) << "}]}\n";
     }
 
 private:
