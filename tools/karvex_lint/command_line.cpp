@@ -70,7 +70,7 @@ Invocation parse_command_line(const std::vector<std::string>& words) {
     app.add_flag("--list-names", list_names);
     app.add_flag("--werror", inv.werror);
     app.add_option("--format", format)->check(CLI::IsMember({"text", "json", "sarif"}));
-    app.add_option("-W", warnings)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("-W", warnings)->allow_extra_args(false);
     app.add_option("FILE", inv.files);
     std::vector<std::string> reversed(words.rbegin(), words.rend());
     try {
