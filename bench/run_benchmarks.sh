@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Whole-run and micro benchmarks of karvex, printed beside their targets.
+# Whole-run and micro benchmarks of karvex, and karvex-lint against a
+# compiler run, printed beside their targets.
 #
 #   bench/run_benchmarks.sh [--no-build] [--runs N] [--scaled-runs N]
 #
@@ -30,7 +31,7 @@ done
 
 if [[ $do_build == 1 ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKARVEX_BENCH=ON -DKARVEX_TESTS=OFF >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target karvex bench_compile copy_bytes trivial_main >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target karvex karvex-lint bench_compile copy_bytes trivial_main >/dev/null
 fi
 
 work=$build/bench-work
@@ -48,3 +49,5 @@ fi
 echo "karvex benchmarks: $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?'), $(uname -srm), $(nproc) CPUs"
 echo
 python3 "$root/bench/whole_run.py" --build "$build" --work "$work" --runs "$runs" --scaled-runs "$scaled_runs"
+echo
+python3 "$root/bench/lint_run.py" --build "$build" --work "$work" --runs "$runs"

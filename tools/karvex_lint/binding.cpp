@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -34,7 +35,7 @@ struct Item {
     int token;      // its place in the token list
 };
 
-bool word_char(char c) { return std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '.'; }
+bool word_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'; }
 
 // Splits the scanned positions into tokens as the expression compiler reads
 // them: blanks are passed over, also inside a name or number, and a "*"
@@ -44,6 +45,7 @@ std::optional<std::vector<Token>> tokenize(std::string_view statement, int scan_
     const std::size_t size = std::min(statement.size(), statement_positions);
     const std::size_t end = std::min(static_cast<std::size_t>(std::max(scan_length, 0)), size);
     std::vector<Token> tokens;
+    tokens.reserve(end);
     for (std::size_t i = 0; i < end;) {
         const char c = statement[i];
         if (c == ' ') {
@@ -154,19 +156,31 @@ struct Tree {
 struct Statement {
     std::vector<Token> tokens;
     std::vector<Item> items;
+    // The compiler's code of each operand item, the same for the same text:
+    // set as the code list is read back.
+    std::vector<int> operand_codes;
     const Token& token_of(int item) const { return tokens[static_cast<std::size_t>(items[static_cast<std::size_t>(item)].token)]; }
     const Item& item(int i) const { return items[static_cast<std::size_t>(i)]; }
 };
 
-// The operand text the compiler stored for an operand code.
-std::string operand_text(int code, const CompiledStatement& c) {
-    auto at = [](const auto& list, int place, int count) {
-        return place >= 0 && place < count ? trim_right(list[static_cast<std::size_t>(place)]) : std::string();
+// Whether `text` is the operand the compiler stored for an operand code:
+// its list entry is the text blank-filled to 8 characters.
+bool is_operand_text(std::string_view text, int code, const CompiledStatement& c) {
+    auto entry = [](const auto& list, int place, int count) -> std::string_view {
+        return place >= 0 && place < count ? std::string_view(list[static_cast<std::size_t>(place)]) : std::string_view();
     };
-    if (code == code_calc) return std::string(calc_name);
-    if (code > symbol_code_base) return at(c.symbol_list, code - symbol_code_base - 1, c.symbol_count);
-    if (code > integer_code_base) return at(c.constant_list, code - integer_code_base - 1, c.constant_count);
-    return at(c.constant_list, code - decimal_code_base - 1, c.constant_count);
+    std::string_view stored;
+    if (code == code_calc) {
+        stored = calc_name;
+    } else if (code > symbol_code_base) {
+        stored = entry(c.symbol_list, code - symbol_code_base - 1, c.symbol_count);
+    } else if (code > integer_code_base) {
+        stored = entry(c.constant_list, code - integer_code_base - 1, c.constant_count);
+    } else {
+        stored = entry(c.constant_list, code - decimal_code_base - 1, c.constant_count);
+    }
+    if (text.empty() || stored.substr(0, text.size()) != text) return false;
+    return stored.find_first_not_of(' ', text.size()) == std::string_view::npos;
 }
 
 // The compiled grouping: the code list read back into a tree, whose items
@@ -174,11 +188,15 @@ std::string operand_text(int code, const CompiledStatement& c) {
 // operator between its operands) are the statement's items exactly.
 class CompiledReader {
 public:
-    CompiledReader(const Statement& s, const CompiledStatement& c) : s_(s), c_(c) {}
+    CompiledReader(Statement& s, const CompiledStatement& c) : s_(s), c_(c) {
+        s_.operand_codes.assign(s_.items.size(), 0);
+    }
 
     std::optional<Tree> read() {
         std::vector<int> stack;
         std::vector<int> codes;
+        tree_.nodes.reserve(static_cast<std::size_t>(c_.rpn_count));
+        codes.reserve(static_cast<std::size_t>(c_.rpn_count));
         for (int i = 0; i < c_.rpn_count; ++i) {
             const int code = c_.rpn_list[static_cast<std::size_t>(i)];
             Node n{-1};
@@ -206,7 +224,7 @@ public:
     }
 
 private:
-    const Statement& s_;
+    Statement& s_;
     const CompiledStatement& c_;
     Tree tree_;
     std::vector<int> codes_;  // per node
@@ -220,7 +238,8 @@ private:
         const int code = codes_[static_cast<std::size_t>(n)];
         bool fits = false;
         if (is_operand_code(code)) {
-            fits = item.type == ItemType::operand && s_.token_of(next_).text == operand_text(code, c_);
+            fits = item.type == ItemType::operand && is_operand_text(s_.token_of(next_).text, code, c_);
+            if (fits) s_.operand_codes[static_cast<std::size_t>(next_)] = code;
         } else {
             fits = item.type != ItemType::operand && item.code == code;
         }
@@ -244,6 +263,7 @@ private:
 class ConventionalReader {
 public:
     explicit ConventionalReader(const Statement& s) : s_(s), item_at_token_(s.tokens.size(), -1) {
+        tree_.nodes.reserve(s.items.size());
         for (std::size_t i = 0; i < s.items.size(); ++i) {
             item_at_token_[static_cast<std::size_t>(s.items[i].token)] = static_cast<int>(i);
         }
@@ -352,113 +372,175 @@ private:
 // ---- Comparing the readings ----
 
 // A reading in a form where the readings that are equal for all values are
-// equal texts: sums flattened into signed terms, products into factors with
-// their exponent 1 or -1, signs gathered at the front of a term; the order
-// of the operands stays, as the compiler never changes it.
+// equal: sums flattened into a list of signed terms, products into a list of
+// factors with the exponent 1 or -1, signs gathered at the front of a term;
+// the order of the operands stays, as the compiler never changes it. Each
+// list is kept as a hash that joins by arithmetic (the list of a + b is that
+// of a, then that of b shifted past it), so no list is ever built; a sum of
+// more than one term inside a product, a power, a function and a fluid
+// prefix are single factors, hashed from what they hold.
 class NormalForm {
 public:
-    NormalForm(const Statement& s, const Tree& t) : s_(s), t_(t) {}
+    NormalForm(const Statement& s, const Tree& t) : s_(s), t_(t), forms_(t.nodes.size()) {}
 
-    std::string of(int n) const { return text(sum(n)); }
+    // The form of node n, as one number; equal readings give equal numbers.
+    std::uint64_t of(int n) { return as_factor(form(n)); }
 
 private:
-    struct Term {
+    static constexpr std::uint64_t term_base = 0x9e3779b97f4a7c15ULL;    // odd: a shift in the list of terms
+    static constexpr std::uint64_t factor_base = 0xc2b2ae3d27d4eb4fULL;  // odd: a shift in the list of factors
+
+    struct Form {
+        bool made = false;
+        // The list of signed terms: its hash, and term_base to its length.
+        std::uint64_t terms = 0, terms_shift = 1;
+        int term_count = 0;
+        // When the list is one term: its sign and its list of factors.
         int sign = 1;
-        std::vector<std::pair<int, std::string>> factors;  // exponent, factor
+        std::uint64_t factors = 0, factors_shift = 1;
     };
-    using Sum = std::vector<Term>;
 
     const Statement& s_;
     const Tree& t_;
+    std::vector<Form> forms_;
 
-    static Sum atom(std::string text) { return Sum{Term{1, {{1, std::move(text)}}}}; }
-    static Sum negated(Sum s) {
-        for (Term& term : s) term.sign = -term.sign;
-        return s;
+    static std::uint64_t mixed(std::uint64_t x) {
+        x += 0x9e3779b97f4a7c15ULL;
+        x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+        return x ^ (x >> 31);
     }
-    static std::string text(const Sum& s) {
-        std::string out;
-        for (const Term& term : s) {
-            out += term.sign > 0 ? '+' : '-';
-            for (const auto& [exponent, factor] : term.factors) out += (exponent > 0 ? "*" : "/") + factor;
+    static std::uint64_t mixed(std::uint64_t a, std::uint64_t b) { return mixed(mixed(a) ^ (b * 0xff51afd7ed558ccdULL)); }
+
+    // The hash of a term (without its sign) from its list of factors.
+    static std::uint64_t term_hash(const Form& f) { return mixed(f.factors, f.factors_shift); }
+    // A whole form as one factor.
+    static std::uint64_t as_factor(const Form& f) { return mixed(f.terms, f.terms_shift); }
+
+    // A form of one term of one factor.
+    static Form factor(std::uint64_t hash) {
+        Form f;
+        f.factors = hash;
+        f.factors_shift = factor_base;
+        f.term_count = 1;
+        f.terms = term_hash(f);
+        f.terms_shift = term_base;
+        return f;
+    }
+
+    // One term, as a factor of a product: a sum of more than one term is one
+    // factor.
+    static Form as_term(const Form& f) { return f.term_count == 1 ? f : factor(as_factor(f)); }
+
+    static Form product(const Form& a, const Form& b, int exponent) {
+        const Form left = as_term(a);
+        const Form right = as_term(b);
+        Form f;
+        f.sign = left.sign * right.sign;
+        const std::uint64_t right_factors = exponent > 0 ? right.factors : 0 - right.factors;
+        f.factors = left.factors + left.factors_shift * right_factors;
+        f.factors_shift = left.factors_shift * right.factors_shift;
+        f.term_count = 1;
+        f.terms = f.sign > 0 ? term_hash(f) : 0 - term_hash(f);
+        f.terms_shift = term_base;
+        return f;
+    }
+
+    static Form sum(const Form& a, const Form& b, int sign) {
+        Form f;
+        const std::uint64_t right = sign > 0 ? b.terms : 0 - b.terms;
+        f.terms = a.terms + a.terms_shift * right;
+        f.terms_shift = a.terms_shift * b.terms_shift;
+        f.term_count = a.term_count + b.term_count;
+        return f;
+    }
+
+    static Form negated(Form f) {
+        f.terms = 0 - f.terms;
+        f.sign = -f.sign;
+        return f;
+    }
+
+    const Form& form(int n) {
+        Form& memo = forms_[static_cast<std::size_t>(n)];
+        if (!memo.made) {
+            memo = made(n);
+            memo.made = true;
         }
-        return out;
-    }
-    // A sum of one term is that term; a longer one is one factor.
-    static Term single(const Sum& s) {
-        if (s.size() == 1) return s.front();
-        return Term{1, {{1, "(" + text(s) + ")"}}};
-    }
-    static Sum product(const Sum& a, const Sum& b, int exponent) {
-        Term left = single(a);
-        const Term right = single(b);
-        left.sign *= right.sign;
-        for (const auto& [e, factor] : right.factors) left.factors.emplace_back(e * exponent, factor);
-        return Sum{left};
+        return memo;
     }
 
-    Sum sum(int n) const {
+    Form made(int n) {
         const Node& node = t_.nodes[static_cast<std::size_t>(n)];
         const Item& item = s_.item(node.item);
         switch (item.type) {
         case ItemType::operand:
-            return atom(s_.token_of(node.item).text);
+            return factor(mixed(static_cast<std::uint64_t>(s_.operand_codes[static_cast<std::size_t>(node.item)]), 1));
         case ItemType::sign:
-            return negated(sum(node.right));
+            return negated(form(node.right));
         case ItemType::function:
         case ItemType::fluid:
-            return atom(std::string(item.type == ItemType::function ? "f" : "q") + std::to_string(item.code) + "(" +
-                        text(sum(node.right)) + ")");
+            return factor(mixed(as_factor(form(node.right)), static_cast<std::uint64_t>(item.code) * 2 +
+                                                              (item.type == ItemType::function ? 1 : 0) + 100));
         case ItemType::binary:
             break;
         }
-        Sum left = sum(node.left);
-        Sum right = sum(node.right);
+        const Form left = form(node.left);
+        const Form right = form(node.right);
         switch (item.code) {
         case code_add:
-            left.insert(left.end(), right.begin(), right.end());
-            return left;
+            return sum(left, right, 1);
         case code_subtract:
-            right = negated(std::move(right));
-            left.insert(left.end(), right.begin(), right.end());
-            return left;
+            return sum(left, right, -1);
         case code_multiply:
             return product(left, right, 1);
         case code_divide:
             return product(left, right, -1);
         default:
-            return atom("^(" + text(left) + "," + text(right) + ")");
+            return factor(mixed(mixed(as_factor(left), 3), as_factor(right)));
         }
     }
 };
 
-// A reading written out with every grouping in parentheses.
-std::string written(const Statement& s, const Tree& t, int n);
+// A reading written out with every grouping in parentheses, onto `out`.
+void write_reading(const Statement& s, const Tree& t, int n, std::string& out);
 
-std::string operand_written(const Statement& s, const Tree& t, int n) {
-    const Node& node = t.nodes[static_cast<std::size_t>(n)];
-    const ItemType type = s.item(node.item).type;
-    if (type == ItemType::operand || type == ItemType::function) return written(s, t, n);
-    return "(" + written(s, t, n) + ")";
+void write_operand(const Statement& s, const Tree& t, int n, std::string& out) {
+    const ItemType type = s.item(t.nodes[static_cast<std::size_t>(n)].item).type;
+    if (type == ItemType::operand || type == ItemType::function) return write_reading(s, t, n, out);
+    out += '(';
+    write_reading(s, t, n, out);
+    out += ')';
 }
 
-std::string written(const Statement& s, const Tree& t, int n) {
+void write_reading(const Statement& s, const Tree& t, int n, std::string& out) {
     const Node& node = t.nodes[static_cast<std::size_t>(n)];
-    const Item& item = s.item(node.item);
     const std::string& text = s.token_of(node.item).text;
-    switch (item.type) {
+    switch (s.item(node.item).type) {
     case ItemType::operand:
-        return text;
+        out += text;
+        return;
     case ItemType::sign:
-        return "-" + operand_written(s, t, node.right);
+        out += '-';
+        return write_operand(s, t, node.right, out);
     case ItemType::function:
-        return text + "(" + written(s, t, node.right) + ")";
+        out += text;
+        out += '(';
+        write_reading(s, t, node.right, out);
+        out += ')';
+        return;
     case ItemType::fluid:
-        return text + ":" + operand_written(s, t, node.right);
+        out += text;
+        out += ':';
+        return write_operand(s, t, node.right, out);
     case ItemType::binary:
         break;
     }
-    return operand_written(s, t, node.left) + " " + text + " " + operand_written(s, t, node.right);
+    write_operand(s, t, node.left, out);
+    out += ' ';
+    out += text;
+    out += ' ';
+    write_operand(s, t, node.right, out);
 }
 
 // The first and last item under node n.
@@ -492,6 +574,15 @@ std::string source_of(const Statement& s, std::pair<int, int> span) {
     return out;
 }
 
+// Whether two trees over the same items group them alike.
+bool same_grouping(const Tree& a, int m, const Tree& b, int n) {
+    if ((m < 0) != (n < 0)) return false;
+    if (m < 0) return true;
+    const Node& x = a.nodes[static_cast<std::size_t>(m)];
+    const Node& y = b.nodes[static_cast<std::size_t>(n)];
+    return x.item == y.item && same_grouping(a, x.left, b, y.left) && same_grouping(a, x.right, b, y.right);
+}
+
 class Comparison {
 public:
     Comparison(const Statement& s, const Tree& compiled, const Tree& conventional)
@@ -501,7 +592,7 @@ public:
     // Nodes c and v stand over the same items. Where their values may differ
     // and they are not grouped alike at the top, they part there; otherwise
     // their operands are compared in turn.
-    void compare(int c, int v, std::vector<BindingFinding>& out) const {
+    void compare(int c, int v, std::vector<BindingFinding>& out) {
         if (compiled_form_.of(c) == conventional_form_.of(v)) return;
         const Node& cn = compiled_.nodes[static_cast<std::size_t>(c)];
         const Node& vn = conventional_.nodes[static_cast<std::size_t>(v)];
@@ -511,9 +602,13 @@ public:
             return;
         }
         const int where = std::min(s_.token_of(cn.item).position, s_.token_of(vn.item).position);
-        out.push_back({where + 1, source_of(s_, span_of(compiled_, c)) + " is compiled as " +
-                                      written(s_, compiled_, c) + "; the conventional reading is " +
-                                      written(s_, conventional_, v) + "; write the parentheses you mean"});
+        std::string message = source_of(s_, span_of(compiled_, c));
+        message += " is compiled as ";
+        write_reading(s_, compiled_, c, message);
+        message += "; the conventional reading is ";
+        write_reading(s_, conventional_, v, message);
+        message += "; write the parentheses you mean";
+        out.push_back({where + 1, std::move(message)});
     }
 
 private:
@@ -540,6 +635,7 @@ std::vector<BindingFinding> binding_findings(std::string_view statement, int sca
     std::optional<Tree> compiled_tree = CompiledReader(s, compiled).read();
     std::optional<Tree> conventional_tree = ConventionalReader(s).read();
     if (!compiled_tree || !conventional_tree) return out;
+    if (same_grouping(*compiled_tree, compiled_tree->root, *conventional_tree, conventional_tree->root)) return out;
     Comparison(s, *compiled_tree, *conventional_tree).compare(compiled_tree->root, conventional_tree->root, out);
     return out;
 }

@@ -62,6 +62,8 @@ void check_value(std::string_view card, std::string_view keyword_text, int keywo
 void check_case(std::string_view card, std::vector<Finding>& out) {
     static constexpr std::array<std::string_view, 4> keywords{"METRIC", "I-P", "MIN=", "MAX="};
     const std::string_view text = card.substr(0, std::min<std::size_t>(card.size(), card_columns));
+    // A keyword not in upper case holds a lower-case letter: most cards have none.
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return;
     for (std::string_view keyword : keywords) {
         const bool ends_in_letter = is_letter(keyword.back());
         for (std::size_t at = 0; at + keyword.size() <= text.size(); ++at) {
