@@ -78,13 +78,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FileLayer files;
     compiler_main(platform, files);
     const bool failed = test::file_exists("KARVEXQN.ERR");
+    // The report's 80-character lines, each followed by the line end (a card
+    // shown in it may hold any byte). The line after the undecodable
+    // caption is the card itself, an error whatever it starts with.
     std::vector<std::string> compiler_errors, compiler_warnings;
-    for (const std::string& line : test::read_lines("KARVEXQN.REP")) {
-        if (starts_with(line, " Warning--SYMBOL: ")) {
+    const std::string report = test::read_file("KARVEXQN.REP");
+    const std::size_t frame = 80 + files.line_end().size();
+    bool card_follows = false;
+    for (std::size_t at = 0; at + frame <= report.size(); at += frame) {
+        const std::string line = report.substr(at, 80);
+        if (!card_follows && starts_with(line, " Warning--SYMBOL: ")) {
             compiler_warnings.push_back(trimmed(line));
-        } else if (!starts_with(line, " Processing: ") && !starts_with(line, " Line equations - Max Values:")) {
+        } else if (card_follows || (!starts_with(line, " Processing: ") &&
+                                    !starts_with(line, " Line equations - Max Values:"))) {
             compiler_errors.push_back(trimmed(line));
         }
+        card_follows = !card_follows && line == " ***ERROR*** Decoding the following line:" + std::string(39, ' ');
     }
 
     require((result.counts.errors > 0) == failed, "the lint reports an error exactly when the run does");

@@ -62,13 +62,23 @@ def check(name, files, karvex, lint, work):
         doc = json.loads(linted.stdout.decode("utf-8"))
     except ValueError as e:
         return [f"the lint's output is no JSON document: {e}; stderr {linted.stderr!r}"]
-    report = []
+    # The report's 80-character lines, each followed by "\n" (a card shown
+    # in it may hold any byte); the line after the undecodable caption is
+    # the card itself, an error whatever it starts with.
+    report = b""
     if os.path.exists(os.path.join(folder, "KARVEXQN.REP")):
         with open(os.path.join(folder, "KARVEXQN.REP"), "rb") as f:
-            report = [line.decode("latin-1") for line in f.read().split(b"\n")[:-1]]
+            report = f.read()
     failed = os.path.exists(os.path.join(folder, "KARVEXQN.ERR"))
-    compiler_errors = [line.strip(" ") for line in report if not line.startswith(NOTES)]
-    compiler_warnings = [line.strip(" ") for line in report if line.startswith(NOTES[1])]
+    compiler_errors, compiler_warnings = [], []
+    card_follows = False
+    for at in range(0, len(report) - 80, 81):
+        line = report[at:at + 80].decode("latin-1")
+        if not card_follows and line.startswith(NOTES[1]):
+            compiler_warnings.append(line.strip(" "))
+        elif card_follows or not line.startswith(NOTES):
+            compiler_errors.append(line.strip(" "))
+        card_follows = not card_follows and line.strip(" ") == DECODING
 
     diagnostics = doc["diagnostics"]
     errors = [d for d in diagnostics if d["severity"] == "error"]
@@ -100,7 +110,7 @@ def check(name, files, karvex, lint, work):
         problems.append(f"unknown-symbol warnings differ: lint {lint_warnings[:4]} compiler {compiler_warnings[:4]}")
     if failed and lint_errors:
         with open(os.path.join(folder, "KARVEXQN.ERR"), "rb") as f:
-            last = f.read().split(b"\n")[-2].decode("latin-1").strip(" ")
+            last = f.read()[81:161].decode("latin-1").strip(" ")
         if last != lint_errors[-1]:
             problems.append(f"the error file ends in {last!r}, the lint's last error up to the stop is "
                             f"{lint_errors[-1]!r}")

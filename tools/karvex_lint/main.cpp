@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
         const char* no_color = std::getenv("NO_COLOR");
         terminal.no_color = no_color != nullptr && no_color[0] != '\0';
         return karvex::lint::run_tool(words, std::cout, std::cerr, terminal);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "karvex-lint: out of memory\n";
+        return 2;
     } catch (const std::exception& e) {
         // Memory or the streams failing: one line, and the status of trouble.
         std::cerr << "karvex-lint: " << e.what() << "\n";

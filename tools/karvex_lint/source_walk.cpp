@@ -45,11 +45,12 @@ public:
     }
 };
 
-// The text of a message without its leading and trailing blanks.
+// The text of a message without its leading and trailing blanks (a NUL
+// or any other character of a card it shows stays).
 std::string trimmed(std::string_view line) {
     const std::size_t first = line.find_first_not_of(' ');
     if (first == std::string_view::npos) return std::string();
-    return trim_right(line.substr(first));
+    return std::string(line.substr(first, line.find_last_not_of(' ') - first + 1));
 }
 
 bool starts_with(std::string_view line, std::string_view lead) { return line.substr(0, lead.size()) == lead; }
