@@ -6,8 +6,8 @@
 #include <string>
 
 #include "expr/compiled_statement.hpp"
-#include "run/flow.hpp"
-#include "run/reporter.hpp"
+#include "io/flow.hpp"
+#include "io/reporter.hpp"
 
 namespace karvex {
 

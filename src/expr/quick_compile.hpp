@@ -13,7 +13,7 @@
 #include <string>
 
 #include "expr/compiled_statement.hpp"
-#include "run/reporter.hpp"
+#include "io/reporter.hpp"
 
 namespace karvex {
 

@@ -3,7 +3,7 @@
 #include "library/diag_lines.hpp"
 #include "library/library_io.hpp"
 #include "library/records.hpp"
-#include "run/run.hpp"
+#include "compiler/run.hpp"
 
 namespace karvex {
 

@@ -3,7 +3,7 @@
 // directory copy KARVEXQN.CTX.
 #pragma once
 
-#include "run/flow.hpp"
+#include "io/flow.hpp"
 
 namespace karvex {
 

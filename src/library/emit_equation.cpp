@@ -5,7 +5,7 @@
 #include "library/diag_lines.hpp"
 #include "library/records.hpp"
 #include "library/library_io.hpp"
-#include "run/run.hpp"
+#include "compiler/run.hpp"
 
 namespace karvex {
 

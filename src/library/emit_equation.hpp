@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "run/flow.hpp"
+#include "io/flow.hpp"
 
 namespace karvex {
 

@@ -1,6 +1,6 @@
 #include "library/library_io.hpp"
 
-#include "run/run.hpp"
+#include "compiler/run.hpp"
 
 namespace karvex {
 

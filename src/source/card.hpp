@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/reporter.hpp"
+#include "io/reporter.hpp"
 
 namespace karvex {
 

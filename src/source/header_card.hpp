@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/flow.hpp"
-#include "run/reporter.hpp"
+#include "io/flow.hpp"
+#include "io/reporter.hpp"
 #include "source/header_state.hpp"
 
 namespace karvex {

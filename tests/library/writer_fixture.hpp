@@ -11,7 +11,7 @@
 
 #include "library/emit_equation.hpp"
 #include "library/records.hpp"
-#include "run/file_set.hpp"
+#include "compiler/file_set.hpp"
 #include "support/run_fixture.hpp"
 
 namespace karvex::test {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "run/file_layer.hpp"
-#include "run/file_set.hpp"
-#include "run/run.hpp"
-#include "source/card_loop.hpp"
+#include "io/file_layer.hpp"
+#include "compiler/file_set.hpp"
+#include "compiler/run.hpp"
+#include "compiler/card_loop.hpp"
 #include "support/recording.hpp"
 
 namespace karvex::test {

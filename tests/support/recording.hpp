@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "run/platform.hpp"
-#include "run/reporter.hpp"
+#include "io/platform.hpp"
+#include "io/reporter.hpp"
 
 namespace karvex::test {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "run/file_layer.hpp"
-#include "run/run.hpp"
+#include "io/file_layer.hpp"
+#include "compiler/run.hpp"
 #include "support/recording.hpp"
 #include "support/temp_dir.hpp"
 

@@ -4,7 +4,7 @@
 #include "expr/token_codes.hpp"
 #include "karvex_lib/library_file.hpp"
 #include "library/emit_equation.hpp"
-#include "run/reporter.hpp"
+#include "io/reporter.hpp"
 #include "text/fixed.hpp"
 
 namespace karvex::libtool {

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "run/file_layer.hpp"
-#include "run/platform.hpp"
-#include "run/reporter.hpp"
-#include "run/units.hpp"
+#include "io/file_layer.hpp"
+#include "io/platform.hpp"
+#include "io/reporter.hpp"
+#include "io/units.hpp"
 
 namespace karvex {
 

@@ -1,6 +1,6 @@
-#include "run/file_layer.hpp"
+#include "io/file_layer.hpp"
 
-#include "run/name_case.hpp"
+#include "io/name_case.hpp"
 
 #include <cerrno>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "run/compiler_main.hpp"
+#include "compiler/compiler_main.hpp"
 
 #include <memory>
 
-#include "run/file_set.hpp"
-#include "run/run.hpp"
-#include "source/card_loop.hpp"
+#include "compiler/file_set.hpp"
+#include "compiler/run.hpp"
+#include "compiler/card_loop.hpp"
 
 namespace karvex {
 

@@ -1,11 +1,11 @@
-#include "source/card_loop.hpp"
+#include "compiler/card_loop.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "run/file_set.hpp"
+#include "compiler/file_set.hpp"
 #include "support/run_fixture.hpp"
 
 namespace karvex {

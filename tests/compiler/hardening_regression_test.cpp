@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "run/compiler_main.hpp"
-#include "run/file_layer.hpp"
+#include "compiler/compiler_main.hpp"
+#include "io/file_layer.hpp"
 #include "support/run_fixture.hpp"
 
 namespace karvex {

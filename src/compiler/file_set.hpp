@@ -3,7 +3,7 @@
 // the library, the directory copy and the error file by the error count.
 #pragma once
 
-#include "run/flow.hpp"
+#include "io/flow.hpp"
 
 namespace karvex {
 

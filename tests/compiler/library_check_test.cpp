@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "run/compiler_main.hpp"
+#include "compiler/compiler_main.hpp"
 #include "support/run_fixture.hpp"
 
 namespace karvex {

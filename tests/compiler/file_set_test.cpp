@@ -1,8 +1,8 @@
-#include "run/file_set.hpp"
+#include "compiler/file_set.hpp"
 
 #include <gtest/gtest.h>
 
-#include "run/compiler_main.hpp"
+#include "compiler/compiler_main.hpp"
 #include "support/run_fixture.hpp"
 
 namespace karvex {

@@ -1,4 +1,4 @@
-#include "run/name_case.hpp"
+#include "io/name_case.hpp"
 
 #include <cctype>
 #include <filesystem>

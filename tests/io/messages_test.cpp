@@ -1,8 +1,8 @@
-#include "run/messages.hpp"
+#include "io/messages.hpp"
 
 #include <gtest/gtest.h>
 
-#include "run/file_set.hpp"
+#include "compiler/file_set.hpp"
 #include "support/run_fixture.hpp"
 
 namespace karvex {

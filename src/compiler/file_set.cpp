@@ -1,6 +1,6 @@
-#include "run/file_set.hpp"
+#include "compiler/file_set.hpp"
 
-#include "run/run.hpp"
+#include "compiler/run.hpp"
 
 namespace karvex {
 

@@ -6,10 +6,10 @@
 
 #include "expr/compiled_statement.hpp"
 #include "library/writer_state.hpp"
-#include "run/file_layer.hpp"
-#include "run/messages.hpp"
-#include "run/platform.hpp"
-#include "run/units.hpp"
+#include "io/file_layer.hpp"
+#include "io/messages.hpp"
+#include "io/platform.hpp"
+#include "io/units.hpp"
 #include "source/card_state.hpp"
 #include "source/header_state.hpp"
 

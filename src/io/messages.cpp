@@ -1,4 +1,4 @@
-#include "run/messages.hpp"
+#include "io/messages.hpp"
 
 #include "text/fixed.hpp"
 

@@ -3,7 +3,7 @@
 // at the end of the source has the library assembled.
 #pragma once
 
-#include "run/flow.hpp"
+#include "io/flow.hpp"
 
 namespace karvex {
 

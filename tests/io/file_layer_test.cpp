@@ -1,4 +1,4 @@
-#include "run/file_layer.hpp"
+#include "io/file_layer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "run/file_layer.hpp"
+#include "io/file_layer.hpp"
 #include "support/library_check.hpp"
 #include "support/observed_run.hpp"
 #include "support/temp_dir.hpp"

@@ -1,9 +1,9 @@
-#include "source/card_loop.hpp"
+#include "compiler/card_loop.hpp"
 
 #include "expr/compile_statement.hpp"
 #include "library/assemble_library.hpp"
 #include "library/emit_equation.hpp"
-#include "run/run.hpp"
+#include "compiler/run.hpp"
 #include "source/card.hpp"
 #include "source/header_card.hpp"
 #include "text/fixed.hpp"
