@@ -1,12 +1,9 @@
 #include "compiler/card_loop.hpp"
 
-#include "expr/compile_statement.hpp"
-#include "library/assemble_library.hpp"
-#include "library/emit_equation.hpp"
 #include "compiler/run.hpp"
-#include "source/card.hpp"
-#include "source/header_card.hpp"
-#include "text/fixed.hpp"
+#include "expr/compile_statement.hpp"
+#include "library/emit_equation.hpp"
+#include "source/card_rules.hpp"
 
 namespace karvex {
 namespace {
@@ -20,8 +17,7 @@ Read read_card(Run& run) {
     int code = 0;
     switch (run.files.read_line(run.units.unit_input, cs.line, code)) {
     case ReadResult::ok:
-        // The line blank-filled or cut to 80 columns, in the card's own storage.
-        pad_into(cs.card, cs.line, card_columns);
+        cs.card = cs.line;
         return Read::card;
     case ReadResult::end:
         return Read::end;
@@ -32,110 +28,67 @@ Read read_card(Run& run) {
     return Read::stop;
 }
 
-// " Sequence numbers out of sequence: ", the saved identification, a blank
-// and columns 1-40 of the card: 82 characters, of which the first 80 are
-// reported.
-void report_out_of_sequence(Run& run) {
-    run.messages.write_error(message_line(" Sequence numbers out of sequence: " + run.cards.saved_id + " " +
-                                          columns(run.cards.card, 1, 40)));
-}
-
-// An expression card is accepted when its columns 1-5 are those of the
-// saved identification, and there is a header card behind it: before any
-// header card a card with blank columns 1-5 is out of sequence too.
-Flow accept_expression(Run& run) {
-    CardState& cs = run.cards;
-    if (!run.header.seen || !same_sequence(cs.card, cs.saved_id)) {
-        report_out_of_sequence(run);
-        return Flow::run_stop;
-    }
-    save_id(cs.saved_id, cs.card);
-    start_statement(cs.statement, cs.card);
-    cs.scan_length = short_scan;
-    cs.statement_pending = true;
-    return Flow::go_on;
-}
+// What ended a statement: the card after it, which the loop classifies
+// next, or the end of the source.
+enum class StatementEnd { card, end_of_source, stop };
 
 // The cards after an expression card: at most one continuation card joins
-// the statement. The first other card stays held; the end of the file sets
-// input_ended. Column 1 is not looked at here.
-Flow collect_continuation(Run& run, bool& held) {
-    CardState& cs = run.cards;
+// the statement. Column 1 is not looked at here.
+StatementEnd collect_continuation(Run& run) {
     for (;;) {
-        Read r = read_card(run);
-        if (r == Read::stop) return Flow::run_stop;
-        if (r == Read::end) {
-            cs.input_ended = true;
-            return Flow::go_on;
-        }
-        if (card_column(cs.card, type_column) != 'F') {
-            held = true;
-            return Flow::go_on;
-        }
-        if (!same_sequence(cs.card, cs.saved_id)) {
-            report_out_of_sequence(run);
-            return Flow::run_stop;
-        }
-        if (cs.scan_length == long_scan) {
-            run.messages.write_error(" Only ONE continuation card allowed: " + columns(cs.card, 1, 40));
-            return Flow::run_stop;
-        }
-        save_id(cs.saved_id, cs.card);
-        join_continuation(cs.statement, cs.card);
-        cs.scan_length = long_scan;
+        const Read r = read_card(run);
+        if (r == Read::stop) return StatementEnd::stop;
+        if (r == Read::end) return StatementEnd::end_of_source;
+        if (run.cards.card.column(type_column) != 'F') return StatementEnd::card;
+        if (accept_continuation_card(run.cards, run.messages) == Flow::run_stop) return StatementEnd::stop;
     }
 }
 
 Flow compile_and_emit(Run& run) {
-    run.cards.statement_pending = false;
     if (compile_statement(run.cards.statement, run.cards.scan_length, run.statement, run.messages) ==
         Flow::run_stop)
         return Flow::run_stop;
-    return emit_equation(run);
+    return emit_equation(run.header, run.statement, run.writer, run.library);
 }
 
 // The end of the source: a last header card without its expression card is
-// reported, then the library is assembled.
+// reported; the source was read to its end.
 Flow end_of_input(Run& run) {
-    if (card_column(run.cards.saved_id, type_column) == 'D') report_missing_equation(run.messages, run.cards.saved_id);
-    return assemble_library(run);
+    end_of_source(run.cards, run.messages);
+    return Flow::go_on;
 }
 
 }  // namespace
 
 Flow run_card_loop(Run& run) {
     CardState& cs = run.cards;
-    cs.saved_id = std::string(type_column, ' ');
-    cs.statement_pending = false;
-    cs.input_ended = false;
-    run.header.seen = false;
-    run.numbers.highest_d = 0;
-    run.numbers.highest_l = 0;
-
     // A card that ended a statement is held and classified without being
     // read again.
     bool held = false;
     for (;;) {
         if (!held) {
-            Read r = read_card(run);
+            const Read r = read_card(run);
             if (r == Read::stop) return Flow::run_stop;
             if (r == Read::end) return end_of_input(run);
-            if (card_column(cs.card, 1) == '*') continue;
+            if (cs.card.column(1) == '*') continue;
         }
         held = false;
-        switch (card_column(cs.card, type_column)) {
+        switch (cs.card.column(type_column)) {
         case 'D':
-            if (parse_header_card(cs.card, cs.saved_id, run.header, run.numbers, run.messages) == Flow::run_stop)
+            if (accept_header_card(cs, run.header, run.numbers, run.messages) == Flow::run_stop)
                 return Flow::run_stop;
             break;
-        case 'E':
-            if (accept_expression(run) == Flow::run_stop) return Flow::run_stop;
-            if (collect_continuation(run, held) == Flow::run_stop) return Flow::run_stop;
+        case 'E': {
+            if (accept_expression_card(cs, run.messages) == Flow::run_stop) return Flow::run_stop;
+            const StatementEnd ended = collect_continuation(run);
+            if (ended == StatementEnd::stop) return Flow::run_stop;
             if (compile_and_emit(run) == Flow::run_stop) return Flow::run_stop;
-            if (cs.input_ended) return end_of_input(run);
-            // A comment card that ended the statement is skipped.
-            if (card_column(cs.card, 1) == '*') held = false;
+            if (ended == StatementEnd::end_of_source) return end_of_input(run);
+            // The card that ended the statement is held, unless it is a
+            // comment card, which is skipped.
+            held = cs.card.column(1) != '*';
             break;
+        }
         default:
             report_undecodable(run.messages, cs.card);
             return Flow::run_stop;

@@ -16,7 +16,6 @@ inline constexpr const char* name_header_scratch = "TMP$EQN";
 inline constexpr const char* name_diag_marker = "DIAG.FIL";
 inline constexpr const char* name_diag = "DIAG.LOG";
 
-inline constexpr int record_length = 82;  // library and TMP$EQN records
 inline constexpr int message_length = 80;
 
 struct Units {

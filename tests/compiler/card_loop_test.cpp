@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "compiler/file_set.hpp"
 #include "support/run_fixture.hpp"
 
 namespace karvex {
@@ -35,9 +34,9 @@ TEST(CardLoop, ReadFailureStopsTheRun) {
         test::RunFixture f;
         f.files.plan.faults = {{"KARVEXQN.DAT", FileOp::read, occurrence, 13}};
         f.put("KARVEXQN.DAT", deck({header, expression}));
-        ASSERT_EQ(open_file_set(*f.run), Flow::go_on);
+        ASSERT_EQ(f.open_files(), Flow::go_on);
         EXPECT_EQ(run_card_loop(*f.run), Flow::run_stop) << occurrence;
-        close_file_set(*f.run);
+        f.close_files();
 
         std::string before = occurrence == 1 ? std::string(80, ' ') : processing;
         std::string report = occurrence == 1 ? failure + "\n" : processing + "\n" + failure + "\n";
@@ -69,13 +68,12 @@ TEST(CardLoop, StatementTextOfTheCompiledStatement) {
     for (const Row& r : rows) {
         test::RunFixture f;
         f.put("KARVEXQN.DAT", deck(r.cards));
-        ASSERT_EQ(open_file_set(*f.run), Flow::go_on);
+        ASSERT_EQ(f.open_files(), Flow::go_on);
         EXPECT_EQ(run_card_loop(*f.run), r.flow) << deck(r.cards);
         EXPECT_EQ(f.run->cards.scan_length, r.scan_length) << deck(r.cards);
-        EXPECT_EQ(f.run->cards.statement.substr(0, 8), "AREA*DIA") << deck(r.cards);
-        EXPECT_EQ(f.run->cards.statement.substr(72, 8), r.positions_73_to_80) << deck(r.cards);
-        EXPECT_FALSE(f.run->cards.statement_pending) << deck(r.cards);
-        close_file_set(*f.run);
+        EXPECT_EQ(f.run->cards.statement.view().substr(0, 8), "AREA*DIA") << deck(r.cards);
+        EXPECT_EQ(f.run->cards.statement.view().substr(72, 8), r.positions_73_to_80) << deck(r.cards);
+        f.close_files();
     }
 }
 

@@ -131,9 +131,9 @@ TEST_F(FileSetTest, DiagnosticLogOnlyWithTheMarker) {
 
     put("DIAG.FIL", "");
     new_run();
-    ASSERT_EQ(open_file_set(*run), Flow::go_on);
+    ASSERT_EQ(open_files(), Flow::go_on);
     run->messages.write_note(" a note");
-    close_file_set(*run);
+    close_files();
     // Written from its start in this run: the old content is gone.
     EXPECT_EQ(contents("DIAG.LOG"), line80(" a note") + "\n");
 }
@@ -149,23 +149,11 @@ TEST_F(FileSetTest, UnopenableDiagnosticLogIsSilent) {
     EXPECT_FALSE(has("KARVEXQN.ERR"));
 }
 
-TEST_F(FileSetTest, UsedNumberFlagsStartClear) {
-    put("KARVEXQN.DAT", "");
-    run->numbers.d_used[1] = run->numbers.d_used[9999] = 1;
-    run->numbers.l_used[1] = run->numbers.l_used[9999] = 1;
-    ASSERT_EQ(open_file_set(*run), Flow::go_on);
-    EXPECT_EQ(run->numbers.d_used[1], 0);
-    EXPECT_EQ(run->numbers.d_used[9999], 0);
-    EXPECT_EQ(run->numbers.l_used[1], 0);
-    EXPECT_EQ(run->numbers.l_used[9999], 0);
-    close_file_set(*run);
-}
-
 TEST_F(FileSetTest, RunWithAnErrorRemovesLibraryAndDirectoryCopy) {
     put("KARVEXQN.DAT", "");
-    ASSERT_EQ(open_file_set(*run), Flow::go_on);
+    ASSERT_EQ(open_files(), Flow::go_on);
     run->messages.write_error(" some error");
-    close_file_set(*run);
+    close_files();
     EXPECT_FALSE(has("KARVEXQN.RPN"));
     EXPECT_FALSE(has("KARVEXQN.CTX"));
     EXPECT_EQ(contents("KARVEXQN.ERR"), std::string(80, ' ') + "\n" + line80(" some error") + "\n");

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "compiler/file_set.hpp"
 #include "support/run_fixture.hpp"
 
 namespace karvex {
@@ -14,9 +13,9 @@ class MessagesTest : public ::testing::Test, public test::RunFixture {
 protected:
     void SetUp() override {
         put("KARVEXQN.DAT", "");
-        ASSERT_EQ(open_file_set(*run), Flow::go_on);
+        ASSERT_EQ(open_files(), Flow::go_on);
     }
-    void TearDown() override { close_file_set(*run); }
+    void TearDown() override { close_files(); }
     Messages& msg() { return run->messages; }
     std::string report() {
         files.flush(21);  // the report's unit, also once it is marked unavailable

@@ -60,4 +60,11 @@ public:
     }
 };
 
+// The text blank-filled to 80 characters, as a message or body line.
+inline std::string line80(const std::string& text) {
+    std::string s = text;
+    s.resize(80, ' ');
+    return s;
+}
+
 }  // namespace karvex::test
