@@ -25,7 +25,7 @@ enum class FileOp { open, write, read, seek, truncate, flush, close, remove };
 const char* file_op_name(FileOp op);
 
 // One planned failure: the `occurrence`-th operation `op` on file `name`
-// (counted from 1 over the run) fails with `code`. An empty name matches
+// (counted from 1 from the moment the plan is set) fails with `code`. An empty name matches
 // every file.
 struct Fault {
     std::string name;
@@ -65,6 +65,8 @@ public:
     FileLayer(const FileLayer&) = delete;
     FileLayer& operator=(const FileLayer&) = delete;
 
+    // Operations are counted, for the plan and the record, while a plan is
+    // set or record_ops is: set them before the operations they count.
     FaultPlan plan;
     bool record_ops = false;
     std::vector<FileOpRecord> ops;   // filled when record_ops is set
@@ -134,11 +136,12 @@ private:
     };
 
     // Counts one operation and tells whether the fault plan makes it fail.
+    // An ordinary run has no plan and records nothing: then nothing is
+    // counted either, and the test costs one branch.
     bool fails(FileOp op, int name_index, int& code) {
+        if (plan.faults.empty() && plan.fail_global_index <= 0 && !record_ops) return false;
         ++op_count_;
         const int n = ++counts_[static_cast<std::size_t>(name_index)][static_cast<std::size_t>(op)];
-        // An ordinary run has no plan: the count is all.
-        if (plan.faults.empty() && plan.fail_global_index <= 0 && !record_ops) return false;
         return planned_failure(op, name_index, n, code);
     }
     // Whether the plan makes the n-th operation `op` on the file fail.

@@ -107,6 +107,20 @@ TEST(FileLayer, FaultPlanFailsTheChosenOccurrence) {
     EXPECT_TRUE(counted.ops[1].failed);
 }
 
+// Without a plan and without recording, the layer counts nothing: the
+// seam costs an ordinary run one branch. A plan set later counts from then on.
+TEST(FileLayer, NothingCountedWithoutAPlan) {
+    TempDir dir;
+    FileLayer files;
+    ASSERT_EQ(files.open(3, "OUT", OpenStatus::unknown, Organisation::sequential), 0);
+    EXPECT_EQ(files.write_line(3, "1"), 0);
+    EXPECT_EQ(files.op_count(), 0);
+    files.plan.faults.push_back({"OUT", FileOp::write, 1, 28});
+    EXPECT_EQ(files.write_line(3, "2"), 28);
+    EXPECT_EQ(files.op_count(), 1);
+    files.close(3, Disposition::keep);
+}
+
 TEST(FileLayer, ResolveCase) {
     TempDir dir;
     FileLayer files;
