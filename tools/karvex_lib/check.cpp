@@ -40,7 +40,9 @@ private:
         for (long r = 1; r <= lib_.record_count(); ++r) {
             const std::string& rec = *lib_.record(r);
             if (!records::has_end_marker(rec))
-                add(r, "the end marker in columns 81-82 is \"" + columns(rec, 81, 82) + "\", not \": \"");
+                add(r, "the end marker in columns 81-82 is \"" +
+                           columns(rec, records::end_marker_column.first, records::end_marker_column.last()) +
+                           "\", not \": \"");
         }
         if (f.bad_record != 0) {
             std::string text = f.fault;
