@@ -84,12 +84,12 @@ inline __m128i in_range(__m128i chars, char low, char high) {
 // The operator characters are the characters from "(" to "/" but "," and
 // ".", and ":" marks a fluid prefix: the classification below rests on it.
 constexpr bool operators_are_the_range() {
-    int in_range = 0;
+    int count = 0;
     for (char ch : operator_characters) {
         if (ch < '(' || ch > '/' || ch == ',' || ch == '.') return false;
-        ++in_range;
+        ++count;
     }
-    return in_range == '/' - '(' + 1 - 2 && fluid_mark == ':';
+    return count == '/' - '(' + 1 - 2 && fluid_mark == ':';
 }
 static_assert(operators_are_the_range(), "the operators are found as the range from ( to / without , and .");
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "library/assemble_library.hpp"
 #include "support/run_fixture.hpp"
 
 namespace karvex {
@@ -75,6 +76,21 @@ TEST(CardLoop, StatementTextOfTheCompiledStatement) {
         EXPECT_EQ(f.run->cards.statement.view().substr(72, 8), r.positions_73_to_80) << deck(r.cards);
         f.close_files();
     }
+}
+
+// The loop reads the source to its end and stops there: the library
+// assembly is the road's next stage, not the loop's.
+TEST(CardLoop, LeavesTheAssemblyToTheRoad) {
+    test::RunFixture f;
+    f.put("KARVEXQN.DAT", deck({header, expression}));
+    ASSERT_EQ(f.open_files(), Flow::go_on);
+    EXPECT_EQ(run_card_loop(*f.run), Flow::go_on);
+    const std::string note = " Line equations - Max Values:";
+    EXPECT_EQ(f.run->messages.last_message, line80(" Processing: " + header));
+    EXPECT_EQ(assemble_library(f.run->numbers, f.run->writer, f.run->library), Flow::go_on);
+    EXPECT_EQ(f.run->messages.last_message.substr(0, note.size()), note);
+    f.close_files();
+    EXPECT_EQ(f.contents("KARVEXQN.CTX").substr(0, 20), " 1001    0    3    3");
 }
 
 }  // namespace
