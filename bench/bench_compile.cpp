@@ -19,6 +19,7 @@ namespace {
 
 using karvex::CompiledStatement;
 using karvex::Flow;
+using karvex::StatementText;
 
 // A reporter that drops every line: the benchmarked statements draw no
 // message, and a warning would only cost a virtual call here.
@@ -28,8 +29,6 @@ public:
     void write_error(std::string_view) override { ++errors; }
     int errors = 0;
 };
-
-constexpr std::size_t statement_positions = 144;
 
 // Typical one-card statements (columns 8-79 of an expression card), most of
 // them written by `gen_source.py statements --seed 7`, the rest by hand.
@@ -69,7 +68,7 @@ constexpr std::array<std::string_view, 3> two_card_mix = {
 // Statement texts of 144 positions, as the card loop hands them, each with
 // its scan length.
 struct Statements {
-    std::vector<std::string> texts;
+    std::vector<StatementText> texts;
     std::vector<int> scan_lengths;
 };
 
@@ -78,9 +77,7 @@ template <std::size_t N>
 Statements padded(const std::array<std::string_view, N>& mix, int scan_length) {
     Statements statements;
     for (std::string_view s : mix) {
-        std::string text(s);
-        text.resize(statement_positions, ' ');
-        statements.texts.push_back(text);
+        statements.texts.emplace_back(s);
         statements.scan_lengths.push_back(scan_length);
     }
     return statements;
@@ -93,10 +90,10 @@ Statements padded(const std::array<std::string_view, N>& mix, int scan_length) {
 void run_mix(benchmark::State& state, const Statements& statements) {
     SilentReporter reporter;
     CompiledStatement out;
-    std::string text(statement_positions, ' ');
+    StatementText text;
     std::size_t next = 0;
     for (auto _ : state) {
-        text.replace(0, statement_positions, statements.texts[next]);
+        text = statements.texts[next];
         Flow flow = karvex::compile_statement(text, statements.scan_lengths[next], out, reporter);
         benchmark::DoNotOptimize(flow);
         benchmark::DoNotOptimize(out.rpn_count);
@@ -130,7 +127,7 @@ const Statements& source_statements() {
         if (path == nullptr) return out;
         std::ifstream in(path);
         std::string line;
-        std::string text;
+        StatementText text;
         bool open = false;
         int scan_length = 72;
         auto close = [&] {
@@ -145,11 +142,11 @@ const Statements& source_statements() {
             const char type = line.size() >= 6 ? line[5] : ' ';
             if (type == 'E') {
                 close();
-                karvex::start_statement(text, line);
+                karvex::start_statement(text, karvex::Card(line));
                 scan_length = 72;
                 open = true;
             } else if (type == 'F' && open) {
-                karvex::join_continuation(text, line);
+                karvex::join_continuation(text, karvex::Card(line));
                 scan_length = 144;
             } else {
                 close();
@@ -180,9 +177,8 @@ const CompiledStatement& typical_compiled() {
     static const CompiledStatement compiled = [] {
         CompiledStatement out;
         SilentReporter reporter;
-        std::string text(one_card_mix[0]);
-        text.resize(statement_positions, ' ');
-        karvex::compile_statement(text, 72, out, reporter);
+        StatementText text(one_card_mix[0]);
+        static_cast<void>(karvex::compile_statement(text, 72, out, reporter));
         return out;
     }();
     return compiled;
@@ -193,11 +189,11 @@ const CompiledStatement& full_compiled() {
     static const CompiledStatement compiled = [] {
         CompiledStatement out;
         for (int i = 0; i < karvex::max_symbols; ++i) {
-            out.symbol_list[static_cast<std::size_t>(i)] = std::string("SYM") + char('1' + i) + "    ";
+            out.symbol_list[static_cast<std::size_t>(i)] = std::string("SYM") + char('1' + i);
         }
         out.symbol_count = karvex::max_symbols;
         for (int i = 0; i < karvex::max_constants; ++i) {
-            out.constant_list[static_cast<std::size_t>(i)] = (std::to_string(i * 7 + 1) + ".5      ").substr(0, 8);
+            out.constant_list[static_cast<std::size_t>(i)] = std::to_string(i * 7 + 1) + ".5";
         }
         out.constant_count = karvex::max_constants;
         for (int i = 0; i < karvex::max_codes; ++i) out.rpn_list[static_cast<std::size_t>(i)] = 81 + i % 9;
@@ -225,12 +221,12 @@ void BM_records_one_equation(benchmark::State& state) {
     const karvex::HeaderFields fields = typical_header();
     long body_offset = 1;
     for (auto _ : state) {
-        std::string symbols = karvex::records::symbol_record(c.symbol_count, c.symbol_list);
+        const karvex::records::BodyLine symbols = karvex::records::symbol_record(c.symbol_count, c.symbol_list);
         karvex::records::BodyLines constants = karvex::records::constant_record(c.constant_count, c.constant_list);
         karvex::records::BodyLines codes = karvex::records::rpn_record(c.rpn_count, c.rpn_list);
         const int lines = 1 + constants.count + codes.count;
-        std::string header = karvex::records::header_record(fields, body_offset, lines);
-        std::string library_line = karvex::records::library_body_line(symbols);
+        const karvex::records::Record header = karvex::records::header_record(fields, body_offset, lines);
+        const karvex::records::Record library_line = karvex::records::library_body_line(symbols);
         benchmark::DoNotOptimize(header.data());
         benchmark::DoNotOptimize(library_line.data());
         benchmark::DoNotOptimize(constants.line[0].data());
@@ -244,7 +240,7 @@ BENCHMARK(BM_records_one_equation);
 void BM_symbol_record(benchmark::State& state) {
     const CompiledStatement& c = typical_compiled();
     for (auto _ : state) {
-        std::string line = karvex::records::symbol_record(c.symbol_count, c.symbol_list);
+        const karvex::records::BodyLine line = karvex::records::symbol_record(c.symbol_count, c.symbol_list);
         benchmark::DoNotOptimize(line.data());
     }
     state.SetItemsProcessed(state.iterations());
@@ -285,7 +281,7 @@ void BM_header_record(benchmark::State& state) {
     const karvex::HeaderFields fields = typical_header();
     long body_offset = 1;
     for (auto _ : state) {
-        std::string record = karvex::records::header_record(fields, body_offset, 4);
+        const karvex::records::Record record = karvex::records::header_record(fields, body_offset, 4);
         benchmark::DoNotOptimize(record.data());
         body_offset = body_offset < 90000 ? body_offset + 4 : 1;
     }
@@ -297,8 +293,8 @@ BENCHMARK(BM_header_record);
 void BM_control_and_not_used_record(benchmark::State& state) {
     const karvex::records::LibraryLayout layout = karvex::records::layout_for(9999, 9999);
     for (auto _ : state) {
-        std::string control = karvex::records::control_record(layout);
-        std::string not_used = karvex::records::not_used_record();
+        const karvex::records::Record control = karvex::records::control_record(layout);
+        const karvex::records::Record not_used = karvex::records::not_used_record();
         benchmark::DoNotOptimize(control.data());
         benchmark::DoNotOptimize(not_used.data());
     }
@@ -307,10 +303,10 @@ void BM_control_and_not_used_record(benchmark::State& state) {
 BENCHMARK(BM_control_and_not_used_record);
 
 void BM_library_body_line(benchmark::State& state) {
-    const std::string line = karvex::records::symbol_record(typical_compiled().symbol_count,
-                                                            typical_compiled().symbol_list);
+    const karvex::records::BodyLine line = karvex::records::symbol_record(typical_compiled().symbol_count,
+                                                                          typical_compiled().symbol_list);
     for (auto _ : state) {
-        std::string record = karvex::records::library_body_line(line);
+        const karvex::records::Record record = karvex::records::library_body_line(line);
         benchmark::DoNotOptimize(record.data());
     }
     state.SetItemsProcessed(state.iterations());
