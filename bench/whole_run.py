@@ -161,6 +161,11 @@ def mib(n):
     return f"{n / 1048576:.1f} MiB"
 
 
+def size_text(n):
+    """A file size in MiB, or in bytes when it is below a tenth of one."""
+    return mib(n) if n >= 104858 else f"{n} bytes"
+
+
 def verdict(ok):
     return "met" if ok else "MISSED"
 
@@ -228,8 +233,8 @@ def whole_run_source(build, work, runs, label):
           f"(runs: {', '.join(f'{w * 1e3:.1f}' for w in karvex_res)})")
     print(f"  copy of the same bytes median {t_copy * 1e3:8.1f} ms  "
           f"(read {mib(os.path.getsize(source))}, wrote {mib(total)}: "
-          + ", ".join(f"{n} {mib(s)}" for n, s in sizes.items())
-          + ("" if scratch is None else ", removed again: " + ", ".join(f"{n} {mib(s)}" for n, s in scratch.items()))
+          + ", ".join(f"{n} {size_text(s)}" for n, s in sizes.items())
+          + ("" if scratch is None else ", removed again: " + ", ".join(f"{n} {size_text(s)}" for n, s in scratch.items()))
           + ")")
     if scratch is None:
         print("  (strace not found: the files the run removes are left out of the copy)")
