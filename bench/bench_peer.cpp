@@ -13,9 +13,9 @@
 //   Eval, which is where muparser compiles: it reads the tokens, builds its
 //   bytecode and optimises it (constant folding), and then evaluates that
 //   bytecode once. muparser has no public call that compiles without the
-//   evaluation; BM_muparser_compile_eval_twice evaluates once more, so the
-//   difference of the two figures is the cost of one evaluation, which is
-//   small beside the compilation.
+//   evaluation; BM_muparser_evaluate times that evaluation alone, on
+//   expressions compiled beforehand, to show how small a part of the figure
+//   it is.
 // Fair to muparser throughout: it gets the statement without blanks (this
 // compiler ignores blanks inside a statement, so the text means the same),
 // every name is defined as a variable once before timing starts (as this
@@ -25,7 +25,7 @@
 
 #include <muParser.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cstddef>
 #include <deque>
 #include <set>
@@ -131,32 +131,58 @@ PeerSource& peer_source() {
 void BM_compile_statement_source(benchmark::State& state) { run_source(state); }
 BENCHMARK(BM_compile_statement_source);
 
-// One iteration: SetExpr and `evaluations` evaluations of the next
-// expression in turn.
-void muparser_source(benchmark::State& state, int evaluations) {
-    PeerSource& p = peer_source();
+// Whether the source's expressions are there and muparser took them all;
+// otherwise the benchmark is skipped with the reason.
+bool peer_ready(benchmark::State& state, const PeerSource& p) {
     if (p.expressions.empty()) {
         state.SkipWithError("KARVEX_BENCH_SOURCE names no source with expression cards");
-        return;
+        return false;
     }
     if (!p.failure.empty()) {
         state.SkipWithError(("muparser refused " + p.failure).c_str());
-        return;
+        return false;
     }
+    return true;
+}
+
+// One iteration: SetExpr and the first Eval of the next expression in turn.
+void BM_muparser_compile(benchmark::State& state) {
+    PeerSource& p = peer_source();
+    if (!peer_ready(state, p)) return;
     std::size_t next = 0;
     for (auto _ : state) {
         p.parser.SetExpr(p.expressions[next]);
-        for (int e = 0; e < evaluations; ++e) benchmark::DoNotOptimize(p.parser.Eval());
+        benchmark::DoNotOptimize(p.parser.Eval());
         next = next + 1 == p.expressions.size() ? 0 : next + 1;
     }
     state.SetItemsProcessed(state.iterations());
 }
-
-void BM_muparser_compile(benchmark::State& state) { muparser_source(state, 1); }
 BENCHMARK(BM_muparser_compile);
 
-void BM_muparser_compile_eval_twice(benchmark::State& state) { muparser_source(state, 2); }
-BENCHMARK(BM_muparser_compile_eval_twice);
+// One iteration: an Eval of an expression compiled beforehand, the first
+// 256 of the source in turn, each in a parser of its own.
+void BM_muparser_evaluate(benchmark::State& state) {
+    PeerSource& p = peer_source();
+    if (!peer_ready(state, p)) return;
+    const std::size_t count = std::min<std::size_t>(256, p.expressions.size());
+    std::vector<mu::Parser> parsers(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        parsers[i].SetVarFactory(
+            [](const mu::char_type*, void* values) {
+                return &static_cast<std::deque<double>*>(values)->emplace_back(1.5);
+            },
+            &p.values);
+        parsers[i].SetExpr(p.expressions[i]);
+        parsers[i].Eval();  // compiled here
+    }
+    std::size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(parsers[next].Eval());
+        next = next + 1 == count ? 0 : next + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_muparser_evaluate);
 
 }  // namespace
 

@@ -358,7 +358,10 @@ def compile_bench(build, work):
 def peer_bench(build, work):
     """muparser against compile_statement on the statements of source (c)."""
     source = os.path.join(work, SOURCES["c"][0], "KARVEXQN.DAT")
-    figures = google_benchmark(os.path.join(build, "bench", "bench_peer"), source, 5)
+    # The repetitions of the benchmarks in a random order, so that a slow
+    # spell of the machine weighs alike on the two compilers.
+    figures = google_benchmark(os.path.join(build, "bench", "bench_peer"), source, 5,
+                               ["--benchmark_enable_random_interleaving=true"])
 
     def mean(name):
         if name not in figures:
@@ -367,12 +370,12 @@ def peer_bench(build, work):
 
     ours = mean("BM_compile_statement_source")
     peer = mean("BM_muparser_compile")
-    evaluation = mean("BM_muparser_compile_eval_twice") - peer
+    evaluation = mean("BM_muparser_evaluate")
     ratio = peer / ours
     print("Peer comparison on the statements of source (c), every one in turn (mean of 5 repetitions):")
     print(f"  compile_statement on the statements as written       {ours:9.1f} ns a statement")
     print(f"  muparser, SetExpr and first Eval (parse to bytecode) {peer:9.1f} ns a statement"
-          f"   (of which one evaluation about {evaluation:.0f} ns)")
+          f"   (of which the evaluation about {evaluation:.0f} ns)")
     print(f"  ratio muparser / compile_statement  {ratio:8.1f}   goal >= {TARGET_PEER_RATIO:.0f}   "
           f"{verdict(ratio >= TARGET_PEER_RATIO)}")
     return ratio >= TARGET_PEER_RATIO
