@@ -5,30 +5,23 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "expr/compile_statement.hpp"
 #include "library/records.hpp"
-#include "source/card.hpp"
+#include "statement_bench.hpp"
 
 namespace {
 
 using karvex::CompiledStatement;
-using karvex::Flow;
 using karvex::StatementText;
-
-// A reporter that drops every line: the benchmarked statements draw no
-// message, and a warning would only cost a virtual call here.
-class SilentReporter : public karvex::Reporter {
-public:
-    void write_note(std::string_view) override {}
-    void write_error(std::string_view) override { ++errors; }
-    int errors = 0;
-};
+using karvex::bench::padded;
+using karvex::bench::run_mix;
+using karvex::bench::run_source;
+using karvex::bench::SilentReporter;
+using karvex::bench::Statements;
 
 // Typical one-card statements (columns 8-79 of an expression card), most of
 // them written by `gen_source.py statements --seed 7`, the rest by hand.
@@ -65,45 +58,6 @@ constexpr std::array<std::string_view, 3> two_card_mix = {
     "METER**2) + CAPFLOW * 144 / 3600 - VISCOS**0.25 * LENGTH / AREA",
 };
 
-// Statement texts of 144 positions, as the card loop hands them, each with
-// its scan length.
-struct Statements {
-    std::vector<StatementText> texts;
-    std::vector<int> scan_lengths;
-};
-
-// A mix padded to its 144 positions, all scanned alike.
-template <std::size_t N>
-Statements padded(const std::array<std::string_view, N>& mix, int scan_length) {
-    Statements statements;
-    for (std::string_view s : mix) {
-        statements.texts.emplace_back(s);
-        statements.scan_lengths.push_back(scan_length);
-    }
-    return statements;
-}
-
-// One iteration compiles one statement, in turn: the time per iteration is
-// the time per statement, items per second are statements per second. The
-// statement text is refreshed first (a power overwrites its second "*");
-// that copy of 144 characters is part of the figure.
-void run_mix(benchmark::State& state, const Statements& statements) {
-    SilentReporter reporter;
-    CompiledStatement out;
-    StatementText text;
-    std::size_t next = 0;
-    for (auto _ : state) {
-        text = statements.texts[next];
-        Flow flow = karvex::compile_statement(text, statements.scan_lengths[next], out, reporter);
-        benchmark::DoNotOptimize(flow);
-        benchmark::DoNotOptimize(out.rpn_count);
-        benchmark::ClobberMemory();
-        next = next + 1 == statements.texts.size() ? 0 : next + 1;
-    }
-    if (reporter.errors != 0) state.SkipWithError("a statement did not compile");
-    state.SetItemsProcessed(state.iterations());
-}
-
 void BM_compile_statement_one_card(benchmark::State& state) {
     static const Statements statements = padded(one_card_mix, 72);
     run_mix(state, statements);
@@ -116,58 +70,9 @@ void BM_compile_statement_two_cards(benchmark::State& state) {
 }
 BENCHMARK(BM_compile_statement_two_cards);
 
-// The statements of a whole source, each distinct, as the card loop makes
-// them: an expression card's columns 8-80, with a continuation card's
-// columns 8-79 after position 72. Taken from the source file named by the
-// environment variable KARVEX_BENCH_SOURCE; none when it is not set.
-const Statements& source_statements() {
-    static const Statements statements = [] {
-        Statements out;
-        const char* path = std::getenv("KARVEX_BENCH_SOURCE");
-        if (path == nullptr) return out;
-        std::ifstream in(path);
-        std::string line;
-        StatementText text;
-        bool open = false;
-        int scan_length = 72;
-        auto close = [&] {
-            if (open) {
-                out.texts.push_back(text);
-                out.scan_lengths.push_back(scan_length);
-            }
-            open = false;
-        };
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            const char type = line.size() >= 6 ? line[5] : ' ';
-            if (type == 'E') {
-                close();
-                karvex::start_statement(text, karvex::Card(line));
-                scan_length = 72;
-                open = true;
-            } else if (type == 'F' && open) {
-                karvex::join_continuation(text, karvex::Card(line));
-                scan_length = 144;
-            } else {
-                close();
-            }
-        }
-        close();
-        return out;
-    }();
-    return statements;
-}
-
 // Every statement of a whole source in turn: too many distinct ones for the
 // branch predictor to learn, as in a real run.
-void BM_compile_statement_source(benchmark::State& state) {
-    const Statements& statements = source_statements();
-    if (statements.texts.empty()) {
-        state.SkipWithError("KARVEX_BENCH_SOURCE names no source with expression cards");
-        return;
-    }
-    run_mix(state, statements);
-}
+void BM_compile_statement_source(benchmark::State& state) { run_source(state); }
 BENCHMARK(BM_compile_statement_source);
 
 // ---- Record formatting ----
