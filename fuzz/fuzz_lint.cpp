@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "fuzz_check.hpp"
+#include "compiler/compiler_main.hpp"
+#include "io/file_layer.hpp"
 #include "karvex_lint/source_walk.hpp"
-#include "run/compiler_main.hpp"
-#include "run/file_layer.hpp"
 #include "support/recording.hpp"
 #include "support/temp_dir.hpp"
 

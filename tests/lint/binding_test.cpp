@@ -18,13 +18,12 @@ struct Row {
 };
 
 std::vector<BindingFinding> findings_of(const std::string& text) {
-    std::string statement = text;
-    statement.resize(144, ' ');
-    const std::string before = statement;
+    StatementText statement(text);
+    const StatementText before = statement;
     CompiledStatement compiled;
     karvex::test::RecordingReporter reporter;
-    EXPECT_EQ(compile_statement(statement, 144, compiled, reporter), Flow::go_on) << text;
-    return binding_findings(before, 144, compiled);
+    EXPECT_EQ(compile_statement(statement, statement_positions, compiled, reporter), Flow::go_on) << text;
+    return binding_findings(before, statement_positions, compiled);
 }
 
 TEST(Binding, WarnsExactlyWhereTheReadingsDiffer) {

@@ -13,12 +13,11 @@ namespace {
 
 using records::LibraryLayout;
 
-constexpr long first_number = 1000;
-constexpr long last_number = 9999;
-
 bool blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
-bool equation_number_or_none(long n) { return n == 0 || (n >= first_number && n <= last_number); }
+bool equation_number_or_none(long n) {
+    return n == 0 || (n >= records::first_equation_number && n <= records::last_equation_number);
+}
 
 class Checker {
 public:
@@ -41,7 +40,9 @@ private:
         for (long r = 1; r <= lib_.record_count(); ++r) {
             const std::string& rec = *lib_.record(r);
             if (!records::has_end_marker(rec))
-                add(r, "the end marker in columns 81-82 is \"" + columns(rec, 81, 82) + "\", not \": \"");
+                add(r, "the end marker in columns 81-82 is \"" +
+                           columns(rec, records::end_marker_column.first, records::end_marker_column.last()) +
+                           "\", not \": \"");
         }
         if (f.bad_record != 0) {
             std::string text = f.fault;
@@ -107,8 +108,8 @@ private:
                 valid = false;
                 continue;
             }
-            const bool decimal = code > decimal_code_base && code < integer_code_base;
-            const bool integer = code > integer_code_base && code < symbol_code_base;
+            const bool decimal = is_decimal_code(code);
+            const bool integer = is_integer_code(code);
             if (!decimal && !integer) continue;
             const std::string text = operand_text(code, eq);
             const bool has_point = text.find('.') != std::string::npos;
@@ -150,9 +151,8 @@ private:
     }
 
     std::string equation_of(long r) const {
-        const bool d = r <= layout_.l_header_offset;
-        const long number = d ? r + 998 : r - layout_.l_header_offset + 999;
-        return std::string(d ? "D" : "L") + std::to_string(number);
+        const records::EquationPlace place = records::equation_at_header_record(layout_, r);
+        return std::string(1, place.equation_class) + std::to_string(place.number);
     }
 
     void header_area() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "expr/compiled_statement.hpp"
+#include "expr/statement_text.hpp"
 
 namespace karvex::libtool {
 
@@ -40,10 +41,6 @@ struct Tree {
 // The tree of the RPN list. No value when an operation lacks its operands or
 // more than one value is left; `fault` then says at which code (place from 1).
 std::optional<Tree> build_tree(const CompiledStatement& body, std::string* fault = nullptr);
-
-// The source positions of an expression card and a continuation card.
-inline constexpr int card_positions = 72;
-inline constexpr int statement_positions = 144;
 
 struct Infix {
     std::string text;

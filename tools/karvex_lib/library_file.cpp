@@ -7,8 +7,6 @@ namespace karvex::libtool {
 namespace {
 
 constexpr std::size_t record_chars = static_cast<std::size_t>(records::record_width);
-constexpr long first_number = 1000;
-constexpr long last_number = 9999;
 
 // The length of the line that starts at `at`, up to its "\n" (a "\r" before
 // it not counted), and whether a "\n" was found.
@@ -21,7 +19,7 @@ std::size_t line_length(std::string_view bytes, std::size_t at, bool& ended) {
 }
 
 std::string not_framed(std::size_t length, bool ended) {
-    if (length != record_chars) return "the record is " + std::to_string(length) + " characters long, not 82";
+    if (length != record_chars) return "the record is " + std::to_string(length) + " characters long, not " + std::to_string(record_chars);
     if (!ended) return "the record has no line end";
     return "the record does not end with the line end of record 1";
 }
@@ -60,10 +58,10 @@ Framing frame_records(std::string_view bytes) {
     return out;
 }
 
-std::string trim_blanks(const std::string& text) {
+std::string trim_blanks(std::string_view text) {
     const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
 std::vector<std::string> split_lines(std::string_view bytes) {
@@ -91,7 +89,7 @@ std::optional<EquationId> parse_equation_id(std::string_view text) {
         if (digit < '0' || digit > '9') return std::nullopt;
         number = number * 10 + (digit - '0');
     }
-    if (number < first_number || number > last_number) return std::nullopt;
+    if (number < records::first_equation_number || number > records::last_equation_number) return std::nullopt;
     return EquationId{c, number};
 }
 
@@ -155,7 +153,7 @@ std::vector<Entry> Library::entries() const {
     if (!layout_) return out;
     for (char c : {'D', 'L'}) {
         const long highest = c == 'D' ? layout_->highest_d : layout_->highest_l;
-        for (long n = first_number; n <= highest && n <= last_number; ++n) {
+        for (long n = records::first_equation_number; n <= highest && n <= records::last_equation_number; ++n) {
             const EquationId id{c, n};
             out.push_back(read_entry(id, records::header_record_of(*layout_, c, n)));
         }

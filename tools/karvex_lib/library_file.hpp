@@ -29,7 +29,7 @@ Framing frame_records(std::string_view bytes);
 
 // A field's text without the blanks around it (a constant in the library
 // has one before it).
-std::string trim_blanks(const std::string& text);
+std::string trim_blanks(std::string_view text);
 
 // The lines of a text file (the directory copy), without "\n" or "\r\n".
 std::vector<std::string> split_lines(std::string_view bytes);

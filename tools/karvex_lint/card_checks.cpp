@@ -4,7 +4,6 @@
 #include <string>
 
 #include "source/card.hpp"
-#include "source/card_state.hpp"
 
 namespace karvex::lint {
 
@@ -41,11 +40,11 @@ bool control_is_silent(CardRole role, int column) {
     return false;
 }
 
-void check_control(std::string_view card, CardRole role, int name_last, std::vector<Finding>& out) {
+void check_control(const Card& card, CardRole role, int name_last, std::vector<Finding>& out) {
     int first = 0;
     int more = 0;
-    for (int c = 1; c <= card_columns && static_cast<std::size_t>(c) <= card.size(); ++c) {
-        if (!is_control(card[static_cast<std::size_t>(c - 1)]) || !control_is_silent(role, c)) continue;
+    for (int c = 1; c <= card_columns; ++c) {
+        if (!is_control(card.column(c)) || !control_is_silent(role, c)) continue;
         if (first == 0) {
             first = c;
         } else {
@@ -53,7 +52,7 @@ void check_control(std::string_view card, CardRole role, int name_last, std::vec
         }
     }
     if (first == 0) return;
-    std::string message = control_name(card[static_cast<std::size_t>(first - 1)]) + " in column " +
+    std::string message = control_name(card.column(first)) + " in column " +
                           std::to_string(first) + " is kept as it is";
     if (role == CardRole::header && first >= text_column && first <= name_last) {
         message += ": it goes into the library as part of the equation name";
@@ -74,13 +73,13 @@ bool text_past_card(std::string_view line) {
 }
 
 void check_card(std::string_view line, CardRole role, int name_last, std::vector<Finding>& out) {
-    const std::string_view card = line.substr(0, static_cast<std::size_t>(card_columns));
+    const Card card(line);
     if (text_past_card(line)) {
         out.push_back({WarningKind::columns, card_columns + 1,
                        "text past column 80 is dropped: a card has 80 columns"});
     }
     if ((role == CardRole::expression || role == CardRole::continuation) &&
-        card_column(card, card_columns) != ' ') {
+        card.column(card_columns) != ' ') {
         out.push_back({WarningKind::columns, card_columns,
                        "column 80 is not part of the expression: the expression compiler reads columns 8-79"});
     }

@@ -5,24 +5,18 @@
 #include <cctype>
 #include <string>
 
-#include "source/card.hpp"
-#include "source/card_state.hpp"
 #include "text/fixed.hpp"
 
 namespace karvex::lint {
 
 namespace {
 
-constexpr int name_width = 24;
-constexpr int value_width = 8;
-constexpr int keyword_width = 4;  // "MIN=", "MAX="
-
 bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 
 // The first column from `first` to `last` that is not a blank, or 0.
-int first_text(std::string_view card, int first, int last) {
+int first_text(const Card& card, int first, int last) {
     for (int c = first; c <= last; ++c) {
-        if (card_column(card, c) != ' ') return c;
+        if (card.column(c) != ' ') return c;
     }
     return 0;
 }
@@ -31,27 +25,25 @@ std::string quoted_kept(std::string_view field) { return "\"" + trim_right(field
 
 // Text between column 31 and the first keyword: the name the compiler keeps
 // is columns 8-31.
-void check_name(std::string_view card, const HeaderState& header, std::vector<Finding>& out) {
-    const HeaderColumns& k = header.columns;
+void check_name(const Card& card, const HeaderFields& fields, const HeaderColumns& k, std::vector<Finding>& out) {
     const int first_keyword = std::min({k.unit, k.minimum, k.maximum});
     const int dropped_last = first_keyword < card_columns ? first_keyword - 1 : card_columns;
-    const int name_end = text_column + name_width - 1;
-    if (header.columns.name_last != name_end) return;
-    if (int c = first_text(card, name_end + 1, dropped_last); c > 0) {
+    if (k.name_last != name_last_column) return;
+    if (int c = first_text(card, name_last_column + 1, dropped_last); c > 0) {
         out.push_back({WarningKind::truncated, c,
                        "the name is longer than 24 characters: the compiler keeps " +
-                           quoted_kept(header.fields.name)});
+                           quoted_kept(fields.name)});
     }
 }
 
 // A value of "MIN=" or "MAX=" at `keyword` that filled its 8 columns: a
 // character after them is dropped.
-void check_value(std::string_view card, std::string_view keyword_text, int keyword, std::string_view kept,
+void check_value(const Card& card, std::string_view keyword_text, int keyword, std::string_view kept,
                  std::vector<Finding>& out) {
     if (keyword >= card_columns) return;
-    if (kept.size() != static_cast<std::size_t>(value_width) || kept.find(' ') != std::string_view::npos) return;
-    const int after = keyword + keyword_width + value_width;
-    if (after > card_columns || card_column(card, after) == ' ') return;
+    if (kept.find(' ') != std::string_view::npos) return;
+    const int after = keyword + value_keyword_width + value_width;
+    if (after > card_columns || card.column(after) == ' ') return;
     out.push_back({WarningKind::truncated, after,
                    std::string(keyword_text) + " value longer than 8 characters: the compiler keeps " +
                        quoted_kept(kept)});
@@ -59,9 +51,9 @@ void check_value(std::string_view card, std::string_view keyword_text, int keywo
 
 // Each keyword written with some letter in lower case where the card has no
 // upper-case keyword: standing as a word of its own (no letter joined to it).
-void check_case(std::string_view card, std::vector<Finding>& out) {
+void check_case(const Card& card, std::vector<Finding>& out) {
     static constexpr std::array<std::string_view, 4> keywords{"METRIC", "I-P", "MIN=", "MAX="};
-    const std::string_view text = card.substr(0, std::min<std::size_t>(card.size(), card_columns));
+    const std::string_view text = card.view();
     // A keyword not in upper case holds a lower-case letter: most cards have none.
     if (std::none_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return;
     for (std::string_view keyword : keywords) {
@@ -85,14 +77,14 @@ void check_case(std::string_view card, std::vector<Finding>& out) {
 
 }  // namespace
 
-void check_header(std::string_view card, const HeaderState& header, bool min_refused, bool max_refused,
-                  std::vector<Finding>& out) {
-    check_name(card, header, out);
-    if (!min_refused && header.fields.min_flag == 'Y') {
-        check_value(card, "MIN=", header.columns.minimum, header.fields.min_text, out);
+void check_header(const Card& card, const HeaderFields& fields, const HeaderColumns& columns, bool min_refused,
+                  bool max_refused, std::vector<Finding>& out) {
+    check_name(card, fields, columns, out);
+    if (!min_refused && fields.min_flag == 'Y') {
+        check_value(card, "MIN=", columns.minimum, fields.min_text, out);
     }
-    if (!max_refused && (header.fields.max_flag == 'Y' || header.fields.max_flag == 'S')) {
-        check_value(card, "MAX=", header.columns.maximum, header.fields.max_text, out);
+    if (!max_refused && (fields.max_flag == 'Y' || fields.max_flag == 'S')) {
+        check_value(card, "MAX=", columns.maximum, fields.max_text, out);
     }
     check_case(card, out);
 }

@@ -7,14 +7,17 @@
 #include <vector>
 
 #include "karvex_lint/diagnostic.hpp"
-#include "source/header_state.hpp"
+#include "library/records.hpp"
+#include "source/card.hpp"
+#include "source/header_card.hpp"
 
 namespace karvex::lint {
 
 // The truncated and case warnings of a header card the header card parser
-// has accepted into `header`. `min_refused` and `max_refused` tell that it
-// reported an error on that value.
-void check_header(std::string_view card, const HeaderState& header, bool min_refused, bool max_refused,
-                  std::vector<Finding>& out);
+// has accepted into `fields`, its fields standing at `columns`.
+// `min_refused` and `max_refused` tell that it reported an error on that
+// value.
+void check_header(const Card& card, const HeaderFields& fields, const HeaderColumns& columns, bool min_refused,
+                  bool max_refused, std::vector<Finding>& out);
 
 }  // namespace karvex::lint

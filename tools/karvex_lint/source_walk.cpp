@@ -1,5 +1,6 @@
 #include "karvex_lint/source_walk.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -9,13 +10,15 @@
 #include "karvex_lint/card_checks.hpp"
 #include "karvex_lint/header_checks.hpp"
 #include "karvex_lint/suggest.hpp"
-#include "library/emission_checks.hpp"
-#include "run/file_layer.hpp"
-#include "run/reporter.hpp"
+#include "io/file_layer.hpp"
+#include "io/reporter.hpp"
+#include "library/emit_equation.hpp"
+#include "library/number_book.hpp"
+#include "library/records.hpp"
 #include "source/card.hpp"
+#include "source/card_rules.hpp"
 #include "source/card_state.hpp"
 #include "source/header_card.hpp"
-#include "source/header_state.hpp"
 #include "text/fixed.hpp"
 
 namespace karvex::lint {
@@ -63,12 +66,10 @@ struct SeenCard {
 
 // The column after the last character of the card that is not a blank, in
 // columns 8-80: where a missing keyword would go.
-int after_text(std::string_view card) {
-    int last = 0;
-    for (int c = 1; c <= card_columns; ++c) {
-        if (card_column(card, c) != ' ') last = c;
-    }
-    return std::min(std::max(last + 1, text_column), card_columns);
+int after_text(const Card& card) {
+    const std::size_t last = card.view().find_last_not_of(' ');
+    const int after = last == std::string_view::npos ? 1 : static_cast<int>(last) + 2;
+    return std::min(std::max(after, text_column), card_columns);
 }
 
 class Walk {
@@ -98,7 +99,8 @@ private:
 
     // The compiler's state for the road of one source.
     CardState cs_;
-    HeaderState header_;
+    EquationHeader header_;
+    HeaderColumns columns_;  // of the last header card accepted
     NumberBook numbers_;
     CompiledStatement statement_;
     long body_offset_ = 1;
@@ -110,11 +112,11 @@ private:
     SeenCard expression_card_;
     SeenCard continuation_card_;
     int expressions_of_header_ = 0;
-    std::string statement_before_;  // the statement as the cards made it
+    StatementText statement_before_;  // the statement as the cards made it
 
     // The line of the latest header card of each number and class.
-    std::array<long, highest_equation_number + 1> d_lines_{};
-    std::array<long, highest_equation_number + 1> l_lines_{};
+    std::array<long, records::last_equation_number + 1> d_lines_{};
+    std::array<long, records::last_equation_number + 1> l_lines_{};
 
     // ---- Reporting ----
 
@@ -153,14 +155,14 @@ private:
 
     // ---- Reading ----
 
-    SeenCard current() const { return SeenCard{line_number_, cs_.card}; }
+    SeenCard current() const { return SeenCard{line_number_, cs_.card.str()}; }
 
     Read read_card() {
         int code = 0;
         switch (files_.read_line(source_unit, cs_.line, code)) {
         case ReadResult::ok:
             ++line_number_;
-            pad_into(cs_.card, cs_.line, card_columns);
+            cs_.card = cs_.line;
             return Read::card;
         case ReadResult::end:
             return Read::end;
@@ -182,8 +184,7 @@ private:
     // checked from the next header card on, as if that equation came first.
     void stop() {
         resyncing_ = true;
-        cs_.saved_id.assign(static_cast<std::size_t>(type_column), ' ');
-        cs_.statement_pending = false;
+        cs_.saved_id.blank();
     }
 
     // ---- The road ----
@@ -195,23 +196,25 @@ private:
                 const Read r = read_card();
                 if (r == Read::failed) return;
                 if (r == Read::end) return end_of_input();
-                if (card_column(cs_.card, 1) == '*') continue;
+                if (cs_.card.column(1) == '*') continue;
             }
             held = false;
             if (resyncing_) {
-                if (card_column(cs_.card, 1) == '*' || card_column(cs_.card, type_column) != 'D') continue;
+                if (cs_.card.column(1) == '*' || cs_.card.column(type_column) != 'D') continue;
                 resyncing_ = false;
             }
-            switch (card_column(cs_.card, type_column)) {
+            switch (cs_.card.column(type_column)) {
             case 'D':
                 header_card();
                 break;
-            case 'E':
-                if (!expression_card(held)) return;
-                if (cs_.input_ended) return end_of_input();
+            case 'E': {
+                bool input_ended = false;
+                if (!expression_card(held, input_ended)) return;
+                if (input_ended) return end_of_input();
                 // A comment card that ended the statement is skipped.
-                if (held && card_column(cs_.card, 1) == '*') held = false;
+                if (held && cs_.card.column(1) == '*') held = false;
                 break;
+            }
             default:
                 undecodable_card();
                 break;
@@ -229,9 +232,8 @@ private:
     }
 
     void end_of_input() {
-        if (!awaits_equation(cs_.saved_id)) return;
         log_.messages.clear();
-        report_missing_equation(log_, cs_.saved_id);
+        end_of_source(cs_, log_);
         for (const Message& m : log_.messages) {
             emit(Severity::error, kind_name(ErrorKind::card), header_card_, 1, trimmed(m.line));
         }
@@ -241,7 +243,7 @@ private:
 
     // Where a message of the header card parser points on the card.
     int header_column(std::string_view line) const {
-        const HeaderColumns& k = header_.columns;
+        const HeaderColumns& k = columns_;
         if (starts_with(line, number_error_text) || starts_with(line, undecodable_text)) return 2;
         if (starts_with(line, unit_missing_text)) return after_text(cs_.card);
         if (starts_with(line, minimum_on_line_equation_text)) return k.minimum;
@@ -253,7 +255,7 @@ private:
     void header_card() {
         const SeenCard here = current();
         log_.messages.clear();
-        const Flow flow = parse_header_card(cs_.card, cs_.saved_id, header_, numbers_, log_);
+        const Flow flow = accept_header_card(cs_, header_, numbers_, log_, &columns_);
         const int stopping = flow == Flow::run_stop ? last_error() : -1;
         bool min_refused = false;
         bool max_refused = false;
@@ -280,9 +282,9 @@ private:
         ++result_.counts.equations;
         header_card_ = here;
         expressions_of_header_ = 0;
-        check_card(CardRole::header, here, header_.columns.name_last);
+        check_card(CardRole::header, here, columns_.name_last);
         std::vector<Finding> findings;
-        check_header(cs_.card, header_, min_refused, max_refused, findings);
+        check_header(cs_.card, header_.fields, columns_, min_refused, max_refused, findings);
         warn_all(findings, here);
         check_duplicate_header(here);
     }
@@ -305,11 +307,12 @@ private:
 
     // ---- Expression and continuation cards ----
 
-    // False when the source could not be read on.
-    bool expression_card(bool& held) {
+    // False when the source could not be read on; `input_ended` when the
+    // source ended after the statement.
+    bool expression_card(bool& held, bool& input_ended) {
         const SeenCard here = current();
         log_.messages.clear();
-        if (accept_expression(cs_, header_.seen, log_) == Flow::run_stop) {
+        if (accept_expression_card(cs_, log_) == Flow::run_stop) {
             check_card(CardRole::expression, here);
             report_card_stop(here, 1);
             stop();
@@ -324,22 +327,21 @@ private:
         }
         expression_card_ = here;
         continuation_card_ = SeenCard{};
-        cs_.input_ended = false;
         for (;;) {
             const Read r = read_card();
             if (r == Read::failed) return false;
             if (r == Read::end) {
-                cs_.input_ended = true;
+                input_ended = true;
                 break;
             }
-            if (card_column(cs_.card, type_column) != 'F') {
+            if (cs_.card.column(type_column) != 'F') {
                 held = true;
                 break;
             }
             const SeenCard card = current();
             log_.messages.clear();
             check_card(CardRole::continuation, card);
-            if (accept_continuation(cs_, log_) == Flow::run_stop) {
+            if (accept_continuation_card(cs_, log_) == Flow::run_stop) {
                 const bool second = starts_with(log_.messages.back().line, second_continuation_text);
                 report_card_stop(card, second ? type_column : 1);
                 stop();
@@ -361,23 +363,20 @@ private:
     // The card and column of statement position p (from 1): columns 8-79 of
     // the expression card, then of the continuation card.
     std::pair<const SeenCard*, int> locate(int p) const {
-        if (p <= short_scan || continuation_card_.line == 0) {
+        if (p <= card_positions || continuation_card_.line == 0) {
             return {&expression_card_, std::min(p + text_column - 1, card_columns)};
         }
-        return {&continuation_card_, p - short_scan + text_column - 1};
+        return {&continuation_card_, p - card_positions + text_column - 1};
     }
 
     // A message about the whole statement points at its last character.
     int last_position() const {
-        const int end = std::min<int>(cs_.scan_length, static_cast<int>(statement_before_.size()));
-        for (int p = end; p >= 1; --p) {
-            if (statement_before_[static_cast<std::size_t>(p - 1)] != ' ') return p;
-        }
-        return 1;
+        const std::size_t end = static_cast<std::size_t>(std::clamp(cs_.scan_length, 0, statement_positions));
+        const std::size_t last = statement_before_.view().substr(0, end).find_last_not_of(' ');
+        return last == std::string_view::npos ? 1 : static_cast<int>(last) + 1;
     }
 
     void compile() {
-        cs_.statement_pending = false;
         statement_before_ = cs_.statement;
         log_.messages.clear();
         Flow flow = compile_statement_fully(cs_.statement, cs_.scan_length, statement_, log_);
@@ -399,7 +398,7 @@ private:
                  trimmed(m.line), static_cast<int>(i) == stopping);
         }
         if (flow == Flow::run_stop) return stop();
-        body_offset_ += body_record_count(statement_);
+        body_offset_ += records::body_record_lines(statement_.constant_count, statement_.rpn_count);
         if (!options_.wants(WarningKind::binding)) return;
         for (const BindingFinding& f : binding_findings(statement_before_, cs_.scan_length, statement_)) {
             const auto [card, column] = locate(f.position);

@@ -7,8 +7,8 @@
 #include "karvex_lint/command_line.hpp"
 #include "karvex_lint/output.hpp"
 #include "karvex_lint/source_walk.hpp"
-#include "run/file_layer.hpp"
-#include "run/units.hpp"
+#include "io/file_layer.hpp"
+#include "io/units.hpp"
 
 namespace karvex::lint {
 
