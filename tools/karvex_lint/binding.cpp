@@ -6,14 +6,13 @@
 #include <optional>
 #include <utility>
 
+#include "expr/operators.hpp"
+#include "expr/statement_text.hpp"
 #include "expr/token_codes.hpp"
-#include "text/fixed.hpp"
 
 namespace karvex::lint {
 
 namespace {
-
-constexpr std::size_t statement_positions = 144;
 
 // ---- The statement's tokens ----
 
@@ -42,7 +41,7 @@ bool word_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
 // followed at once by "*" is a power (its look-ahead may read past the scan
 // length). No value for a character the compiler would refuse.
 std::optional<std::vector<Token>> tokenize(std::string_view statement, int scan_length) {
-    const std::size_t size = std::min(statement.size(), statement_positions);
+    const std::size_t size = std::min(statement.size(), static_cast<std::size_t>(statement_positions));
     const std::size_t end = std::min(static_cast<std::size_t>(std::max(scan_length, 0)), size);
     std::vector<Token> tokens;
     tokens.reserve(end);
@@ -56,12 +55,15 @@ std::optional<std::vector<Token>> tokenize(std::string_view statement, int scan_
                 if (statement[i] != ' ') t.text += statement[i];
             }
             tokens.push_back(std::move(t));
-        } else if (c == '*' || c == '/' || c == '+' || c == '-') {
-            const bool power = c == '*' && i + 1 < size && statement[i + 1] == '*';
-            tokens.push_back({TokenType::operator_char, power ? "**" : std::string(1, c), static_cast<int>(i)});
-            i += power ? 2 : 1;
-        } else if (c == '(' || c == ')' || c == ':') {
-            const TokenType type = c == '(' ? TokenType::open : c == ')' ? TokenType::close : TokenType::colon;
+        } else if (binary_code_of(c) != 0) {
+            const bool power = c == power_character && i + 1 < size && statement[i + 1] == power_character;
+            const std::string_view text = power ? binary_operator(code_power).text : statement.substr(i, 1);
+            tokens.push_back({TokenType::operator_char, std::string(text), static_cast<int>(i)});
+            i += text.size();
+        } else if (c == open_parenthesis || c == close_parenthesis || c == fluid_mark) {
+            const TokenType type = c == open_parenthesis    ? TokenType::open
+                                   : c == close_parenthesis ? TokenType::close
+                                                            : TokenType::colon;
             tokens.push_back({type, std::string(1, c), static_cast<int>(i)});
             ++i;
         } else {
@@ -111,14 +113,12 @@ std::optional<std::vector<Item>> items_of(const std::vector<Token>& tokens) {
             break;
         }
         case TokenType::operator_char: {
-            const char c = t.text[0];
-            if (t.text == "**") {
+            if (t.text == binary_operator(code_power).text) {
                 items.push_back({ItemType::binary, code_power, at});
-            } else if (c == '-' && !after_operand) {
-                items.push_back({ItemType::sign, code_unary_minus, at});
+            } else if (t.text == unary_minus.text && !after_operand) {
+                items.push_back({ItemType::sign, unary_minus.code, at});
             } else {
-                const int code = c == '*' ? code_multiply : c == '/' ? code_divide : c == '+' ? code_add : code_subtract;
-                items.push_back({ItemType::binary, code, at});
+                items.push_back({ItemType::binary, binary_code_of(t.text[0]), at});
             }
             after_operand = false;
             break;
@@ -508,9 +508,9 @@ void write_reading(const Statement& s, const Tree& t, int n, std::string& out);
 void write_operand(const Statement& s, const Tree& t, int n, std::string& out) {
     const ItemType type = s.item(t.nodes[static_cast<std::size_t>(n)].item).type;
     if (type == ItemType::operand || type == ItemType::function) return write_reading(s, t, n, out);
-    out += '(';
+    out += open_parenthesis;
     write_reading(s, t, n, out);
-    out += ')';
+    out += close_parenthesis;
 }
 
 void write_reading(const Statement& s, const Tree& t, int n, std::string& out) {
@@ -521,17 +521,17 @@ void write_reading(const Statement& s, const Tree& t, int n, std::string& out) {
         out += text;
         return;
     case ItemType::sign:
-        out += '-';
+        out += unary_minus.text;
         return write_operand(s, t, node.right, out);
     case ItemType::function:
         out += text;
-        out += '(';
+        out += open_parenthesis;
         write_reading(s, t, node.right, out);
-        out += ')';
+        out += close_parenthesis;
         return;
     case ItemType::fluid:
         out += text;
-        out += ':';
+        out += fluid_mark;
         return write_operand(s, t, node.right, out);
     case ItemType::binary:
         break;
