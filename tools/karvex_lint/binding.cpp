@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <utility>
 
 #include "expr/operators.hpp"
@@ -20,8 +20,9 @@ enum class TokenType { word, operator_char, open, close, colon };
 
 struct Token {
     TokenType type;
-    std::string text;  // a word without the blanks inside it; "**" for a power
-    int position;      // of its first character, from 0
+    int position;   // of its first character, from 0
+    int text_at;    // its text in Statement::chars: a word without the blanks
+    int text_size;  // inside it, "**" for a power
 };
 
 // What a token is to the conversion: an item of the compiled expression.
@@ -34,43 +35,68 @@ struct Item {
     int token;      // its place in the token list
 };
 
+// The statement as the readers see it. Its storage is kept from one
+// statement to the next.
+struct Statement {
+    std::string chars;  // the tokens' texts, one after another
+    std::vector<Token> tokens;
+    std::vector<Item> items;
+    // The compiler's code of each operand item, the same for the same text:
+    // set as the code list is read back.
+    std::vector<int> operand_codes;
+    // The item at each token, -1 for a parenthesis or the ":" of a prefix.
+    std::vector<int> item_at_token;
+    std::string_view text(const Token& t) const {
+        return std::string_view(chars).substr(static_cast<std::size_t>(t.text_at), static_cast<std::size_t>(t.text_size));
+    }
+    const Token& token_of(int item) const { return tokens[static_cast<std::size_t>(items[static_cast<std::size_t>(item)].token)]; }
+    std::string_view text_of(int item) const { return text(token_of(item)); }
+    const Item& item(int i) const { return items[static_cast<std::size_t>(i)]; }
+};
+
 bool word_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'; }
 
 // Splits the scanned positions into tokens as the expression compiler reads
 // them: blanks are passed over, also inside a name or number, and a "*"
 // followed at once by "*" is a power (its look-ahead may read past the scan
-// length). No value for a character the compiler would refuse.
-std::optional<std::vector<Token>> tokenize(std::string_view statement, int scan_length) {
+// length). False for a character the compiler would refuse.
+bool tokenize(std::string_view statement, int scan_length, Statement& s) {
     const std::size_t size = std::min(statement.size(), static_cast<std::size_t>(statement_positions));
     const std::size_t end = std::min(static_cast<std::size_t>(std::max(scan_length, 0)), size);
-    std::vector<Token> tokens;
-    tokens.reserve(end);
+    s.chars.clear();
+    s.tokens.clear();
+    auto add = [&s](TokenType type, std::size_t position, std::string_view text) {
+        s.tokens.push_back({type, static_cast<int>(position), static_cast<int>(s.chars.size()),
+                            static_cast<int>(text.size())});
+        s.chars += text;
+    };
     for (std::size_t i = 0; i < end;) {
         const char c = statement[i];
         if (c == ' ') {
             ++i;
         } else if (word_char(c)) {
-            Token t{TokenType::word, "", static_cast<int>(i)};
+            Token t{TokenType::word, static_cast<int>(i), static_cast<int>(s.chars.size()), 0};
             for (; i < end && (word_char(statement[i]) || statement[i] == ' '); ++i) {
-                if (statement[i] != ' ') t.text += statement[i];
+                if (statement[i] != ' ') s.chars += statement[i];
             }
-            tokens.push_back(std::move(t));
+            t.text_size = static_cast<int>(s.chars.size()) - t.text_at;
+            s.tokens.push_back(t);
         } else if (binary_code_of(c) != 0) {
             const bool power = c == power_character && i + 1 < size && statement[i + 1] == power_character;
             const std::string_view text = power ? binary_operator(code_power).text : statement.substr(i, 1);
-            tokens.push_back({TokenType::operator_char, std::string(text), static_cast<int>(i)});
+            add(TokenType::operator_char, i, text);
             i += text.size();
         } else if (c == open_parenthesis || c == close_parenthesis || c == fluid_mark) {
             const TokenType type = c == open_parenthesis    ? TokenType::open
                                    : c == close_parenthesis ? TokenType::close
                                                             : TokenType::colon;
-            tokens.push_back({type, std::string(1, c), static_cast<int>(i)});
+            add(type, i, statement.substr(i, 1));
             ++i;
         } else {
-            return std::nullopt;
+            return false;
         }
     }
-    return tokens;
+    return true;
 }
 
 int place_in(std::string_view name, const std::string_view* table, std::size_t count) {
@@ -83,26 +109,29 @@ int place_in(std::string_view name, const std::string_view* table, std::size_t c
 // The items of the tokens: a name before an operator character may be a
 // function, before ":" a fluid prefix; "-" is a sign unless an operand or
 // ")" stands before it.
-std::optional<std::vector<Item>> items_of(const std::vector<Token>& tokens) {
-    std::vector<Item> items;
+bool items_of(Statement& s) {
+    const std::vector<Token>& tokens = s.tokens;
+    std::vector<Item>& items = s.items;
+    items.clear();
     bool after_operand = false;
     for (std::size_t k = 0; k < tokens.size(); ++k) {
         const Token& t = tokens[k];
+        const std::string_view text = s.text(t);
         const int at = static_cast<int>(k);
         const TokenType next = k + 1 < tokens.size() ? tokens[k + 1].type : TokenType::word;
         const bool next_is_operator =
             k + 1 < tokens.size() && (next == TokenType::operator_char || next == TokenType::open || next == TokenType::close);
         switch (t.type) {
         case TokenType::word: {
-            const int f = t.text.size() <= static_cast<std::size_t>(max_function_name)
-                              ? place_in(t.text, function_table.data(), function_table.size())
+            const int f = text.size() <= static_cast<std::size_t>(max_function_name)
+                              ? place_in(text, function_table.data(), function_table.size())
                               : 0;
             if (next_is_operator && f > 0) {
                 items.push_back({ItemType::function, function_code_base + f, at});
                 after_operand = false;
             } else if (k + 1 < tokens.size() && next == TokenType::colon) {
-                const int fluid = place_in(t.text, fluid_table.data(), fluid_table.size());
-                if (fluid == 0) return std::nullopt;
+                const int fluid = place_in(text, fluid_table.data(), fluid_table.size());
+                if (fluid == 0) return false;
                 items.push_back({ItemType::fluid, fluid, at});
                 ++k;  // the ":"
                 after_operand = false;
@@ -113,12 +142,12 @@ std::optional<std::vector<Item>> items_of(const std::vector<Token>& tokens) {
             break;
         }
         case TokenType::operator_char: {
-            if (t.text == binary_operator(code_power).text) {
+            if (text == binary_operator(code_power).text) {
                 items.push_back({ItemType::binary, code_power, at});
-            } else if (t.text == unary_minus.text && !after_operand) {
+            } else if (text == unary_minus.text && !after_operand) {
                 items.push_back({ItemType::sign, unary_minus.code, at});
             } else {
-                items.push_back({ItemType::binary, binary_code_of(t.text[0]), at});
+                items.push_back({ItemType::binary, binary_code_of(text[0]), at});
             }
             after_operand = false;
             break;
@@ -130,10 +159,14 @@ std::optional<std::vector<Item>> items_of(const std::vector<Token>& tokens) {
             after_operand = true;
             break;
         case TokenType::colon:
-            return std::nullopt;
+            return false;
         }
     }
-    return items;
+    s.item_at_token.assign(tokens.size(), -1);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        s.item_at_token[static_cast<std::size_t>(items[i].token)] = static_cast<int>(i);
+    }
+    return true;
 }
 
 // ---- Trees over the items ----
@@ -144,23 +177,19 @@ struct Node {
     int right = -1;
 };
 
+// Every node is added after the nodes below it, so each operand of node n
+// is a node before n.
 struct Tree {
     std::vector<Node> nodes;
     int root = -1;
+    void clear() {
+        nodes.clear();
+        root = -1;
+    }
     int add(Node n) {
         nodes.push_back(n);
         return static_cast<int>(nodes.size()) - 1;
     }
-};
-
-struct Statement {
-    std::vector<Token> tokens;
-    std::vector<Item> items;
-    // The compiler's code of each operand item, the same for the same text:
-    // set as the code list is read back.
-    std::vector<int> operand_codes;
-    const Token& token_of(int item) const { return tokens[static_cast<std::size_t>(items[static_cast<std::size_t>(item)].token)]; }
-    const Item& item(int i) const { return items[static_cast<std::size_t>(i)]; }
 };
 
 // Whether `text` is the operand the compiler stored for an operand code:
@@ -188,46 +217,49 @@ bool is_operand_text(std::string_view text, int code, const CompiledStatement& c
 // operator between its operands) are the statement's items exactly.
 class CompiledReader {
 public:
-    CompiledReader(Statement& s, const CompiledStatement& c) : s_(s), c_(c) {
+    // `stack` and `codes` are room for the reader's work.
+    CompiledReader(Statement& s, const CompiledStatement& c, Tree& tree, std::vector<int>& stack,
+                   std::vector<int>& codes)
+        : s_(s), c_(c), tree_(tree), stack_(stack), codes_(codes) {
         s_.operand_codes.assign(s_.items.size(), 0);
+        tree_.clear();
+        stack_.clear();
+        codes_.clear();
     }
 
-    std::optional<Tree> read() {
-        std::vector<int> stack;
-        std::vector<int> codes;
-        tree_.nodes.reserve(static_cast<std::size_t>(c_.rpn_count));
-        codes.reserve(static_cast<std::size_t>(c_.rpn_count));
+    bool read() {
+        std::vector<int>& stack = stack_;
+        std::vector<int>& codes = codes_;
         for (int i = 0; i < c_.rpn_count; ++i) {
             const int code = c_.rpn_list[static_cast<std::size_t>(i)];
             Node n{-1};
             if (is_binary_code(code)) {
-                if (stack.size() < 2) return std::nullopt;
+                if (stack.size() < 2) return false;
                 n.right = stack.back();
                 stack.pop_back();
                 n.left = stack.back();
                 stack.pop_back();
             } else if (is_unary_code(code)) {
-                if (stack.empty()) return std::nullopt;
+                if (stack.empty()) return false;
                 n.right = stack.back();
                 stack.pop_back();
             } else if (!is_operand_code(code)) {
-                return std::nullopt;
+                return false;
             }
             codes.push_back(code);
             stack.push_back(tree_.add(n));
         }
-        if (stack.size() != 1) return std::nullopt;
+        if (stack.size() != 1) return false;
         tree_.root = stack.back();
-        codes_ = std::move(codes);
-        if (!place(tree_.root) || next_ != static_cast<int>(s_.items.size())) return std::nullopt;
-        return tree_;
+        return place(tree_.root) && next_ == static_cast<int>(s_.items.size());
     }
 
 private:
     Statement& s_;
     const CompiledStatement& c_;
-    Tree tree_;
-    std::vector<int> codes_;  // per node
+    Tree& tree_;
+    std::vector<int>& stack_;
+    std::vector<int>& codes_;  // per node
     int next_ = 0;
 
     // Gives the next item of the text to node n, when it is the item the
@@ -238,7 +270,7 @@ private:
         const int code = codes_[static_cast<std::size_t>(n)];
         bool fits = false;
         if (is_operand_code(code)) {
-            fits = item.type == ItemType::operand && is_operand_text(s_.token_of(next_).text, code, c_);
+            fits = item.type == ItemType::operand && is_operand_text(s_.text_of(next_), code, c_);
             if (fits) s_.operand_codes[static_cast<std::size_t>(next_)] = code;
         } else {
             fits = item.type != ItemType::operand && item.code == code;
@@ -262,30 +294,24 @@ private:
 // fluid prefix of the rest of its parenthesis.
 class ConventionalReader {
 public:
-    explicit ConventionalReader(const Statement& s) : s_(s), item_at_token_(s.tokens.size(), -1) {
-        tree_.nodes.reserve(s.items.size());
-        for (std::size_t i = 0; i < s.items.size(); ++i) {
-            item_at_token_[static_cast<std::size_t>(s.items[i].token)] = static_cast<int>(i);
-        }
-    }
+    ConventionalReader(const Statement& s, Tree& tree) : s_(s), tree_(tree) { tree_.clear(); }
 
-    std::optional<Tree> read() {
+    bool read() {
         const int root = sum();
-        if (root < 0 || at_ != s_.tokens.size()) return std::nullopt;
+        if (root < 0 || at_ != s_.tokens.size()) return false;
         tree_.root = root;
-        return tree_;
+        return true;
     }
 
 private:
     const Statement& s_;
-    std::vector<int> item_at_token_;
+    Tree& tree_;
     std::size_t at_ = 0;
-    Tree tree_;
 
     // The item at the current token, or -1 (a parenthesis, the end).
     int peek_item() const {
         if (at_ >= s_.tokens.size()) return -1;
-        return item_at_token_[at_];
+        return s_.item_at_token[at_];
     }
     bool peek_type(TokenType type) const { return at_ < s_.tokens.size() && s_.tokens[at_].type == type; }
     bool peek_binary(int code_a, int code_b) const {
@@ -379,30 +405,32 @@ private:
 // of a, then that of b shifted past it), so no list is ever built; a sum of
 // more than one term inside a product, a power, a function and a fluid
 // prefix are single factors, hashed from what they hold.
+struct Form {
+    // The list of signed terms: its hash, and term_base to its length.
+    std::uint64_t terms = 0, terms_shift = 1;
+    int term_count = 0;
+    // When the list is one term: its sign and its list of factors.
+    int sign = 1;
+    std::uint64_t factors = 0, factors_shift = 1;
+};
+
 class NormalForm {
 public:
-    NormalForm(const Statement& s, const Tree& t) : s_(s), t_(t), forms_(t.nodes.size()) {}
+    // The forms of every node of `t` into `forms`, in the order of the
+    // nodes: those below a node are made before it.
+    NormalForm(const Statement& s, const Tree& t, std::vector<Form>& forms) : forms_(forms) {
+        forms_.resize(t.nodes.size());
+        for (std::size_t n = 0; n < t.nodes.size(); ++n) forms_[n] = made(s, t.nodes[n]);
+    }
 
     // The form of node n, as one number; equal readings give equal numbers.
-    std::uint64_t of(int n) { return as_factor(form(n)); }
+    std::uint64_t of(int n) const { return as_factor(form(n)); }
 
 private:
     static constexpr std::uint64_t term_base = 0x9e3779b97f4a7c15ULL;    // odd: a shift in the list of terms
     static constexpr std::uint64_t factor_base = 0xc2b2ae3d27d4eb4fULL;  // odd: a shift in the list of factors
 
-    struct Form {
-        bool made = false;
-        // The list of signed terms: its hash, and term_base to its length.
-        std::uint64_t terms = 0, terms_shift = 1;
-        int term_count = 0;
-        // When the list is one term: its sign and its list of factors.
-        int sign = 1;
-        std::uint64_t factors = 0, factors_shift = 1;
-    };
-
-    const Statement& s_;
-    const Tree& t_;
-    std::vector<Form> forms_;
+    std::vector<Form>& forms_;
 
     static std::uint64_t mixed(std::uint64_t x) {
         x += 0x9e3779b97f4a7c15ULL;
@@ -461,21 +489,13 @@ private:
         return f;
     }
 
-    const Form& form(int n) {
-        Form& memo = forms_[static_cast<std::size_t>(n)];
-        if (!memo.made) {
-            memo = made(n);
-            memo.made = true;
-        }
-        return memo;
-    }
+    const Form& form(int n) const { return forms_[static_cast<std::size_t>(n)]; }
 
-    Form made(int n) {
-        const Node& node = t_.nodes[static_cast<std::size_t>(n)];
-        const Item& item = s_.item(node.item);
+    Form made(const Statement& s, const Node& node) const {
+        const Item& item = s.item(node.item);
         switch (item.type) {
         case ItemType::operand:
-            return factor(mixed(static_cast<std::uint64_t>(s_.operand_codes[static_cast<std::size_t>(node.item)]), 1));
+            return factor(mixed(static_cast<std::uint64_t>(s.operand_codes[static_cast<std::size_t>(node.item)]), 1));
         case ItemType::sign:
             return negated(form(node.right));
         case ItemType::function:
@@ -515,7 +535,7 @@ void write_operand(const Statement& s, const Tree& t, int n, std::string& out) {
 
 void write_reading(const Statement& s, const Tree& t, int n, std::string& out) {
     const Node& node = t.nodes[static_cast<std::size_t>(n)];
-    const std::string& text = s.token_of(node.item).text;
+    const std::string_view text = s.text_of(node.item);
     switch (s.item(node.item).type) {
     case ItemType::operand:
         out += text;
@@ -553,8 +573,8 @@ std::pair<int, int> span_of(const Tree& t, int n) {
 }
 
 // The source of items first..last as written, blanks left out, with the
-// parentheses that enclose part of it.
-std::string source_of(const Statement& s, std::pair<int, int> span) {
+// parentheses that enclose part of it, onto `out`.
+void write_source(const Statement& s, std::pair<int, int> span, std::string& out) {
     std::size_t first = static_cast<std::size_t>(s.item(span.first).token);
     std::size_t last = static_cast<std::size_t>(s.item(span.second).token);
     if (s.item(span.second).type == ItemType::fluid) ++last;
@@ -569,9 +589,7 @@ std::string source_of(const Statement& s, std::pair<int, int> span) {
          --need) {
         ++last;
     }
-    std::string out;
-    for (std::size_t k = first; k <= last; ++k) out += s.tokens[k].text;
-    return out;
+    for (std::size_t k = first; k <= last; ++k) out += s.text(s.tokens[k]);
 }
 
 // Whether two trees over the same items group them alike.
@@ -585,9 +603,11 @@ bool same_grouping(const Tree& a, int m, const Tree& b, int n) {
 
 class Comparison {
 public:
-    Comparison(const Statement& s, const Tree& compiled, const Tree& conventional)
-        : s_(s), compiled_(compiled), conventional_(conventional), compiled_form_(s, compiled),
-          conventional_form_(s, conventional) {}
+    // `compiled_forms` and `conventional_forms` are room for the forms.
+    Comparison(const Statement& s, const Tree& compiled, const Tree& conventional, std::vector<Form>& compiled_forms,
+               std::vector<Form>& conventional_forms)
+        : s_(s), compiled_(compiled), conventional_(conventional), compiled_form_(s, compiled, compiled_forms),
+          conventional_form_(s, conventional, conventional_forms) {}
 
     // Nodes c and v stand over the same items. Where their values may differ
     // and they are not grouped alike at the top, they part there; otherwise
@@ -602,7 +622,13 @@ public:
             return;
         }
         const int where = std::min(s_.token_of(cn.item).position, s_.token_of(vn.item).position);
-        std::string message = source_of(s_, span_of(compiled_, c));
+        const std::pair<int, int> span = span_of(compiled_, c);
+        std::string message;
+        // Room for the source and both readings, each with its blanks and
+        // parentheses around every operator.
+        message.reserve(static_cast<std::size_t>(128 + 3 * (s_.token_of(span.second).text_at - s_.token_of(span.first).text_at) +
+                                                 16 * (span.second - span.first + 1)));
+        write_source(s_, span, message);
         message += " is compiled as ";
         write_reading(s_, compiled_, c, message);
         message += "; the conventional reading is ";
@@ -621,23 +647,42 @@ private:
 
 }  // namespace
 
+// What the rule keeps from one statement to the next: the room of its
+// lists, which a source's statements use again and again.
+struct BindingRule::Workspace {
+    Statement statement;
+    Tree compiled;
+    Tree conventional;
+    std::vector<int> stack;
+    std::vector<int> codes;
+    std::vector<Form> compiled_forms;
+    std::vector<Form> conventional_forms;
+    std::vector<BindingFinding> findings;
+};
+
+BindingRule::BindingRule() : work_(std::make_unique<Workspace>()) {}
+BindingRule::~BindingRule() = default;
+
+std::vector<BindingFinding>& BindingRule::findings(std::string_view statement, int scan_length,
+                                                   const CompiledStatement& compiled) {
+    Workspace& w = *work_;
+    std::vector<BindingFinding>& out = w.findings;
+    out.clear();
+    if (compiled.rpn_count <= 0) return out;
+    Statement& s = w.statement;
+    if (!tokenize(statement, scan_length, s) || !items_of(s)) return out;
+    if (!CompiledReader(s, compiled, w.compiled, w.stack, w.codes).read()) return out;
+    if (!ConventionalReader(s, w.conventional).read()) return out;
+    if (same_grouping(w.compiled, w.compiled.root, w.conventional, w.conventional.root)) return out;
+    Comparison(s, w.compiled, w.conventional, w.compiled_forms, w.conventional_forms)
+        .compare(w.compiled.root, w.conventional.root, out);
+    return out;
+}
+
 std::vector<BindingFinding> binding_findings(std::string_view statement, int scan_length,
                                              const CompiledStatement& compiled) {
-    std::vector<BindingFinding> out;
-    if (compiled.rpn_count <= 0) return out;
-    std::optional<std::vector<Token>> tokens = tokenize(statement, scan_length);
-    if (!tokens) return out;
-    Statement s;
-    s.tokens = std::move(*tokens);
-    std::optional<std::vector<Item>> items = items_of(s.tokens);
-    if (!items) return out;
-    s.items = std::move(*items);
-    std::optional<Tree> compiled_tree = CompiledReader(s, compiled).read();
-    std::optional<Tree> conventional_tree = ConventionalReader(s).read();
-    if (!compiled_tree || !conventional_tree) return out;
-    if (same_grouping(*compiled_tree, compiled_tree->root, *conventional_tree, conventional_tree->root)) return out;
-    Comparison(s, *compiled_tree, *conventional_tree).compare(compiled_tree->root, conventional_tree->root, out);
-    return out;
+    BindingRule rule;
+    return std::move(rule.findings(statement, scan_length, compiled));
 }
 
 }  // namespace karvex::lint

@@ -1,7 +1,9 @@
 #include "karvex_lint/output.hpp"
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -40,16 +42,40 @@ class TextOutput : public Output {
 public:
     TextOutput(std::ostream& out, bool colour) : out_(out), colour_(colour) {}
 
+    // Each diagnostic is made in one buffer and written at once.
     void diagnostic(const std::string& path, const Diagnostic& d) override {
-        const std::string where = path + ":" + std::to_string(d.line) + ":" + std::to_string(d.column) + ":";
-        out_ << paint(bold, where) << ' '
-             << paint(d.severity == Severity::error ? red : magenta, std::string(severity_name(d.severity)) + ":")
-             << ' ' << paint(bold, d.message);
-        if (d.severity == Severity::warning) out_ << " [-W" << d.kind << "]";
-        out_ << '\n' << shown_card(d.card) << '\n'
-             << std::string(static_cast<std::size_t>(d.column > 0 ? d.column - 1 : 0), ' ') << paint(green, "^")
-             << '\n';
-        if (d.compiler_stops) out_ << paint(bold, where) << ' ' << paint(cyan, "note:") << " the compiler stops here\n";
+        std::string& o = text_;
+        o.clear();
+        where_.clear();
+        where_ += path;
+        where_ += ':';
+        append_number(where_, d.line);
+        where_ += ':';
+        append_number(where_, d.column);
+        where_ += ':';
+        paint(o, bold, where_);
+        o += ' ';
+        paint(o, d.severity == Severity::error ? red : magenta, severity_name(d.severity), ":");
+        o += ' ';
+        paint(o, bold, d.message);
+        if (d.severity == Severity::warning) {
+            o += " [-W";
+            o += d.kind;
+            o += ']';
+        }
+        o += '\n';
+        append_shown_card(o, d.card);
+        o += '\n';
+        o.append(static_cast<std::size_t>(d.column > 0 ? d.column - 1 : 0), ' ');
+        paint(o, green, "^");
+        o += '\n';
+        if (d.compiler_stops) {
+            paint(o, bold, where_);
+            o += ' ';
+            paint(o, cyan, "note:");
+            o += " the compiler stops here\n";
+        }
+        out_.write(o.data(), static_cast<std::streamsize>(o.size()));
     }
 
     void finish(const Counts& total, int) override { out_ << summary_line(total) << '\n'; }
@@ -63,20 +89,32 @@ private:
 
     std::ostream& out_;
     bool colour_;
+    std::string text_;   // the diagnostic being made
+    std::string where_;  // its "PATH:LINE:COL:"
 
-    std::string paint(const char* style, const std::string& text) const {
-        return colour_ ? style + text + "\033[0m" : text;
+    static void append_number(std::string& o, long n) {
+        char digits[24];
+        const std::to_chars_result made = std::to_chars(digits, digits + sizeof digits, n);
+        o.append(digits, made.ptr);
+    }
+
+    // The text (and what follows it), in the style when in colour.
+    void paint(std::string& o, const char* style, std::string_view text, std::string_view more = {}) const {
+        if (colour_) o += style;
+        o += text;
+        o += more;
+        if (colour_) o += "\033[0m";
     }
 
     // The card without its trailing blanks; a control character shows as a
     // blank, so that the caret stays under its column.
-    static std::string shown_card(const std::string& card) {
-        std::string shown = trim_right(card);
-        for (char& c : shown) {
-            const auto u = static_cast<unsigned char>(c);
-            if (u < 0x20 || u == 0x7f) c = ' ';
+    static void append_shown_card(std::string& o, const std::string& card) {
+        const std::size_t first = o.size();
+        o += trim_right(card);
+        for (std::size_t i = first; i < o.size(); ++i) {
+            const auto u = static_cast<unsigned char>(o[i]);
+            if (u < 0x20 || u == 0x7f) o[i] = ' ';
         }
-        return shown;
     }
 };
 

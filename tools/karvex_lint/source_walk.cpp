@@ -6,6 +6,7 @@
 
 #include "expr/compile_statement.hpp"
 #include "expr/expr_messages.hpp"
+#include "expr/quick_compile.hpp"
 #include "karvex_lint/binding.hpp"
 #include "karvex_lint/card_checks.hpp"
 #include "karvex_lint/header_checks.hpp"
@@ -105,6 +106,7 @@ private:
     CompiledStatement statement_;
     long body_offset_ = 1;
     MessageLog log_;
+    BindingRule binding_;
 
     long line_number_ = 0;
     bool resyncing_ = false;  // after a stop: up to the next header card
@@ -376,10 +378,25 @@ private:
         return last == std::string_view::npos ? 1 : static_cast<int>(last) + 1;
     }
 
+    // The expression compiler's two scanners as the compiler runs them: the
+    // quick sweep takes the common statement, the full scanner every other.
+    // Only the full scanner says where a message stands, so a statement the
+    // sweep takes with a warning is scanned again by it; both give the same
+    // lists, text and messages.
+    Flow compile_expression() {
+        statement_.clear();
+        if (quick_compile(cs_.statement, cs_.scan_length, statement_, log_)) {
+            if (log_.messages.empty()) return Flow::go_on;
+            log_.messages.clear();
+            cs_.statement = statement_before_;
+        }
+        return compile_statement_fully(cs_.statement, cs_.scan_length, statement_, log_);
+    }
+
     void compile() {
         statement_before_ = cs_.statement;
         log_.messages.clear();
-        Flow flow = compile_statement_fully(cs_.statement, cs_.scan_length, statement_, log_);
+        Flow flow = compile_expression();
         if (flow == Flow::go_on) flow = check_body_offset(body_offset_, log_);
         const int stopping = flow == Flow::run_stop ? last_error() : -1;
         for (std::size_t i = 0; i < log_.messages.size(); ++i) {
@@ -400,9 +417,9 @@ private:
         if (flow == Flow::run_stop) return stop();
         body_offset_ += records::body_record_lines(statement_.constant_count, statement_.rpn_count);
         if (!options_.wants(WarningKind::binding)) return;
-        for (const BindingFinding& f : binding_findings(statement_before_, cs_.scan_length, statement_)) {
+        for (BindingFinding& f : binding_.findings(statement_before_, cs_.scan_length, statement_)) {
             const auto [card, column] = locate(f.position);
-            warn(WarningKind::binding, *card, column, f.message);
+            warn(WarningKind::binding, *card, column, std::move(f.message));
         }
     }
 
