@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -63,24 +64,27 @@ bool word_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
 bool tokenize(std::string_view statement, int scan_length, Statement& s) {
     const std::size_t size = std::min(statement.size(), static_cast<std::size_t>(statement_positions));
     const std::size_t end = std::min(static_cast<std::size_t>(std::max(scan_length, 0)), size);
-    s.chars.clear();
+    // The tokens' texts take at most the scanned characters, and one more
+    // for a power whose second "*" lies past the scan length.
+    s.chars.resize(end + 1);
+    std::size_t used = 0;
     s.tokens.clear();
-    auto add = [&s](TokenType type, std::size_t position, std::string_view text) {
-        s.tokens.push_back({type, static_cast<int>(position), static_cast<int>(s.chars.size()),
-                            static_cast<int>(text.size())});
-        s.chars += text;
+    auto add = [&s, &used](TokenType type, std::size_t position, std::string_view text) {
+        s.tokens.push_back({type, static_cast<int>(position), static_cast<int>(used), static_cast<int>(text.size())});
+        used += text.copy(&s.chars[used], text.size());
     };
     for (std::size_t i = 0; i < end;) {
         const char c = statement[i];
         if (c == ' ') {
             ++i;
         } else if (word_char(c)) {
-            Token t{TokenType::word, static_cast<int>(i), static_cast<int>(s.chars.size()), 0};
+            const std::size_t start = i;
+            const std::size_t first = used;
             for (; i < end && (word_char(statement[i]) || statement[i] == ' '); ++i) {
-                if (statement[i] != ' ') s.chars += statement[i];
+                if (statement[i] != ' ') s.chars[used++] = statement[i];
             }
-            t.text_size = static_cast<int>(s.chars.size()) - t.text_at;
-            s.tokens.push_back(t);
+            s.tokens.push_back({TokenType::word, static_cast<int>(start), static_cast<int>(first),
+                                static_cast<int>(used - first)});
         } else if (binary_code_of(c) != 0) {
             const bool power = c == power_character && i + 1 < size && statement[i + 1] == power_character;
             const std::string_view text = power ? binary_operator(code_power).text : statement.substr(i, 1);
@@ -96,6 +100,7 @@ bool tokenize(std::string_view statement, int scan_length, Statement& s) {
             return false;
         }
     }
+    s.chars.resize(used);
     return true;
 }
 
@@ -232,22 +237,23 @@ public:
         std::vector<int>& codes = codes_;
         for (int i = 0; i < c_.rpn_count; ++i) {
             const int code = c_.rpn_list[static_cast<std::size_t>(i)];
-            Node n{-1};
+            int left = -1;
+            int right = -1;
             if (is_binary_code(code)) {
                 if (stack.size() < 2) return false;
-                n.right = stack.back();
+                right = stack.back();
                 stack.pop_back();
-                n.left = stack.back();
+                left = stack.back();
                 stack.pop_back();
             } else if (is_unary_code(code)) {
                 if (stack.empty()) return false;
-                n.right = stack.back();
+                right = stack.back();
                 stack.pop_back();
             } else if (!is_operand_code(code)) {
                 return false;
             }
             codes.push_back(code);
-            stack.push_back(tree_.add(n));
+            stack.push_back(tree_.add(Node{-1, left, right}));
         }
         if (stack.size() != 1) return false;
         tree_.root = stack.back();
@@ -522,44 +528,59 @@ private:
     }
 };
 
-// A reading written out with every grouping in parentheses, onto `out`.
-void write_reading(const Statement& s, const Tree& t, int n, std::string& out);
+// Writes a message onto room made large enough for it beforehand.
+class TextCursor {
+public:
+    explicit TextCursor(char* at) : at_(at) {}
+    void put(char c) { *at_++ = c; }
+    void put(std::string_view text) {
+        std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
+    }
+    char* at() const { return at_; }
 
-void write_operand(const Statement& s, const Tree& t, int n, std::string& out) {
+private:
+    char* at_;
+};
+
+// A reading written out with every grouping in parentheses, onto `out`.
+void write_reading(const Statement& s, const Tree& t, int n, TextCursor& out);
+
+void write_operand(const Statement& s, const Tree& t, int n, TextCursor& out) {
     const ItemType type = s.item(t.nodes[static_cast<std::size_t>(n)].item).type;
     if (type == ItemType::operand || type == ItemType::function) return write_reading(s, t, n, out);
-    out += open_parenthesis;
+    out.put(open_parenthesis);
     write_reading(s, t, n, out);
-    out += close_parenthesis;
+    out.put(close_parenthesis);
 }
 
-void write_reading(const Statement& s, const Tree& t, int n, std::string& out) {
+void write_reading(const Statement& s, const Tree& t, int n, TextCursor& out) {
     const Node& node = t.nodes[static_cast<std::size_t>(n)];
     const std::string_view text = s.text_of(node.item);
     switch (s.item(node.item).type) {
     case ItemType::operand:
-        out += text;
+        out.put(text);
         return;
     case ItemType::sign:
-        out += unary_minus.text;
+        out.put(unary_minus.text);
         return write_operand(s, t, node.right, out);
     case ItemType::function:
-        out += text;
-        out += open_parenthesis;
+        out.put(text);
+        out.put(open_parenthesis);
         write_reading(s, t, node.right, out);
-        out += close_parenthesis;
+        out.put(close_parenthesis);
         return;
     case ItemType::fluid:
-        out += text;
-        out += fluid_mark;
+        out.put(text);
+        out.put(fluid_mark);
         return write_operand(s, t, node.right, out);
     case ItemType::binary:
         break;
     }
     write_operand(s, t, node.left, out);
-    out += ' ';
-    out += text;
-    out += ' ';
+    out.put(' ');
+    out.put(text);
+    out.put(' ');
     write_operand(s, t, node.right, out);
 }
 
@@ -574,7 +595,7 @@ std::pair<int, int> span_of(const Tree& t, int n) {
 
 // The source of items first..last as written, blanks left out, with the
 // parentheses that enclose part of it, onto `out`.
-void write_source(const Statement& s, std::pair<int, int> span, std::string& out) {
+void write_source(const Statement& s, std::pair<int, int> span, TextCursor& out) {
     std::size_t first = static_cast<std::size_t>(s.item(span.first).token);
     std::size_t last = static_cast<std::size_t>(s.item(span.second).token);
     if (s.item(span.second).type == ItemType::fluid) ++last;
@@ -589,7 +610,7 @@ void write_source(const Statement& s, std::pair<int, int> span, std::string& out
          --need) {
         ++last;
     }
-    for (std::size_t k = first; k <= last; ++k) out += s.text(s.tokens[k]);
+    for (std::size_t k = first; k <= last; ++k) out.put(s.text(s.tokens[k]));
 }
 
 // Whether two trees over the same items group them alike.
@@ -603,11 +624,19 @@ bool same_grouping(const Tree& a, int m, const Tree& b, int n) {
 
 class Comparison {
 public:
-    // `compiled_forms` and `conventional_forms` are room for the forms.
+    // `compiled_forms`, `conventional_forms` and `text` are room for the
+    // forms and for a message.
     Comparison(const Statement& s, const Tree& compiled, const Tree& conventional, std::vector<Form>& compiled_forms,
-               std::vector<Form>& conventional_forms)
+               std::vector<Form>& conventional_forms, std::string& text)
         : s_(s), compiled_(compiled), conventional_(conventional), compiled_form_(s, compiled, compiled_forms),
-          conventional_form_(s, conventional, conventional_forms) {}
+          conventional_form_(s, conventional, conventional_forms), text_(text) {
+        // The source takes at most the tokens' texts; a reading takes each
+        // item's text with at most 4 characters more (the blanks around a
+        // binary operator or a function's parentheses, and the parentheses
+        // around an operand that is not a name).
+        const std::size_t room = 3 * s.chars.size() + 4 * 2 * s.items.size() + 128;
+        if (text_.size() < room) text_.resize(room);
+    }
 
     // Nodes c and v stand over the same items. Where their values may differ
     // and they are not grouped alike at the top, they part there; otherwise
@@ -622,19 +651,14 @@ public:
             return;
         }
         const int where = std::min(s_.token_of(cn.item).position, s_.token_of(vn.item).position);
-        const std::pair<int, int> span = span_of(compiled_, c);
-        std::string message;
-        // Room for the source and both readings, each with its blanks and
-        // parentheses around every operator.
-        message.reserve(static_cast<std::size_t>(128 + 3 * (s_.token_of(span.second).text_at - s_.token_of(span.first).text_at) +
-                                                 16 * (span.second - span.first + 1)));
-        write_source(s_, span, message);
-        message += " is compiled as ";
+        TextCursor message(text_.data());
+        write_source(s_, span_of(compiled_, c), message);
+        message.put(" is compiled as ");
         write_reading(s_, compiled_, c, message);
-        message += "; the conventional reading is ";
+        message.put("; the conventional reading is ");
         write_reading(s_, conventional_, v, message);
-        message += "; write the parentheses you mean";
-        out.push_back({where + 1, std::move(message)});
+        message.put("; write the parentheses you mean");
+        out.push_back({where + 1, std::string(text_.data(), message.at())});
     }
 
 private:
@@ -643,6 +667,7 @@ private:
     const Tree& conventional_;
     NormalForm compiled_form_;
     NormalForm conventional_form_;
+    std::string& text_;
 };
 
 }  // namespace
@@ -657,6 +682,7 @@ struct BindingRule::Workspace {
     std::vector<int> codes;
     std::vector<Form> compiled_forms;
     std::vector<Form> conventional_forms;
+    std::string text;
     std::vector<BindingFinding> findings;
 };
 
@@ -674,7 +700,7 @@ std::vector<BindingFinding>& BindingRule::findings(std::string_view statement, i
     if (!CompiledReader(s, compiled, w.compiled, w.stack, w.codes).read()) return out;
     if (!ConventionalReader(s, w.conventional).read()) return out;
     if (same_grouping(w.compiled, w.compiled.root, w.conventional, w.conventional.root)) return out;
-    Comparison(s, w.compiled, w.conventional, w.compiled_forms, w.conventional_forms)
+    Comparison(s, w.compiled, w.conventional, w.compiled_forms, w.conventional_forms, w.text)
         .compare(w.compiled.root, w.conventional.root, out);
     return out;
 }
