@@ -26,8 +26,8 @@ std::vector<BindingFinding> findings_of(const std::string& text) {
     return binding_findings(before, statement_positions, compiled);
 }
 
-TEST(Binding, WarnsExactlyWhereTheReadingsDiffer) {
-    const std::vector<Row> rows = {
+const std::vector<Row>& rows() {
+    static const std::vector<Row> table = {
         // Equal for all values: no warning.
         {"A+B+C", 0, ""},
         {"A*B*C", 0, ""},
@@ -72,7 +72,11 @@ TEST(Binding, WarnsExactlyWhereTheReadingsDiffer) {
         {"GAS:A-B-C", 6, "A-B-C is compiled as A - (B - C); the conventional reading is (A - B) - C"},
         {"((A))-B-C", 6, "((A))-B-C is compiled as A - (B - C); the conventional reading is (A - B) - C"},
     };
-    for (const Row& row : rows) {
+    return table;
+}
+
+TEST(Binding, WarnsExactlyWhereTheReadingsDiffer) {
+    for (const Row& row : rows()) {
         const std::vector<BindingFinding> got = findings_of(row.statement);
         if (row.position == 0) {
             EXPECT_TRUE(got.empty()) << row.statement << ": " << (got.empty() ? "" : got[0].message);
@@ -81,6 +85,31 @@ TEST(Binding, WarnsExactlyWhereTheReadingsDiffer) {
         ASSERT_EQ(got.size(), 1u) << row.statement;
         EXPECT_EQ(got[0].position, row.position) << row.statement;
         EXPECT_EQ(got[0].message, std::string(row.message) + "; write the parentheses you mean") << row.statement;
+    }
+}
+
+// The rule keeps the room of its lists from one statement to the next:
+// over the table in turn, one way and back, short statements after long ones,
+// it finds what it finds in each statement alone.
+TEST(Binding, OneRuleOverManyStatementsFindsWhatEachGivesAlone) {
+    std::vector<std::string> statements = {"(A-B-C)*(D/E/F)-SQRT(A/B/C)**2*GAS:(A-B-C)/X/Y/Z"};
+    for (const Row& row : rows()) statements.push_back(row.statement);
+    const std::size_t count = statements.size();
+    for (std::size_t i = count; i-- > 0;) statements.push_back(statements[i]);
+    BindingRule rule;
+    for (const std::string& text : statements) {
+        StatementText statement(text);
+        const StatementText before = statement;
+        CompiledStatement compiled;
+        karvex::test::RecordingReporter reporter;
+        ASSERT_EQ(compile_statement(statement, statement_positions, compiled, reporter), Flow::go_on) << text;
+        const std::vector<BindingFinding> alone = findings_of(text);
+        const std::vector<BindingFinding>& got = rule.findings(before, statement_positions, compiled);
+        ASSERT_EQ(got.size(), alone.size()) << text;
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].position, alone[k].position) << text;
+            EXPECT_EQ(got[k].message, alone[k].message) << text;
+        }
     }
 }
 
