@@ -11,12 +11,8 @@ namespace karvex::libtool {
 
 namespace {
 
-Evaluation refused(std::string why) { return Evaluation{false, 0.0, std::move(why)}; }
-
-// The place of a code in the list, for messages: "code 5 (division)".
-std::string at_code(int place, int code, const CompiledStatement& body) {
-    return "code " + std::to_string(place) + " (" + code_meaning(code, body) + ")";
-}
+Evaluation refused(std::string why) { return Evaluation{false, false, 0.0, std::move(why)}; }
+Evaluation undefined(std::string why) { return Evaluation{false, true, 0.0, std::move(why)}; }
 
 // One operation on finite values; an empty text when it has a finite result.
 std::string apply(int code, double a, double b, double& result) {
@@ -74,8 +70,8 @@ Evaluation evaluate(const CompiledStatement& body, const std::map<std::string, d
     for (int i = 0; i < body.rpn_count; ++i) {
         const int code = body.rpn_list[static_cast<std::size_t>(i)];
         if (code >= 1 && code <= static_cast<int>(fluid_table.size()))
-            return refused("it uses the " + code_meaning(code, body) + " (code " + std::to_string(i + 1) +
-                           " of its RPN list), whose meaning belongs to the program that loads the library");
+            return refused("it uses the " + code_meaning(code, body) + " at RPN position " + std::to_string(i + 1) +
+                           ", whose meaning belongs to the program that loads the library");
     }
     std::string missing;
     for (const std::string& name : needed_names(body)) {
@@ -103,10 +99,10 @@ Evaluation evaluate(const CompiledStatement& body, const std::map<std::string, d
         const double a = stack.back();
         double result = 0.0;
         const std::string error = apply(code, a, b, result);
-        if (!error.empty()) return refused(at_code(i + 1, code, body) + ": " + error);
+        if (!error.empty()) return undefined("at " + rpn_place(i + 1, body) + ": " + error);
         stack.back() = result;
     }
-    return Evaluation{true, stack.back(), {}};
+    return Evaluation{true, false, stack.back(), {}};
 }
 
 }  // namespace karvex::libtool
