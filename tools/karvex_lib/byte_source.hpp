@@ -34,8 +34,12 @@ private:
     std::string_view bytes_;
 };
 
-// A regular file on disk, read through a stream that moves only when the
-// next read is not where the last one ended.
+// The size of the blocks a reader takes from a source at a time.
+inline constexpr std::size_t read_block = 64 * 1024;
+
+// A regular file on disk, read a block at a time. A few blocks are kept, so
+// that reading a header record and then its body records, far apart in the
+// file, reads neither block again.
 class FileBytes final : public ByteSource {
 public:
     // The file opened for reading; no value when it is not a regular file
@@ -44,11 +48,22 @@ public:
     std::size_t read_at(std::uint64_t offset, char* out, std::size_t n) override;
 
 private:
-    std::ifstream in_;
-    std::uint64_t position_ = 0;
-};
+    struct Block {
+        std::uint64_t offset = 0;
+        std::size_t size = 0;       // fewer than read_block at the end of the file
+        std::uint64_t used = 0;     // when it was last read, for the one to replace
+        bool filled = false;
+        std::unique_ptr<char[]> data;
+    };
+    static constexpr std::size_t kept_blocks = 4;
 
-// The size of the blocks a reader takes from a source at a time.
-inline constexpr std::size_t read_block = 64 * 1024;
+    // The block that holds `offset`, read from the file when none does;
+    // nullptr when reading fails.
+    const Block* block_at(std::uint64_t offset);
+
+    std::ifstream in_;
+    Block blocks_[kept_blocks];
+    std::uint64_t clock_ = 0;
+};
 
 }  // namespace karvex::libtool
