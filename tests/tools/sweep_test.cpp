@@ -9,6 +9,7 @@
 #include "karvex_lib/json_text.hpp"
 #include "karvex_lib/number_text.hpp"
 #include "karvex_lib/svg_chart.hpp"
+#include "karvex_lib/sweep.hpp"
 #include "tools/lib_test_support.hpp"
 
 namespace karvex::test {
@@ -189,6 +190,26 @@ TEST_F(Sweep, RefusesWhatItCannotEvaluateOrWrite) {
         const ToolRun run = run_lib(r.args);
         EXPECT_EQ(run.status, 1) << r.args[2];
         EXPECT_EQ(run.err, r.err) << r.args[2];
+    }
+}
+
+TEST(SweepAt, EvenStepsFromEndToEndAtRoundValues) {
+    struct Row {
+        libtool::Range range;
+        std::vector<std::string> points;   // as number_text writes them
+    };
+    const std::vector<Row> rows = {
+        {{"X", 0, 100, 11}, {"0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100"}},
+        {{"X", 0, 0.3, 4}, {"0", "0.1", "0.2", "0.3"}},
+        {{"X", 1, -1, 5}, {"1", "0.5", "0", "-0.5", "-1"}},
+        {{"X", 0.1, 0.30000000000000004, 3}, {"0.1", "0.2", "0.30000000000000004"}},
+        // A range too narrow for 15 digits keeps its even steps.
+        {{"X", 1, 1.000000000000001, 3}, {"1", "1.0000000000000004", "1.000000000000001"}},
+    };
+    for (const Row& r : rows) {
+        std::vector<std::string> points;
+        for (int k = 0; k < r.range.steps; ++k) points.push_back(libtool::number_text(libtool::sweep_at(r.range, k)));
+        EXPECT_EQ(points, r.points) << r.range.from << ":" << r.range.to;
     }
 }
 

@@ -1,6 +1,8 @@
 #include "karvex_lib/sweep.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "karvex_lib/evaluate.hpp"
 #include "karvex_lib/number_text.hpp"
@@ -81,8 +83,18 @@ Json sweep_json(const Entry& e, const Range& range, const std::map<std::string, 
 }  // namespace
 
 double sweep_at(const Range& range, int k) {
+    if (k == 0) return range.from;
     if (k == range.steps - 1) return range.to;
-    return range.from + (range.to - range.from) * k / (range.steps - 1);
+    const double step = (range.to - range.from) / (range.steps - 1);
+    const double x = range.from + (range.to - range.from) * k / (range.steps - 1);
+    // An interior point at 15 significant digits, where that moves it by a
+    // negligible part of a step: 0:0.3:4 gives 0.1, not the double below it.
+    char text[32];
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, 14);
+    double rounded = x;
+    std::from_chars(text, written.ptr, rounded);
+    return std::fabs(rounded - x) <= std::fabs(step) * 1e-9 ? rounded : x;
 }
 
 std::vector<SweepPoint> sweep_points(const CompiledStatement& body, const Range& range,

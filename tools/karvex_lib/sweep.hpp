@@ -20,7 +20,9 @@ struct SweepPoint {
 };
 
 // The point k (from 0) of the range: FROM + (TO - FROM) * k / (STEPS - 1),
-// and TO itself at the last.
+// FROM and TO themselves at the ends, a point between them at 15
+// significant digits where that moves it by no more than a billionth of a
+// step.
 double sweep_at(const Range& range, int k);
 
 // The equation's value at every point of the range, the other names at
