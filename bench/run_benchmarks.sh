@@ -6,7 +6,9 @@
 # BUILD_DIR (default build/bench) is configured as a Release build with the
 # benchmarks and built, unless --no-build. The generated sources are kept in
 # BUILD_DIR/bench-work and made again only when the generator or SEED
-# (default 1) changes. Every run of karvex is checked to have counted no error.
+# (default 1) changes. Every run of karvex on sources (a) and (b) is checked
+# to have counted no error; the run of source (c) to have gone through every
+# card and counted the errors planted in it.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -31,6 +33,7 @@ done
 if [[ $do_build == 1 ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKARVEX_BENCH=ON -DKARVEX_TESTS=OFF >/dev/null
   cmake --build "$build" -j"$(nproc)" --target karvex bench_compile copy_bytes trivial_main >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target bench_peer >/dev/null
 fi
 
 work=$build/bench-work
@@ -42,6 +45,9 @@ if [[ ! -f $work/stamp || $(cat "$work/stamp") != "$stamp" ]]; then
   python3 "$root/bench/gen_source.py" largest --seed "$seed" -o "$work/largest/KARVEXQN.DAT"
   python3 "$root/bench/gen_source.py" scaled --seed "$seed" --factor 1,2,4,8 \
     -o "$work/x{factor}/KARVEXQN.DAT"
+  # Source (c): as engineers write them, with warnings and header card errors.
+  mkdir -p "$work/realistic"
+  python3 "$root/bench/gen_source.py" realistic --seed "$seed" -o "$work/realistic/KARVEXQN.DAT"
   echo "$stamp" >"$work/stamp"
 fi
 

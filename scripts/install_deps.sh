@@ -12,6 +12,8 @@ have_cmd make || need+=(make)
 have_cmd python3 || need+=(python3)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+# The peer of the compile benchmark (bench/bench_peer.cpp).
+[ -f /usr/include/muParser.h ] || need+=(libmuparser-dev)
 # The tools' header-only libraries: JSON and the command line.
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 [ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)

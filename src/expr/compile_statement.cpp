@@ -18,6 +18,7 @@
 #include "expr/conversion.hpp"
 #include "expr/expr_messages.hpp"
 #include "expr/name_keys.hpp"
+#include "expr/operators.hpp"
 #include "expr/quick_compile.hpp"
 #include "expr/token_codes.hpp"
 
@@ -37,8 +38,8 @@ constexpr std::array<CharClass, 256> make_classes() {
     for (char ch = 'A'; ch <= 'Z'; ++ch) classes[static_cast<unsigned char>(ch)] = letter;
     for (char ch = '0'; ch <= '9'; ++ch) classes[static_cast<unsigned char>(ch)] = digit;
     classes[static_cast<unsigned char>('.')] = decimal_point;
-    classes[static_cast<unsigned char>(':')] = colon;
-    for (char ch : {'*', '/', '+', '-', '(', ')'}) classes[static_cast<unsigned char>(ch)] = operator_char;
+    classes[static_cast<unsigned char>(fluid_mark)] = colon;
+    for (char ch : operator_characters) classes[static_cast<unsigned char>(ch)] = operator_char;
     return classes;
 }
 constexpr std::array<CharClass, 256> char_classes = make_classes();
@@ -75,13 +76,13 @@ inline CharClass class_at(const char* text, std::size_t at, std::size_t end) {
 // token.
 class Compiler {
 public:
-    Compiler(std::string& text, CompiledStatement& out, Reporter& reporter)
+    Compiler(StatementText& text, CompiledStatement& out, Reporter& reporter)
         : text_(text), out_(out), reporter_(reporter), conversion_(out, reporter, Conversion::Mode::report) {}
 
     Flow run(int scan_length);
 
 private:
-    std::string& text_;
+    StatementText& text_;
     CompiledStatement& out_;
     Reporter& reporter_;
     Conversion conversion_;
@@ -143,31 +144,18 @@ private:
         return conversion_.fluid_prefix(code);
     }
 
-    // One of "*", "/", "+", "-", "(" and ")" at `at` (0-based) of the text,
-    // after the token before it has been ended. A "*" followed by "*" is the
-    // power operator; the second "*" is overwritten with a blank.
+    // One of the operator characters at `at` (0-based) of the text, after
+    // the token before it has been ended. A "*" followed by "*" is the power
+    // operator; the second "*" is overwritten with a blank.
     Flow convert_operator(char character, std::size_t at) {
-        switch (character) {
-        case '*': {
-            const std::size_t next = at + 1;
-            if (next < static_cast<std::size_t>(statement_text_positions) && next < text_.size() &&
-                text_[next] == '*') {
-                text_[next] = ' ';
-                return conversion_.push_waiting(code_power);
-            }
-            return conversion_.binary(code_multiply);
+        if (character == open_parenthesis) return conversion_.open_parenthesis();
+        if (character == close_parenthesis) return conversion_.close_parenthesis(static_cast<int>(at) + 1);
+        if (character == power_character && at + 1 < StatementText::size() && text_[at + 1] == power_character) {
+            text_[at + 1] = ' ';
+            return conversion_.push_waiting(code_power);
         }
-        case '/':
-            return conversion_.binary(code_divide);
-        case '+':
-            return conversion_.binary(code_add);
-        case '-':
-            return conversion_.minus();
-        case '(':
-            return conversion_.open_parenthesis();
-        default:
-            return conversion_.close_parenthesis(static_cast<int>(at) + 1);
-        }
+        const int code = binary_code_of(character);
+        return code == code_subtract ? conversion_.minus() : conversion_.binary(code);
     }
 
     Flow symbol(const char* text, std::size_t& at, std::size_t end);
@@ -255,8 +243,7 @@ Flow Compiler::constant(const char* text, std::size_t& at_ref, std::size_t end) 
 }
 
 Flow Compiler::run(int scan_length) {
-    const auto last = static_cast<std::size_t>(std::clamp(scan_length, 0, statement_text_positions));
-    const std::size_t end = std::min(last, text_.size());
+    const auto end = static_cast<std::size_t>(std::clamp(scan_length, 0, statement_positions));
     const char* text = text_.data();  // the power look-ahead may blank a later "*" in it
     std::size_t at = after_blanks(text, 0, end);
     while (at < end) {
@@ -287,14 +274,14 @@ Flow Compiler::run(int scan_length) {
 
 }  // namespace
 
-Flow compile_statement_fully(std::string& statement, int scan_length, CompiledStatement& out,
+Flow compile_statement_fully(StatementText& statement, int scan_length, CompiledStatement& out,
                              Reporter& reporter) {
     out.clear();
     Compiler compiler(statement, out, reporter);
     return compiler.run(scan_length);
 }
 
-Flow compile_statement(std::string& statement, int scan_length, CompiledStatement& out,
+Flow compile_statement(StatementText& statement, int scan_length, CompiledStatement& out,
                        Reporter& reporter) {
     out.clear();
     if (quick_compile(statement, scan_length, out, reporter)) return Flow::go_on;

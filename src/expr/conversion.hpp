@@ -17,8 +17,8 @@
 #include "expr/compiled_statement.hpp"
 #include "expr/expr_messages.hpp"
 #include "expr/token_codes.hpp"
-#include "run/flow.hpp"
-#include "run/reporter.hpp"
+#include "io/flow.hpp"
+#include "io/reporter.hpp"
 
 // The error path is kept out of the scanning loops.
 #if defined(__GNUC__)

@@ -6,7 +6,7 @@ namespace karvex {
 
 std::string emission_diag_line(const HeaderFields& fields, long body_offset, int body_record_count,
                                long record_number, int destination_unit) {
-    return records::header_fields_text(fields, body_offset, body_record_count) + int_field(record_number, 6) +
+    return records::header_fields_text(fields, body_offset, body_record_count).str() + int_field(record_number, 6) +
            int_field(destination_unit, 6);
 }
 

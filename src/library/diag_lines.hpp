@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "library/records.hpp"
-#include "source/header_state.hpp"
 
 namespace karvex {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "run/platform.hpp"
-#include "run/reporter.hpp"
+#include "io/platform.hpp"
+#include "io/reporter.hpp"
 
 namespace karvex::test {
 
@@ -59,5 +59,12 @@ public:
         lines.push_back({true, message_line(line)});
     }
 };
+
+// The text blank-filled to 80 characters, as a message or body line.
+inline std::string line80(const std::string& text) {
+    std::string s = text;
+    s.resize(80, ' ');
+    return s;
+}
 
 }  // namespace karvex::test

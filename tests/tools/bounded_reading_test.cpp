@@ -109,8 +109,8 @@ TEST(Framing, StopsAfterTheMostRecordsALibraryCanHave) {
     // The header and body areas of D and L numbers up to 9999 and a
     // body_offset of 99999 with five lines.
     EXPECT_EQ(most_library_records(), 18001 + 99999 + 4);
-    const std::string not_used = records::not_used_record() + "\n";
-    const std::string control = records::control_record(records::layout_for(9999, 9999)) + "\n";
+    const std::string not_used = records::not_used_record().str() + "\n";
+    const std::string control = records::control_record(records::layout_for(9999, 9999)).str() + "\n";
     // A billion records, 83 GB.
     MadeBytes bytes(control, not_used, 1'000'000'000ULL * not_used.size());
     const Library library(bytes);
@@ -122,7 +122,7 @@ TEST(Framing, StopsAfterTheMostRecordsALibraryCanHave) {
 }
 
 TEST(Framing, AReadThatFailsIsSaidAtItsRecord) {
-    const std::string not_used = records::not_used_record() + "\n";
+    const std::string not_used = records::not_used_record().str() + "\n";
     struct Row {
         std::uint64_t fail_at;
         long records;

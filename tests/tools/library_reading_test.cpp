@@ -15,7 +15,7 @@ namespace {
 
 using test::library_bytes;
 
-const std::string r82 = records::not_used_record();
+const std::string r82 = records::not_used_record().str();
 
 TEST(FrameRecords, CutsRecordsByNumberAndStopsAtTheFirstUnframedRecord) {
     struct Row {
@@ -148,11 +148,11 @@ struct SmallLibrary : ::testing::Test {
         const records::LibraryLayout layout = records::layout_for(1002, 1000);
         HeaderFields fields;
         fields.name = "FIRST                   ";
-        records_ = {records::control_record(layout),
-                    records::header_record(fields, 1, 3),
-                    records::not_used_record(),
-                    records::header_record(fields, 4, 3),
-                    records::header_record(fields, 7, 3)};
+        records_ = {records::control_record(layout).str(),
+                    records::header_record(fields, 1, 3).str(),
+                    records::not_used_record().str(),
+                    records::header_record(fields, 4, 3).str(),
+                    records::header_record(fields, 7, 3).str()};
         for (const CompiledStatement* s : {&d1000, &d1002, &l1000}) {
             for (const std::string& l : test::emitted_body_records(*s)) records_.push_back(l);
         }

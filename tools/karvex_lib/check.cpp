@@ -5,8 +5,6 @@
 #include "expr/token_codes.hpp"
 #include "karvex_lib/decompile.hpp"
 #include "karvex_lib/text_lines.hpp"
-#include "source/header_card.hpp"
-#include "source/header_state.hpp"
 #include "text/fixed.hpp"
 
 namespace karvex::libtool {
@@ -18,7 +16,7 @@ using records::LibraryLayout;
 bool blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
 bool equation_number_or_none(long n) {
-    return n == 0 || (n >= lowest_equation_number && n <= highest_equation_number);
+    return n == 0 || (n >= records::first_equation_number && n <= records::last_equation_number);
 }
 
 class Checker {
@@ -104,8 +102,8 @@ private:
                 valid = false;
                 continue;
             }
-            const bool decimal = code > decimal_code_base && code < integer_code_base;
-            const bool integer = code > integer_code_base && code < symbol_code_base;
+            const bool decimal = is_decimal_code(code);
+            const bool integer = is_integer_code(code);
             if (!decimal && !integer) continue;
             const std::string text = operand_text(code, eq);
             const bool has_point = text.find('.') != std::string::npos;
@@ -161,7 +159,8 @@ private:
     void header(long r) {
         const std::string rec = lib_.record(r).value_or(std::string());
         if (records::is_not_used_record(rec)) return;
-        const std::string who = "header record of " + equation_of_header_record(layout_, r).text() + ": ";
+        const records::EquationPlace place = records::equation_at_header_record(layout_, r);
+        const std::string who = "header record of " + EquationId{place.equation_class, place.number}.text() + ": ";
         std::optional<records::HeaderRecord> h = records::parse_header_record(rec);
         if (!h) {
             add(r, who + "neither a header record nor a not-used record (body_offset \"" +

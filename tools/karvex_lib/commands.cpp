@@ -32,8 +32,8 @@ std::string field(std::string text, std::size_t width) {
 // The constant's code: 30 + place for a text with a decimal point, 50 + place
 // otherwise.
 int constant_code(const CompiledStatement& body, int place) {
-    const std::string& text = body.constant_list[static_cast<std::size_t>(place - 1)];
-    return (text.find('.') != std::string::npos ? decimal_code_base : integer_code_base) + place;
+    const std::string_view text = body.constant_list[static_cast<std::size_t>(place - 1)];
+    return (text.find('.') != std::string_view::npos ? decimal_code_base : integer_code_base) + place;
 }
 
 long last_body_record(const Entry& e) { return e.first_body_record + e.header.body_record_count - 1; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "expr/compiled_statement.hpp"
+#include "expr/statement_text.hpp"
 
 namespace karvex::libtool {
 
@@ -45,10 +46,6 @@ std::string rpn_place(int position, const CompiledStatement& body);
 // operation without its operands, or more than one value left; `fault` then
 // says where ("at RPN position 4 (code 24, addition): an operand is missing").
 std::optional<Tree> build_tree(const CompiledStatement& body, std::string* fault = nullptr);
-
-// The source positions of an expression card and a continuation card.
-inline constexpr int card_positions = 72;
-inline constexpr int statement_positions = 144;
 
 struct Infix {
     std::string text;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "source/header_card.hpp"
-#include "source/header_state.hpp"
 #include "text/fixed.hpp"
 
 namespace karvex::libtool {
@@ -55,8 +53,8 @@ void each_number(const Library& a, const Library& b, Visit visit) {
         auto highest = [c](const Library& lib) {
             return c == 'D' ? lib.layout()->highest_d : lib.layout()->highest_l;
         };
-        const long last = std::min<long>(std::max(highest(a), highest(b)), highest_equation_number);
-        for (long n = lowest_equation_number; n <= last; ++n) visit(EquationId{c, n});
+        const long last = std::min<long>(std::max(highest(a), highest(b)), records::last_equation_number);
+        for (long n = records::first_equation_number; n <= last; ++n) visit(EquationId{c, n});
     }
 }
 

@@ -4,8 +4,6 @@
 #include <cstring>
 
 #include "karvex_lib/text_lines.hpp"
-#include "source/header_card.hpp"
-#include "source/header_state.hpp"
 
 namespace karvex::libtool {
 
@@ -14,7 +12,8 @@ namespace {
 constexpr std::size_t record_chars = static_cast<std::size_t>(records::record_width);
 
 std::string not_framed(const TextLine& line) {
-    if (line.length != record_chars) return "the record is " + std::to_string(line.length) + " characters long, not 82";
+    if (line.length != record_chars)
+        return "the record is " + std::to_string(line.length) + " characters long, not " + std::to_string(record_chars);
     if (!line.ended) return "the record has no line end";
     return "the record does not end with the line end of record 1";
 }
@@ -42,7 +41,7 @@ std::string first_line_end(ByteSource& bytes) {
 }  // namespace
 
 long most_library_records() {
-    const records::LibraryLayout widest = records::layout_for(highest_equation_number, highest_equation_number);
+    const records::LibraryLayout widest = records::layout_for(records::last_equation_number, records::last_equation_number);
     return records::body_record(widest, records::max_body_offset + most_body_lines - 1);
 }
 
@@ -85,10 +84,10 @@ Framing frame_records(ByteSource& bytes) {
     }
 }
 
-std::string trim_blanks(const std::string& text) {
+std::string trim_blanks(std::string_view text) {
     const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
 std::string EquationId::text() const { return std::string(1, equation_class) + std::to_string(number); }
@@ -102,13 +101,8 @@ std::optional<EquationId> parse_equation_id(std::string_view text) {
         if (digit < '0' || digit > '9') return std::nullopt;
         number = number * 10 + (digit - '0');
     }
-    if (number < lowest_equation_number || number > highest_equation_number) return std::nullopt;
+    if (number < records::first_equation_number || number > records::last_equation_number) return std::nullopt;
     return EquationId{c, number};
-}
-
-EquationId equation_of_header_record(const records::LibraryLayout& layout, long r) {
-    if (r <= layout.l_header_offset) return EquationId{'D', r - records::d_header_record(0)};
-    return EquationId{'L', r - records::l_header_record(layout, 0)};
 }
 
 Library::Library(ByteSource& bytes) : bytes_(bytes), framing_(frame_records(bytes)) {
@@ -184,7 +178,7 @@ std::vector<EquationId> Library::header_ids() const {
     if (!layout_) return out;
     for (char c : {'D', 'L'}) {
         const long highest = c == 'D' ? layout_->highest_d : layout_->highest_l;
-        for (long n = lowest_equation_number; n <= highest && n <= highest_equation_number; ++n)
+        for (long n = records::first_equation_number; n <= highest && n <= records::last_equation_number; ++n)
             out.push_back(EquationId{c, n});
     }
     return out;

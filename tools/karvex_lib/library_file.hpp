@@ -41,7 +41,7 @@ Framing frame_records(ByteSource& bytes);
 
 // A field's text without the blanks around it (a constant in the library
 // has one before it).
-std::string trim_blanks(const std::string& text);
+std::string trim_blanks(std::string_view text);
 
 // A class letter and an equation number, written as in "D1001".
 struct EquationId {
@@ -105,8 +105,5 @@ private:
     Framing framing_;
     std::optional<records::LibraryLayout> layout_;
 };
-
-// The equation whose header record is record `r` of the header area.
-EquationId equation_of_header_record(const records::LibraryLayout& layout, long r);
 
 }  // namespace karvex::libtool
