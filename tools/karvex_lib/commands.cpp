@@ -29,11 +29,11 @@ std::string field(std::string text, std::size_t width) {
     return text;
 }
 
-// The constant's code: 30 + place for a text with a decimal point, 50 + place
-// otherwise.
-int constant_code(const CompiledStatement& body, int place) {
+// The code of the constant at `place`: a decimal constant's when its text
+// holds a decimal point.
+int code_of_constant(const CompiledStatement& body, int place) {
     const std::string_view text = body.constant_list[static_cast<std::size_t>(place - 1)];
-    return (text.find('.') != std::string_view::npos ? decimal_code_base : integer_code_base) + place;
+    return constant_code(text.find('.') != std::string_view::npos, place);
 }
 
 long last_body_record(const Entry& e) { return e.first_body_record + e.header.body_record_count - 1; }
@@ -53,7 +53,7 @@ Json show_json(const Entry& e, const std::optional<Infix>& infix) {
     }
     j["constants"] = Json::array();
     for (int i = 1; i <= b.constant_count; ++i) {
-        const int code = constant_code(b, i);
+        const int code = code_of_constant(b, i);
         j["constants"].push_back({{"code", code}, {"text", operand_text(code, b)}});
     }
     j["rpn"] = Json::array();
@@ -89,7 +89,7 @@ std::string show_text(const Entry& e, const std::optional<Infix>& infix) {
     text += row("symbols", list.empty() ? "none" : list);
     list.clear();
     for (int i = 1; i <= b.constant_count; ++i) {
-        const int code = constant_code(b, i);
+        const int code = code_of_constant(b, i);
         list += (i > 1 ? ", " : "") + std::to_string(code) + " " + operand_text(code, b);
     }
     text += row("constants", list.empty() ? "none" : list);
@@ -116,7 +116,7 @@ std::string list_line(const Entry& e) {
     if (e.state != EntryState::equation && e.state != EntryState::bad_body)
         return line + (e.state == EntryState::not_used ? "*Not Used*" : "(" + entry_problem(e) + ")");
     const records::HeaderRecord& h = e.header;
-    line += field(trim_right(h.fields.name), 24) + "  " + field(unit_name(h.fields.unit_flag), 6) + "  ";
+    line += field(trim_right(h.fields.name), equation_name_width) + "  " + field(unit_name(h.fields.unit_flag), 6) + "  ";
     line += field(minimum_of(h) ? "MIN=" + *minimum_of(h) : "", 12) + "  ";
     line += field(maximum_of(h) ? "MAX=" + *maximum_of(h) : "", 12) + "  ";
     if (e.state == EntryState::equation) {

@@ -52,7 +52,7 @@ std::vector<std::string> needed_names(const CompiledStatement& body) {
     std::vector<std::string> names;
     for (int i = 0; i < body.rpn_count; ++i) {
         const int code = body.rpn_list[static_cast<std::size_t>(i)];
-        const bool named = code == code_calc || (code > symbol_code_base && code <= symbol_code_base + max_symbols);
+        const bool named = code == code_calc || is_symbol_code(code);
         if (!named) continue;
         const std::string name = operand_text(code, body);
         if (name.empty()) continue;
@@ -69,7 +69,7 @@ Evaluation evaluate(const CompiledStatement& body, const std::map<std::string, d
     if (body.rpn_count == 0) return refused("the RPN list is empty");
     for (int i = 0; i < body.rpn_count; ++i) {
         const int code = body.rpn_list[static_cast<std::size_t>(i)];
-        if (code >= 1 && code <= static_cast<int>(fluid_table.size()))
+        if (is_fluid_code(code))
             return refused("it uses the " + code_meaning(code, body) + " at RPN position " + std::to_string(i + 1) +
                            ", whose meaning belongs to the program that loads the library");
     }
@@ -84,7 +84,7 @@ Evaluation evaluate(const CompiledStatement& body, const std::map<std::string, d
         const int code = body.rpn_list[static_cast<std::size_t>(i)];
         if (is_operand_code(code)) {
             const std::string text = operand_text(code, body);
-            if (code == code_calc || code > symbol_code_base) {
+            if (code == code_calc || is_symbol_code(code)) {
                 stack.push_back(values.at(text));
             } else {
                 stack.push_back(std::strtod(text.c_str(), nullptr));
