@@ -126,6 +126,8 @@ TEST_F(KarvexLib, CheckRefusesEachKindOfDamageAtItsRecord) {
          "numbers 1003 and 1002 (expected 5 and 8)\n"},
         {"control record not integers", both(1, 1, "10x3"),
          "KARVEXQN.RPN record 1: the control record does not hold four integers in columns 1-20\n"},
+        {"control record not blank after its numbers", both(1, 80, "x"),
+         "KARVEXQN.RPN record 1: columns 21-80 of the control record are not blank\n"},
         {"highest D number below the equation numbers", both(1, 1, "  999"),
          "KARVEXQN.RPN record 1: the highest D number 999 or L number 1002 is neither 0 nor an equation number\n"},
         {"damaged not-used record", both(2, 10, "x"),

@@ -15,6 +15,17 @@ using records::LibraryLayout;
 
 bool blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
+// A field of a record as a message writes its place ("81-82"), and its text.
+std::string span(records::Column field) { return std::to_string(field.first) + "-" + std::to_string(field.last()); }
+std::string text_in(const std::string& record, records::Column field) {
+    return columns(record, field.first, field.last());
+}
+
+// The control record: its four numbers, then blanks to the end of the line.
+constexpr records::Column control_numbers{records::control_highest_d.first,
+                                          records::control_last_header_record.last()};
+constexpr records::Column control_blanks{control_numbers.last() + 1, records::line_width - control_numbers.last()};
+
 bool equation_number_or_none(long n) {
     return n == 0 || (n >= records::first_equation_number && n <= records::last_equation_number);
 }
@@ -40,9 +51,9 @@ private:
         for (long r = 1; r <= lib_.record_count(); ++r) {
             const std::string rec = lib_.record(r).value_or(std::string());
             if (!records::has_end_marker(rec))
-                add(r, "the end marker in columns 81-82 is \"" +
-                           columns(rec, records::end_marker_column.first, records::end_marker_column.last()) +
-                           "\", not \"" + std::string(records::end_marker) + "\"");
+                add(r, "the end marker in columns " + span(records::end_marker_column) + " is \"" +
+                           text_in(rec, records::end_marker_column) + "\", not \"" + std::string(records::end_marker) +
+                           "\"");
         }
         if (f.bad_record != 0) {
             std::string text = f.fault;
@@ -57,10 +68,11 @@ private:
         const std::string control = lib_.record(1).value_or(std::string());
         const std::optional<LibraryLayout>& layout = lib_.layout();
         if (!layout) {
-            add(1, "the control record does not hold four integers in columns 1-20");
+            add(1, "the control record does not hold four integers in columns " + span(control_numbers));
             return false;
         }
-        if (!blank(columns(control, 21, 80))) add(1, "columns 21-80 of the control record are not blank");
+        if (!blank(text_in(control, control_blanks)))
+            add(1, "columns " + span(control_blanks) + " of the control record are not blank");
         if (!equation_number_or_none(layout->highest_d) || !equation_number_or_none(layout->highest_l)) {
             add(1, "the highest D number " + std::to_string(layout->highest_d) + " or L number " +
                        std::to_string(layout->highest_l) + " is neither 0 nor an equation number");
@@ -164,11 +176,8 @@ private:
         std::optional<records::HeaderRecord> h = records::parse_header_record(rec);
         if (!h) {
             add(r, who + "neither a header record nor a not-used record (body_offset \"" +
-                       columns(rec, records::header_body_offset.first, records::header_body_offset.last()) +
-                       "\", body_record_count \"" +
-                       columns(rec, records::header_body_record_count.first,
-                               records::header_body_record_count.last()) +
-                       "\")");
+                       text_in(rec, records::header_body_offset) + "\", body_record_count \"" +
+                       text_in(rec, records::header_body_record_count) + "\")");
             return;
         }
         const char unit = h->fields.unit_flag, min = h->fields.min_flag, max = h->fields.max_flag;
