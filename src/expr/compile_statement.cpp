@@ -141,7 +141,7 @@ private:
             name_keys::write_name(key, out_.constant_list[static_cast<std::size_t>(count)]);
             place = ++out_.constant_count;
         }
-        return conversion_.operand((decimal ? decimal_code_base : integer_code_base) + place);
+        return conversion_.operand(constant_code(decimal, place));
     }
 
     // ":" at `at` after the symbol `key`: a fluid-type name opens a fluid

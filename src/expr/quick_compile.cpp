@@ -313,8 +313,7 @@ int add(KeyList<Capacity>& list, Key key) {
 bool Sweep::operand(bool is_symbol, bool decimal, Key key) {
     const int place = is_symbol ? add(symbols_, key) : add(constants_, key);
     if (place < 0) return false;
-    const int base = is_symbol ? symbol_code_base : (decimal ? decimal_code_base : integer_code_base);
-    return ok(conversion_.operand(base + 1 + place));
+    return ok(conversion_.operand(is_symbol ? symbol_code_base + 1 + place : constant_code(decimal, 1 + place)));
 }
 
 // The symbol or constant that is token `token`, the `word_index`-th of the

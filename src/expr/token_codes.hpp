@@ -69,6 +69,8 @@ constexpr bool is_integer_code(int code) {
     return code > integer_code_base && code <= integer_code_base + max_constants;
 }
 constexpr bool is_symbol_code(int code) { return code > symbol_code_base && code <= symbol_code_base + max_symbols; }
+// The code of the constant at `place` (from 1) of constant_list.
+constexpr int constant_code(bool decimal, int place) { return (decimal ? decimal_code_base : integer_code_base) + place; }
 // A value of the expression: a symbol, a constant, or "CALC".
 constexpr bool is_operand_code(int code) {
     return is_decimal_code(code) || is_integer_code(code) || is_symbol_code(code) || code == code_calc;

@@ -113,6 +113,29 @@ TEST(HeaderRecord, LayoutAndReadBack) {
     EXPECT_EQ(back->body_record_count, 4);
 }
 
+TEST(HeaderRecord, RefusesPointersThatAreNoIntegers) {
+    // Either field alone spoils the record: a reader must not go on with the
+    // other.
+    const std::string good = header_record(sample_fields(), 12, 4).str();
+    struct Row {
+        const char* what;
+        Column field;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"body_offset with a letter", header_body_offset, "  x 1"},
+        {"body_offset blank", header_body_offset, "     "},
+        {"body_offset of asterisks", header_body_offset, "*****"},
+        {"body_record_count with a letter", header_body_record_count, " x"},
+        {"body_record_count blank", header_body_record_count, "  "},
+    };
+    for (const Row& r : rows) {
+        std::string record = good;
+        record.replace(static_cast<std::size_t>(r.field.first - 1), static_cast<std::size_t>(r.field.width), r.text);
+        EXPECT_FALSE(parse_header_record(record).has_value()) << r.what;
+    }
+}
+
 TEST(NotUsedRecord, LiteralAndRecognition) {
     EXPECT_EQ(not_used_record(), rec(" *Not Used*"));
     EXPECT_TRUE(is_not_used_record(not_used_record()));

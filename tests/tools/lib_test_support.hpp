@@ -3,6 +3,7 @@
 // and runs of the karvex-lib program with what it printed.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,16 @@ inline bool compile_source(const std::string& source) {
     write_file("KARVEXQN.DAT", source);
     const std::string command = std::string("'") + KARVEX_BINARY + "' '\"./KARVEXQN.DAT\"' KARVEXQN.RPN KARVEXQN.CTX";
     return run_command(command) == 0 && file_exists("KARVEXQN.RPN");
+}
+
+// The same in directory `dir` (made when it is not there), which karvex
+// makes current for the run; true when it kept dir/KARVEXQN.RPN.
+inline bool compile_source_in(const std::string& dir, const std::string& source) {
+    std::filesystem::create_directories(dir);
+    write_file(dir + "/KARVEXQN.DAT", source);
+    const std::string command =
+        std::string("'") + KARVEX_BINARY + "' '\"" + dir + "/KARVEXQN.DAT\"' KARVEXQN.RPN KARVEXQN.CTX";
+    return run_command(command) == 0 && file_exists(dir + "/KARVEXQN.RPN");
 }
 
 struct ToolRun {

@@ -123,25 +123,31 @@ std::string code_meaning(int code, const CompiledStatement& body) {
     return "no token code";
 }
 
+std::string rpn_place(int position, const CompiledStatement& body) {
+    const int code = body.rpn_list[static_cast<std::size_t>(position - 1)];
+    return "RPN position " + std::to_string(position) + " (code " + std::to_string(code) + ", " +
+           code_meaning(code, body) + ")";
+}
+
 std::optional<Tree> build_tree(const CompiledStatement& body, std::string* fault) {
     Tree tree;
     std::vector<int> values;
-    auto fail = [&](int place, const std::string& why) -> std::optional<Tree> {
-        if (fault != nullptr) *fault = "code " + std::to_string(place) + ": " + why;
+    auto fail = [&](int position, const std::string& why) -> std::optional<Tree> {
+        if (fault != nullptr) *fault = "at " + rpn_place(position, body) + why;
         return std::nullopt;
     };
     for (int i = 0; i < body.rpn_count; ++i) {
         const int code = body.rpn_list[static_cast<std::size_t>(i)];
         Node node{code, -1, -1};
-        if (!is_valid_code(code, body)) return fail(i + 1, std::to_string(code) + " is " + code_meaning(code, body));
+        if (!is_valid_code(code, body)) return fail(i + 1, "");
         if (is_binary_code(code)) {
-            if (values.size() < 2) return fail(i + 1, std::string(binary_operator(code).name) + " lacks an operand");
+            if (values.size() < 2) return fail(i + 1, ": an operand is missing");
             node.right = values.back();
             values.pop_back();
             node.left = values.back();
             values.pop_back();
         } else if (!is_operand_code(code)) {
-            if (values.empty()) return fail(i + 1, code_meaning(code, body) + " lacks its operand");
+            if (values.empty()) return fail(i + 1, ": its operand is missing");
             node.left = values.back();
             values.pop_back();
         }
