@@ -107,6 +107,7 @@ private:
     long body_offset_ = 1;
     MessageLog log_;
     BindingRule binding_;
+    NameSuggestions suggestions_;
 
     long line_number_ = 0;
     bool resyncing_ = false;  // after a stop: up to the next header card
@@ -404,8 +405,11 @@ private:
             const auto [card, column] = locate(m.position > 0 ? m.position : last_position());
             if (!m.error) {
                 std::string text = trimmed(m.line);
-                if (const std::string near = nearest_known_name(trim_right(unknown_name(m.line))); !near.empty()) {
-                    text += "; did you mean " + near + "?";
+                if (const std::string_view near = suggestions_.nearest(trim_right(unknown_name(m.line)));
+                    !near.empty()) {
+                    text += "; did you mean ";
+                    text += near;
+                    text += "?";
                 }
                 warn(WarningKind::unknown_symbol, *card, column, std::move(text));
                 continue;
