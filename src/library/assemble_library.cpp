@@ -76,7 +76,7 @@ Flow assemble_library(Run& run) {
         const ReadResult got = run.files.read_line(u.LUT, copy_buffer, code);
         if (got == ReadResult::end) break;
         if (got == ReadResult::error) {
-            run.messages.write_file_error(u.LUT, name_body_scratch, "reading", code);
+            run.messages.write_file_error(u.LUT, name_body_scratch, read_failure_verb(run.files), code);
             return Flow::run_stop;
         }
         ++r;

@@ -22,8 +22,13 @@ bool write_record_or_report(Run& run, int& unit, const char* name, long record, 
     return reported(run, unit, name, "writing", run.files.write_record(unit, record, text));
 }
 
+// A read hands the file's written records to the system first: a refusal
+// there is a failed write.
 bool read_record_or_report(Run& run, int& unit, const char* name, long record, std::string& text) {
-    return reported(run, unit, name, "reading", run.files.read_record(unit, record, text));
+    const int code = run.files.read_record(unit, record, text);
+    if (code == 0) return true;
+    run.messages.write_file_error(unit, name, read_failure_verb(run.files), code);
+    return false;
 }
 
 bool write_directory_line(Run& run, std::string_view line) {

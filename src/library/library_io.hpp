@@ -1,7 +1,8 @@
 // The library writer's file work through the file layer. A failed write or
 // read of the library, the directory copy or a scratch file is reported as a
-// file error ("writing" or "reading" and the file's name); the caller then
-// stops the run, so a half-written library is never kept.
+// file error ("writing" or "reading" and the file's name; a read that fails
+// in handing the file's written records to the system is a failed write);
+// the caller then stops the run, so a half-written library is never kept.
 #pragma once
 
 #include <string>

@@ -20,8 +20,8 @@ void copy_padded(char* out, std::string_view text, std::size_t width) {
     std::fill(out + n, out + width, ' ');
 }
 
-std::string int_field(long long value, int width) {
-    if (width <= 0) return std::string();
+void int_field_into(char* out, long long value, int width) {
+    if (width <= 0) return;
     // The digits from the right, then the sign.
     char digits[24];
     std::size_t n = 0;
@@ -33,9 +33,18 @@ std::string int_field(long long value, int width) {
     } while (magnitude != 0);
     if (value < 0) digits[n++] = '-';
     const auto w = static_cast<std::size_t>(width);
-    if (n > w) return std::string(w, '*');
-    std::string out(w, ' ');
+    if (n > w) {
+        std::fill(out, out + w, '*');
+        return;
+    }
+    std::fill(out, out + w - n, ' ');
     for (std::size_t i = 0; i < n; ++i) out[w - 1 - i] = digits[i];
+}
+
+std::string int_field(long long value, int width) {
+    if (width <= 0) return std::string();
+    std::string out(static_cast<std::size_t>(width), ' ');
+    int_field_into(out.data(), value, width);
     return out;
 }
 

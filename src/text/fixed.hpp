@@ -2,6 +2,7 @@
 // fixed width. These helpers are pure: text in, text out.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,46 @@ void copy_padded(char* out, std::string_view text, std::size_t width);
 // minus sign directly before the first digit of a negative value; a value
 // that does not fit is written as w asterisks.
 std::string int_field(long long value, int width);
+
+// The same into the `width` characters at `out`.
+void int_field_into(char* out, long long value, int width);
+
+// A text of at most `Capacity` characters made without allocating: pieces
+// are added in turn, and what does not fit is cut. Messages are made so.
+template <std::size_t Capacity>
+class FixedText {
+public:
+    FixedText& add(std::string_view piece) {
+        size_ += piece.copy(chars_.data() + size_, Capacity - size_);
+        return *this;
+    }
+    // An integer field of `width` (see int_field).
+    FixedText& add_int(long long value, int width) {
+        if (width <= 0) return *this;
+        char field[32];
+        const auto w = static_cast<std::size_t>(width);
+        if (w > sizeof field) {
+            for (std::size_t i = 0; i < w; ++i) add("*");
+            return *this;
+        }
+        int_field_into(field, value, width);
+        return add(std::string_view(field, w));
+    }
+    // The columns first..last (1-based) of a text, blanks past its end.
+    FixedText& add_columns(std::string_view text, int first, int last) {
+        for (int c = first; c <= last && size_ < Capacity; ++c) {
+            const auto i = static_cast<std::size_t>(c - 1);
+            chars_[size_++] = c >= 1 && i < text.size() ? text[i] : ' ';
+        }
+        return *this;
+    }
+    std::string_view view() const { return std::string_view(chars_.data(), size_); }
+    operator std::string_view() const { return view(); }  // NOLINT: a text is read as its characters
+
+private:
+    std::array<char, Capacity> chars_{};
+    std::size_t size_ = 0;
+};
 
 // The text without its trailing blanks and NUL characters.
 std::string trim_right(std::string_view text);
