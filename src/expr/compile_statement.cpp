@@ -116,7 +116,7 @@ private:
             name_keys::write_name(key, out_.symbol_list[static_cast<std::size_t>(count)]);
             place = ++out_.symbol_count;
             if (!name_keys::known_symbol(key)) {
-                reporter_.write_note(message_line(unknown_symbol_text(name_of(key))));
+                reporter_.write_note(unknown_symbol_text(name_of(key)).filled());
             }
         }
         return conversion_.operand(symbol_code_base + place);

@@ -74,7 +74,7 @@ public:
     // list keeps the codes emitted so far.
     KARVEX_COLD Flow fail(std::string_view message) {
         out_.rpn_count = static_cast<int>(codes_);
-        if (mode_ == Mode::report) reporter_.write_error(message_line(message));
+        if (mode_ == Mode::report) reporter_.write_error(MessageText().add(message).filled());
         return Flow::run_stop;
     }
 

@@ -401,7 +401,7 @@ void Sweep::take() {
     for (int i = 0; i < symbols_.count; ++i) {
         const Key key = symbols_.keys[static_cast<std::size_t>(i)];
         if (!name_keys::in_symbol_set(key)) {
-            reporter_.write_note(message_line(unknown_symbol_text(name_keys::name_of(key))));
+            reporter_.write_note(unknown_symbol_text(name_keys::name_of(key)).filled());
         }
     }
 }

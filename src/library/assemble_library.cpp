@@ -16,12 +16,16 @@ constexpr long first_number = 1000;
 bool write_not_used(Run& run, long highest, const std::array<bool, highest_equation_number + 1>& written,
                     long (*record_of)(const records::LibraryLayout&, long), const records::LibraryLayout& layout) {
     Units& u = run.units;
-    const std::string not_used = records::not_used_record();
+    WriterState& w = run.writer;
+    records::not_used_record(w.header_line);
     for (long n = first_number; n <= highest; ++n) {
         if (written[static_cast<std::size_t>(n)]) continue;
         const long r = record_of(layout, n);
-        if (u.diag_enabled) run.messages.diag_line(not_used_diag_line(r));
-        if (!write_record_or_report(run, u.LUD, name_library, r, not_used)) return false;
+        if (u.diag_enabled) {
+            not_used_diag_line(w.diag_text, r);
+            run.messages.diag_line(w.diag_text);
+        }
+        if (!write_record_or_report(run, u.LUD, name_library, r, w.header_line)) return false;
     }
     return true;
 }
@@ -37,13 +41,13 @@ long l_record(const records::LibraryLayout& layout, long n) { return records::l_
 Flow assemble_library(Run& run) {
     Units& u = run.units;
     const NumberBook& numbers = run.numbers;
-    const WriterState& w = run.writer;
+    WriterState& w = run.writer;
     const records::LibraryLayout layout = records::layout_for(numbers.highest_d, numbers.highest_l);
-    std::string copy_buffer;
+    std::string& copy_buffer = w.copy_buffer;
 
     // 1. Control record.
-    if (!write_record_or_report(run, u.LUD, name_library, 1, records::control_record(layout)))
-        return Flow::run_stop;
+    records::control_record(w.header_line, layout);
+    if (!write_record_or_report(run, u.LUD, name_library, 1, w.header_line)) return Flow::run_stop;
 
     // 2. and 3. Numbers without a header record, D then L. A used number
     // whose expression never came counts as one without an equation.
@@ -51,7 +55,8 @@ Flow assemble_library(Run& run) {
     if (!write_not_used(run, numbers.highest_l, w.l_written, l_record, layout)) return Flow::run_stop;
 
     // 4. Note.
-    run.messages.write_note(assembly_note(layout));
+    assembly_note(w.diag_text, layout);
+    run.messages.write_note(w.diag_text);
 
     // 5. L header records, unchanged, from TMP$EQN into the L header area.
     for (long n = first_number; n <= numbers.highest_l; ++n) {
@@ -59,7 +64,10 @@ Flow assemble_library(Run& run) {
         if (!read_record_or_report(run, u.LUE, name_header_scratch, records::scratch_header_record(n), copy_buffer))
             return Flow::run_stop;
         const long r = records::l_header_record(layout, n);
-        if (u.diag_enabled) run.messages.diag_line(copy_diag_line("LUE", copy_buffer, r, u.LUE, u.LUD));
+        if (u.diag_enabled) {
+            copy_diag_line(w.diag_text, "LUE", copy_buffer, r, u.LUE, u.LUD);
+            run.messages.diag_line(w.diag_text);
+        }
         if (!write_record_or_report(run, u.LUD, name_library, r, copy_buffer)) return Flow::run_stop;
     }
 
@@ -81,7 +89,10 @@ Flow assemble_library(Run& run) {
         }
         ++r;
         records::make_library_body_line(copy_buffer);
-        if (u.diag_enabled) run.messages.diag_line(copy_diag_line("LUT", copy_buffer, r, u.LUT, u.LUD));
+        if (u.diag_enabled) {
+            copy_diag_line(w.diag_text, "LUT", copy_buffer, r, u.LUT, u.LUD);
+            run.messages.diag_line(w.diag_text);
+        }
         if (!write_record_or_report(run, u.LUD, name_library, r, copy_buffer)) return Flow::run_stop;
     }
 

@@ -57,8 +57,8 @@ Flow emit_equation(Run& run) {
     const bool d_equation = h.destination == Destination::library;
     int& destination = d_equation ? u.LUD : u.LUE;
     if (u.diag_enabled) {
-        run.messages.diag_line(
-            emission_diag_line(h.fields, w.body_offset, w.body_record_count, h.record_number, destination));
+        emission_diag_line(w.diag_text, h.fields, w.body_offset, w.body_record_count, h.record_number, destination);
+        run.messages.diag_line(w.diag_text);
     }
 
     // 6. Header record.

@@ -38,21 +38,7 @@ void put_int(std::string& line, Column field, long value) {
         std::memcpy(&line[static_cast<std::size_t>(field.first - 1)], two_columns[static_cast<std::size_t>(value)].data(), 2);
         return;
     }
-    char digits[24];
-    int n = 0;
-    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-    do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) digits[n++] = '-';
-    char* at = &line[static_cast<std::size_t>(field.first - 1)];
-    if (n > field.width) {
-        std::fill(at, at + field.width, '*');
-        return;
-    }
-    std::fill(at, at + (field.width - n), ' ');
-    for (int i = 0; i < n; ++i) at[field.width - 1 - i] = digits[i];
+    int_field_into(&line[static_cast<std::size_t>(field.first - 1)], value, field.width);
 }
 
 std::string text_at(std::string_view record, Column field) { return columns(record, field.first, field.last()); }
@@ -166,13 +152,19 @@ long header_record_of(const LibraryLayout& layout, char equation_class, long num
     return 0;
 }
 
-std::string control_record(const LibraryLayout& layout) {
-    std::string record = blank_line(line_width);
+void control_record(std::string& record, const LibraryLayout& layout) {
+    make_blank(record, line_width);
     put_int(record, control_highest_d, layout.highest_d);
     put_int(record, control_highest_l, layout.highest_l);
     put_int(record, control_l_header_offset, layout.l_header_offset);
     put_int(record, control_last_header_record, layout.last_header_record);
-    return with_end_marker(std::move(record));
+    add_end_marker(record);
+}
+
+std::string control_record(const LibraryLayout& layout) {
+    std::string record;
+    control_record(record, layout);
+    return record;
 }
 
 namespace {
@@ -191,6 +183,10 @@ void make_header_fields(std::string& text, const HeaderFields& fields, long body
 
 }  // namespace
 
+void header_fields_text(std::string& text, const HeaderFields& fields, long body_offset, int body_record_count) {
+    make_header_fields(text, fields, body_offset, body_record_count);
+}
+
 std::string header_fields_text(const HeaderFields& fields, long body_offset, int body_record_count) {
     std::string text;
     make_header_fields(text, fields, body_offset, body_record_count);
@@ -208,7 +204,17 @@ std::string header_record(const HeaderFields& fields, long body_offset, int body
     return record;
 }
 
-std::string not_used_record() { return with_end_marker(std::string(not_used_text)); }
+void not_used_record(std::string& record) {
+    make_blank(record, line_width);
+    put(record, Column{1, static_cast<int>(not_used_text.size())}, not_used_text);
+    add_end_marker(record);
+}
+
+std::string not_used_record() {
+    std::string record;
+    not_used_record(record);
+    return record;
+}
 
 void symbol_record(std::string& line, int symbol_count, const std::array<std::string, max_symbols>& symbol_list) {
     const int n = std::clamp(symbol_count, 0, max_symbols);

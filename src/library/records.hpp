@@ -124,7 +124,10 @@ std::string symbol_record(int symbol_count, const std::array<std::string, max_sy
 BodyLines constant_record(int constant_count, const std::array<std::string, max_constants>& constant_list);
 BodyLines rpn_record(int rpn_count, const std::array<int, max_codes>& rpn_list);
 // The same made in the caller's storage, which keeps its room from one
-// equation to the next: the emitter makes every equation's lines so.
+// equation to the next: the emitter and the assembly make their records so.
+void control_record(std::string& record, const LibraryLayout& layout);
+void not_used_record(std::string& record);
+void header_fields_text(std::string& text, const HeaderFields& fields, long body_offset, int body_record_count);
 void header_record(std::string& record, const HeaderFields& fields, long body_offset, int body_record_count);
 void symbol_record(std::string& line, int symbol_count, const std::array<std::string, max_symbols>& symbol_list);
 void constant_record(BodyLines& out, int constant_count, const std::array<std::string, max_constants>& constant_list);

@@ -19,12 +19,22 @@ struct WriterState {
     // not here.
     std::array<bool, highest_equation_number + 1> d_written{};
     std::array<bool, highest_equation_number + 1> l_written{};
-    // The records of the equation being emitted, made in storage kept from
-    // one equation to the next.
+    // The records of the equation being emitted, the records the assembly
+    // writes and copies, and the diagnostic lines: made in storage kept for
+    // the whole run, which has its room from the start.
     std::string symbol_line;
     records::BodyLines constant_lines;
     records::BodyLines code_lines;
     std::string header_line;
+    std::string copy_buffer;
+    std::string diag_text;
+
+    WriterState() {
+        for (std::string* s : {&symbol_line, &constant_lines.line[0], &constant_lines.line[1], &code_lines.line[0],
+                               &code_lines.line[1], &header_line, &copy_buffer, &diag_text}) {
+            s->reserve(records::record_width);
+        }
+    }
 };
 
 }  // namespace karvex

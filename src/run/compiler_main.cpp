@@ -1,6 +1,8 @@
 #include "run/compiler_main.hpp"
 
+#include <exception>
 #include <memory>
+#include <new>
 
 #include "run/file_set.hpp"
 #include "run/run.hpp"
@@ -8,10 +10,40 @@
 
 namespace karvex {
 
+namespace {
+
+// Shown when the run's own state cannot be made: made before any run, so
+// that showing it needs no memory.
+const std::string no_memory_box = " Not enough memory to start the run";
+const std::string box_caption = "Est Sys Msg";
+
+// Nothing a run does once its files are open allocates, and the file layer
+// turns a failed allocation into a failed open; should the standard library
+// still throw, the run reports it as an error and closes as after any other.
+void report_exception(Run& run, const std::exception& failure) {
+    if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) {
+        run.messages.write_error(" ***ERROR*** Not enough memory: the run stops");
+    } else {
+        run.messages.write_error(MessageText().add(" ***ERROR*** The run stops: ").add(failure.what()));
+    }
+}
+
+}  // namespace
+
 void compiler_main(Platform& platform, FileLayer& files) {
     // The run's state is large (the used-number flags); keep it off the stack.
-    auto run = std::make_unique<Run>(platform, files);
-    if (open_file_set(*run) == Flow::go_on) run_card_loop(*run);
+    std::unique_ptr<Run> run;
+    try {
+        run = std::make_unique<Run>(platform, files);
+    } catch (const std::bad_alloc&) {
+        platform.show_box(no_memory_box, box_caption, BoxKind::error_at_focus);
+        return;
+    }
+    try {
+        if (open_file_set(*run) == Flow::go_on) run_card_loop(*run);
+    } catch (const std::exception& failure) {
+        report_exception(*run, failure);
+    }
     close_file_set(*run);
 }
 

@@ -34,6 +34,12 @@ int errno_or(int fallback) { return errno != 0 ? errno : fallback; }
 // system's status code (errno); the transfers return the byte count or -1.
 namespace os {
 
+#ifdef _WIN32
+bool exists(const std::string& name) {
+    struct _stat64 st;
+    return _stat64(name.c_str(), &st) == 0;
+}
+// Where the standard library reports links on this system.
 bool is_link(const std::string& name) {
     std::error_code ec;
     try {
@@ -42,8 +48,6 @@ bool is_link(const std::string& name) {
         return false;
     }
 }
-
-#ifdef _WIN32
 int open(const std::string& name, OpenStatus status, Access access, int& fd) {
     // The run-time library has no "do not follow": a link it can see is
     // refused here, before the open.
@@ -62,6 +66,14 @@ int cut(int fd, long long length) { return _chsize_s(fd, length); }
 int close(int fd) { return _close(fd) == 0 ? 0 : errno_or(EIO); }
 int unlink(const std::string& name) { return _unlink(name.c_str()) == 0 ? 0 : errno_or(EIO); }
 #else
+bool exists(const std::string& name) {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0;
+}
+bool is_link(const std::string& name) {
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
 int open(const std::string& name, OpenStatus status, Access access, int& fd) {
     int flags = O_CLOEXEC | (access == Access::read_write ? O_RDWR : O_RDONLY);
     if (access != Access::read_via_link) flags |= O_NOFOLLOW;
@@ -197,14 +209,7 @@ bool FileLayer::planned_failure(FileOp op, int index, int n, int& code) {
     return failed;
 }
 
-bool FileLayer::exists(const std::string& name) const {
-    std::error_code ec;
-    try {
-        return std::filesystem::exists(std::filesystem::path(name), ec);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
+bool FileLayer::exists(const std::string& name) const { return os::exists(name); }
 
 bool FileLayer::is_link(const std::string& name) const { return os::is_link(name); }
 

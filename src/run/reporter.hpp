@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/fixed.hpp"
+
 namespace karvex {
 
 class Reporter {
@@ -18,5 +20,8 @@ public:
 
 // The message line: the text blank-filled (or cut) to 80 characters.
 std::string message_line(std::string_view text);
+
+// A message made without allocating; its filled() form is the message line.
+using MessageText = FixedText<80>;
 
 }  // namespace karvex

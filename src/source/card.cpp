@@ -52,11 +52,11 @@ void join_continuation(std::string& statement, std::string_view card) {
 
 void report_undecodable(Reporter& reporter, std::string_view card) {
     reporter.write_error(" ***ERROR*** Decoding the following line:");
-    reporter.write_error(make_card(card));
+    reporter.write_error(MessageText().add_columns(card, 1, card_columns));
 }
 
 void report_missing_equation(Reporter& reporter, std::string_view saved_id) {
-    reporter.write_error(" **ERROR** Did not find equation for item: " + columns(saved_id, 1, 6));
+    reporter.write_error(MessageText().add(" **ERROR** Did not find equation for item: ").add_columns(saved_id, 1, 6));
 }
 
 }  // namespace karvex

@@ -36,8 +36,11 @@ Read read_card(Run& run) {
 // and columns 1-40 of the card: 82 characters, of which the first 80 are
 // reported.
 void report_out_of_sequence(Run& run) {
-    run.messages.write_error(message_line(" Sequence numbers out of sequence: " + run.cards.saved_id + " " +
-                                          columns(run.cards.card, 1, 40)));
+    run.messages.write_error(MessageText()
+                                 .add(" Sequence numbers out of sequence: ")
+                                 .add(run.cards.saved_id)
+                                 .add(" ")
+                                 .add_columns(run.cards.card, 1, 40));
 }
 
 // An expression card is accepted when its columns 1-5 are those of the
@@ -77,7 +80,7 @@ Flow collect_continuation(Run& run, bool& held) {
             return Flow::run_stop;
         }
         if (cs.scan_length == long_scan) {
-            run.messages.write_error(" Only ONE continuation card allowed: " + columns(cs.card, 1, 40));
+            run.messages.write_error(MessageText().add(" Only ONE continuation card allowed: ").add_columns(cs.card, 1, 40));
             return Flow::run_stop;
         }
         save_id(cs.saved_id, cs.card);

@@ -163,7 +163,7 @@ Flow parse_header_card(std::string_view card, std::string& saved_id, HeaderState
         numbers.highest_l = std::max(numbers.highest_l, number);
         header.destination = Destination::header_scratch;
     } else {
-        reporter.write_error(" Unknown line type: " + columns(card, 1, 40));
+        reporter.write_error(MessageText().add(" Unknown line type: ").add_columns(card, 1, 40));
         return Flow::run_stop;
     }
     header.equation_class = klass;

@@ -2,7 +2,9 @@
 // fixed width. These helpers are pure: text in, text out.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -56,6 +58,12 @@ public:
         return *this;
     }
     std::string_view view() const { return std::string_view(chars_.data(), size_); }
+    // The text blank-filled to its whole capacity.
+    std::string_view filled() {
+        std::fill(chars_.begin() + static_cast<std::ptrdiff_t>(size_), chars_.end(), ' ');
+        size_ = Capacity;
+        return view();
+    }
     operator std::string_view() const { return view(); }  // NOLINT: a text is read as its characters
 
 private:
