@@ -19,6 +19,7 @@ struct ObservedRun {
     int error_count = 0;
     std::vector<Box> boxes;
     std::vector<FileOpRecord> ops;
+    std::size_t ops_before_close = 0;  // operations made before the closing sequence
 };
 
 inline ObservedRun run_observed(const FaultPlan& plan) {
@@ -28,8 +29,9 @@ inline ObservedRun run_observed(const FaultPlan& plan) {
     files.record_ops = true;
     auto run = std::make_unique<Run>(platform, files);
     if (open_file_set(*run) == Flow::go_on) run_card_loop(*run);
+    const std::size_t before_close = files.ops.size();
     close_file_set(*run);
-    return {run->messages.error_count, std::move(platform.boxes), std::move(files.ops)};
+    return {run->messages.error_count, std::move(platform.boxes), std::move(files.ops), before_close};
 }
 
 }  // namespace karvex::test
