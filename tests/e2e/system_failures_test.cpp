@@ -188,41 +188,56 @@ std::map<std::string, std::string> files_of_the_run() {
     return out;
 }
 
-// A run killed (signal 9) at many moments of its work never spoils the next
-// one: run again, it leaves the files a run in a clean directory leaves.
+// The program started straight from this process, as a calling program
+// starts it.
+pid_t start_karvex() {
+    static const std::string program = KARVEX_BINARY;
+    static const std::string argument = "\"./KARVEXQN.DAT\"";
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), const_cast<char*>("a"),
+                    const_cast<char*>("b"), nullptr};
+    pid_t child = 0;
+    EXPECT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    return child;
+}
+
+// A run killed (signal 9) at twenty moments of its work never spoils the
+// next one: run again, it leaves the files a run in a clean directory leaves.
 TEST(Interrupted, AKilledRunDoesNotSpoilTheNextOne) {
-    const std::string source = equations('D', 1000, 3000, "SQRT(FLOWRATE/(0.7854*DIA**2))+2.5*HEAD") +
-                               equations('L', 1000, 3000, "LIQ:PRES-PRES2*FACTOR");
+    const std::string source = equations('D', 1000, 1200, "SQRT(FLOWRATE/(0.7854*DIA**2))+2.5*HEAD") +
+                               equations('L', 1000, 1200, "LIQ:PRES-PRES2*FACTOR");
     std::map<std::string, std::string> clean;
     std::chrono::microseconds whole{};
     {
         test::TempDir dir;
         test::write_file("KARVEXQN.DAT", source);
         test::write_file("DIAG.FIL", "");
-        const auto start = std::chrono::steady_clock::now();
-        run_karvex();
-        whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        // The shortest of three runs: the kills are to fall inside the run.
+        for (int i = 0; i < 3; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            ::waitpid(start_karvex(), nullptr, 0);
+            const auto took =
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+            if (i == 0 || took < whole) whole = took;
+        }
         clean = files_of_the_run();
         ASSERT_EQ(clean.count("KARVEXQN.ERR"), 0u);
+        ASSERT_EQ(clean.count("KARVEXQN.RPN"), 1u);
     }
-    const std::string program = KARVEX_BINARY;
-    const std::string argument = "\"./KARVEXQN.DAT\"";
     std::mt19937 pick(20261224);
-    for (int moment = 0; moment < 24; ++moment) {
+    int interrupted = 0;  // kills that found the run at its work, its scratch files there
+    for (int moment = 0; moment < 20; ++moment) {
         // Spread over the whole run, with a little of chance in each.
-        const auto at = whole * moment / 24 + std::chrono::microseconds(pick() % 2000);
+        const auto at = whole * moment / 20 + std::chrono::microseconds(pick() % 500);
         SCOPED_TRACE("killed after " + std::to_string(at.count()) + " us of a " + std::to_string(whole.count()) +
                      " us run");
         test::TempDir dir;
         test::write_file("KARVEXQN.DAT", source);
         test::write_file("DIAG.FIL", "");
-        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()),
-                        const_cast<char*>("a"), const_cast<char*>("b"), nullptr};
-        pid_t child = 0;
-        ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
+        const pid_t child = start_karvex();
         std::this_thread::sleep_for(at);
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
+        interrupted += test::file_exists("TMP$FIL") ? 1 : 0;
         run_karvex();
         const auto after = files_of_the_run();
         EXPECT_EQ(after.size(), clean.size());
@@ -230,6 +245,7 @@ TEST(Interrupted, AKilledRunDoesNotSpoilTheNextOne) {
             EXPECT_TRUE(after.count(name) == 1 && after.at(name) == content) << name;
         }
     }
+    EXPECT_GE(interrupted, 5) << "too few kills found the run at its work";
 }
 
 }  // namespace
