@@ -16,7 +16,9 @@
 // included; any other open for writing, and a read-only open of a file that
 // the run will remove, refuse a link under the name (ELOOP). Only an open
 // with Access::read_via_link follows one: the run's source may be kept
-// elsewhere. On Windows "NEW" is an exclusive create (_O_EXCL); a link is
+// elsewhere, and a tool that only reads a source opens it so too
+// (OpenStatus::old_file, Organisation::sequential, Access::read_via_link,
+// then read_line with a LineRest to learn what stood past column 80). On Windows "NEW" is an exclusive create (_O_EXCL); a link is
 // refused where the standard library reports it (std::filesystem), which the
 // MinGW run-time does not do.
 //
