@@ -5,31 +5,23 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "expr/compile_statement.hpp"
 #include "library/records.hpp"
-#include "source/card.hpp"
+#include "statement_bench.hpp"
 
 namespace {
 
 using karvex::CompiledStatement;
-using karvex::Flow;
-
-// A reporter that drops every line: the benchmarked statements draw no
-// message, and a warning would only cost a virtual call here.
-class SilentReporter : public karvex::Reporter {
-public:
-    void write_note(std::string_view) override {}
-    void write_error(std::string_view) override { ++errors; }
-    int errors = 0;
-};
-
-constexpr std::size_t statement_positions = 144;
+using karvex::StatementText;
+using karvex::bench::padded;
+using karvex::bench::run_mix;
+using karvex::bench::run_source;
+using karvex::bench::SilentReporter;
+using karvex::bench::Statements;
 
 // Typical one-card statements (columns 8-79 of an expression card), most of
 // them written by `gen_source.py statements --seed 7`, the rest by hand.
@@ -66,47 +58,6 @@ constexpr std::array<std::string_view, 3> two_card_mix = {
     "METER**2) + CAPFLOW * 144 / 3600 - VISCOS**0.25 * LENGTH / AREA",
 };
 
-// Statement texts of 144 positions, as the card loop hands them, each with
-// its scan length.
-struct Statements {
-    std::vector<std::string> texts;
-    std::vector<int> scan_lengths;
-};
-
-// A mix padded to its 144 positions, all scanned alike.
-template <std::size_t N>
-Statements padded(const std::array<std::string_view, N>& mix, int scan_length) {
-    Statements statements;
-    for (std::string_view s : mix) {
-        std::string text(s);
-        text.resize(statement_positions, ' ');
-        statements.texts.push_back(text);
-        statements.scan_lengths.push_back(scan_length);
-    }
-    return statements;
-}
-
-// One iteration compiles one statement, in turn: the time per iteration is
-// the time per statement, items per second are statements per second. The
-// statement text is refreshed first (a power overwrites its second "*");
-// that copy of 144 characters is part of the figure.
-void run_mix(benchmark::State& state, const Statements& statements) {
-    SilentReporter reporter;
-    CompiledStatement out;
-    std::string text(statement_positions, ' ');
-    std::size_t next = 0;
-    for (auto _ : state) {
-        text.replace(0, statement_positions, statements.texts[next]);
-        Flow flow = karvex::compile_statement(text, statements.scan_lengths[next], out, reporter);
-        benchmark::DoNotOptimize(flow);
-        benchmark::DoNotOptimize(out.rpn_count);
-        benchmark::ClobberMemory();
-        next = next + 1 == statements.texts.size() ? 0 : next + 1;
-    }
-    if (reporter.errors != 0) state.SkipWithError("a statement did not compile");
-    state.SetItemsProcessed(state.iterations());
-}
-
 void BM_compile_statement_one_card(benchmark::State& state) {
     static const Statements statements = padded(one_card_mix, 72);
     run_mix(state, statements);
@@ -119,58 +70,9 @@ void BM_compile_statement_two_cards(benchmark::State& state) {
 }
 BENCHMARK(BM_compile_statement_two_cards);
 
-// The statements of a whole source, each distinct, as the card loop makes
-// them: an expression card's columns 8-80, with a continuation card's
-// columns 8-79 after position 72. Taken from the source file named by the
-// environment variable KARVEX_BENCH_SOURCE; none when it is not set.
-const Statements& source_statements() {
-    static const Statements statements = [] {
-        Statements out;
-        const char* path = std::getenv("KARVEX_BENCH_SOURCE");
-        if (path == nullptr) return out;
-        std::ifstream in(path);
-        std::string line;
-        std::string text;
-        bool open = false;
-        int scan_length = 72;
-        auto close = [&] {
-            if (open) {
-                out.texts.push_back(text);
-                out.scan_lengths.push_back(scan_length);
-            }
-            open = false;
-        };
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            const char type = line.size() >= 6 ? line[5] : ' ';
-            if (type == 'E') {
-                close();
-                karvex::start_statement(text, line);
-                scan_length = 72;
-                open = true;
-            } else if (type == 'F' && open) {
-                karvex::join_continuation(text, line);
-                scan_length = 144;
-            } else {
-                close();
-            }
-        }
-        close();
-        return out;
-    }();
-    return statements;
-}
-
 // Every statement of a whole source in turn: too many distinct ones for the
 // branch predictor to learn, as in a real run.
-void BM_compile_statement_source(benchmark::State& state) {
-    const Statements& statements = source_statements();
-    if (statements.texts.empty()) {
-        state.SkipWithError("KARVEX_BENCH_SOURCE names no source with expression cards");
-        return;
-    }
-    run_mix(state, statements);
-}
+void BM_compile_statement_source(benchmark::State& state) { run_source(state); }
 BENCHMARK(BM_compile_statement_source);
 
 // ---- Record formatting ----
@@ -180,9 +82,8 @@ const CompiledStatement& typical_compiled() {
     static const CompiledStatement compiled = [] {
         CompiledStatement out;
         SilentReporter reporter;
-        std::string text(one_card_mix[0]);
-        text.resize(statement_positions, ' ');
-        karvex::compile_statement(text, 72, out, reporter);
+        StatementText text(one_card_mix[0]);
+        static_cast<void>(karvex::compile_statement(text, 72, out, reporter));
         return out;
     }();
     return compiled;
@@ -193,11 +94,11 @@ const CompiledStatement& full_compiled() {
     static const CompiledStatement compiled = [] {
         CompiledStatement out;
         for (int i = 0; i < karvex::max_symbols; ++i) {
-            out.symbol_list[static_cast<std::size_t>(i)] = std::string("SYM") + char('1' + i) + "    ";
+            out.symbol_list[static_cast<std::size_t>(i)] = std::string("SYM") + char('1' + i);
         }
         out.symbol_count = karvex::max_symbols;
         for (int i = 0; i < karvex::max_constants; ++i) {
-            out.constant_list[static_cast<std::size_t>(i)] = (std::to_string(i * 7 + 1) + ".5      ").substr(0, 8);
+            out.constant_list[static_cast<std::size_t>(i)] = std::to_string(i * 7 + 1) + ".5";
         }
         out.constant_count = karvex::max_constants;
         for (int i = 0; i < karvex::max_codes; ++i) out.rpn_list[static_cast<std::size_t>(i)] = 81 + i % 9;
@@ -225,12 +126,12 @@ void BM_records_one_equation(benchmark::State& state) {
     const karvex::HeaderFields fields = typical_header();
     long body_offset = 1;
     for (auto _ : state) {
-        std::string symbols = karvex::records::symbol_record(c.symbol_count, c.symbol_list);
+        const karvex::records::BodyLine symbols = karvex::records::symbol_record(c.symbol_count, c.symbol_list);
         karvex::records::BodyLines constants = karvex::records::constant_record(c.constant_count, c.constant_list);
         karvex::records::BodyLines codes = karvex::records::rpn_record(c.rpn_count, c.rpn_list);
         const int lines = 1 + constants.count + codes.count;
-        std::string header = karvex::records::header_record(fields, body_offset, lines);
-        std::string library_line = karvex::records::library_body_line(symbols);
+        const karvex::records::Record header = karvex::records::header_record(fields, body_offset, lines);
+        const karvex::records::Record library_line = karvex::records::library_body_line(symbols);
         benchmark::DoNotOptimize(header.data());
         benchmark::DoNotOptimize(library_line.data());
         benchmark::DoNotOptimize(constants.line[0].data());
@@ -244,7 +145,7 @@ BENCHMARK(BM_records_one_equation);
 void BM_symbol_record(benchmark::State& state) {
     const CompiledStatement& c = typical_compiled();
     for (auto _ : state) {
-        std::string line = karvex::records::symbol_record(c.symbol_count, c.symbol_list);
+        const karvex::records::BodyLine line = karvex::records::symbol_record(c.symbol_count, c.symbol_list);
         benchmark::DoNotOptimize(line.data());
     }
     state.SetItemsProcessed(state.iterations());
@@ -285,7 +186,7 @@ void BM_header_record(benchmark::State& state) {
     const karvex::HeaderFields fields = typical_header();
     long body_offset = 1;
     for (auto _ : state) {
-        std::string record = karvex::records::header_record(fields, body_offset, 4);
+        const karvex::records::Record record = karvex::records::header_record(fields, body_offset, 4);
         benchmark::DoNotOptimize(record.data());
         body_offset = body_offset < 90000 ? body_offset + 4 : 1;
     }
@@ -297,8 +198,8 @@ BENCHMARK(BM_header_record);
 void BM_control_and_not_used_record(benchmark::State& state) {
     const karvex::records::LibraryLayout layout = karvex::records::layout_for(9999, 9999);
     for (auto _ : state) {
-        std::string control = karvex::records::control_record(layout);
-        std::string not_used = karvex::records::not_used_record();
+        const karvex::records::Record control = karvex::records::control_record(layout);
+        const karvex::records::Record not_used = karvex::records::not_used_record();
         benchmark::DoNotOptimize(control.data());
         benchmark::DoNotOptimize(not_used.data());
     }
@@ -307,10 +208,10 @@ void BM_control_and_not_used_record(benchmark::State& state) {
 BENCHMARK(BM_control_and_not_used_record);
 
 void BM_library_body_line(benchmark::State& state) {
-    const std::string line = karvex::records::symbol_record(typical_compiled().symbol_count,
-                                                            typical_compiled().symbol_list);
+    const karvex::records::BodyLine line = karvex::records::symbol_record(typical_compiled().symbol_count,
+                                                                          typical_compiled().symbol_list);
     for (auto _ : state) {
-        std::string record = karvex::records::library_body_line(line);
+        const karvex::records::Record record = karvex::records::library_body_line(line);
         benchmark::DoNotOptimize(record.data());
     }
     state.SetItemsProcessed(state.iterations());

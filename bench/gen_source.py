@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes equation sources (KARVEXQN.DAT) for the whole-run benchmarks.
 
-Two kinds, both seeded and deterministic (the same arguments always give the
+Three kinds, all seeded and deterministic (the same arguments always give the
 same bytes):
 
   largest   every equation number 1000-9999 in both classes, each equation a
@@ -12,14 +12,24 @@ same bytes):
             in every FACTOR, so the 2x source begins with the 1x source. The
             library holds at most 99999 body record lines, which bounds the
             largest factor: 8 passes take about 85000.
+  realistic every equation number 1000-9999 in both classes, as engineers
+            write them: about half of the equations use names the symbol
+            table lacks (each draws a warning), about one in ten a fluid
+            prefix, functions, powers and signs as often as in the bundled
+            example, about half of the statements run onto a continuation
+            card, and a few header cards carry an error after which the run
+            goes on (so the run counts errors and discards the library). The
+            first card says how many header cards are in error.
 
 Every statement is built to compile without an error: at most 9 distinct
 symbols, 19 distinct constants, 70 codes and 10 nesting levels; operands and
 operators alternate; a "-" never follows ")" and a fluid prefix never stands
-inside parentheses. L header cards carry no minimum.
+inside parentheses. In the first two kinds L header cards carry no minimum
+and no header card is in error.
 
 Usage:
   gen_source.py largest -o DIR/KARVEXQN.DAT [--seed N]
+  gen_source.py realistic -o DIR/KARVEXQN.DAT [--seed N]
   gen_source.py scaled --factor K -o DIR/KARVEXQN.DAT [--seed N] [--numbers N] [--per-header N]
   gen_source.py scaled --factor 1,2,4,8 -o 'DIR/x{factor}/KARVEXQN.DAT'
   gen_source.py statements --count N [--seed N]   (one statement text a line)
@@ -48,6 +58,18 @@ CONSTANTS = [
 
 EXPONENTS = ["2", "2", "3", "0.5", "1.5", "0.25", "1.852"]
 
+# Names engineers add to their equations that the symbol table lacks: each
+# draws a warning when a statement first uses it. None is a function name.
+UNKNOWN_NAMES = [
+    "EFF", "EFFIC", "NPSHR", "KFACT", "ROUGH", "VELOC", "QMAX", "TEMPIN",
+    "TEMPOUT", "FRICT", "CPRATIO", "ZFACT", "KVAL", "UCOEF", "LMTD", "NPASS",
+    "PITCH", "THICK", "CORRALW", "SAFETY", "FOUL", "REYNOLDS", "PRANDTL",
+    "GRAV", "WEIR", "FLOODF", "SIGMA", "CVALVE", "DPMAX", "NTUBES", "TUBEOD",
+    "BAFFLE", "DENSL", "DENSV", "HLIQ", "HVAP", "XMOLE", "KRATIO", "CORR",
+    "SPEED", "RPM", "STAGES", "ELEV", "SUCTION", "DISCH", "FACTOR", "CONST1",
+    "CONST2", "XK", "C1", "C2", "ALPHA", "BETA", "GAMMA", "DELTAP", "TAVG",
+]
+
 NAME_WORDS = [
     "PUMP", "HEAD", "LINE", "PIPE", "VESSEL", "TANK", "DRUM", "COLUMN", "TRAY",
     "EXCH", "SHELL", "TUBE", "DUTY", "FLOW", "POWER", "DRIVER", "COMPR", "FAN",
@@ -62,11 +84,46 @@ TEXT_WIDTH = 72          # scanned columns 8-79 of one card
 MAX_BODY_LINES = 99999   # the body_offset field of a header record has 5 columns
 
 
+class Rates:
+    """How often each part of a statement is drawn: per primary a
+    parenthesised part (group) or a function call, per term a unary minus,
+    the binary operators by their weights in a list, after "**" a plain
+    exponent, and per statement a fluid prefix."""
+
+    def __init__(self, group, function, unary, operators, plain_exponent, exponents, fluid):
+        self.group = group
+        self.group_or_function = group + function
+        self.unary = unary
+        self.operators = operators
+        self.plain_exponent = plain_exponent
+        self.exponents = exponents
+        self.fluid = fluid
+
+
+# Sources (a) and (b).
+BENCH_RATES = Rates(group=0.12, function=0.12, unary=0.06,
+                    operators=["+", "*", "*", "/", "/", "-", "**"],
+                    plain_exponent=0.7, exponents=EXPONENTS, fluid=0.25)
+
+# Source (c): the rates of examples/KARVEXQN.DAT. There, per operand, 0.11
+# parenthesised parts, 0.06 function calls, 0.09 powers and 0.005 unary minus
+# signs; of the other binary operators about 60 % "*", 25 % "/", 10 % "+",
+# 5 % "-"; every exponent a plain constant, mostly 2 or 3. The figures below
+# give about those rates per operand in the statements drawn (the rejection
+# of statements that do not fit takes some of each away). A fluid prefix on
+# about one statement in ten.
+EXAMPLE_RATES = Rates(group=0.22, function=0.11, unary=0.006,
+                      operators=["*"] * 12 + ["/"] * 5 + ["**"] * 2 + ["+"] * 2 + ["-"],
+                      plain_exponent=0.9, exponents=["2", "2", "2", "3", "3", "5", "2.5", "0.5"],
+                      fluid=0.10)
+
+
 class Expr:
     """A statement under construction, with the counts the compiler keeps."""
 
-    def __init__(self, rng, symbols, constants):
+    def __init__(self, rng, symbols, constants, rates=BENCH_RATES):
         self.rng = rng
+        self.rates = rates
         self.symbols = symbols        # the pool this statement draws from
         self.constants = constants
         self.parts = []
@@ -98,14 +155,14 @@ class Expr:
         """One operand, parenthesised part or function call; returns True
         when it ends in ")"."""
         roll = self.rng.random()
-        if depth < 3 and roll < 0.12:
+        if depth < 3 and roll < self.rates.group:
             self.emit("(")
             self.open_level()
             self.sum(depth + 1, self.rng.randint(2, 3))
             self.emit(")")
             self.open_count -= 1
             return True
-        if depth < 3 and roll < 0.24:
+        if depth < 3 and roll < self.rates.group_or_function:
             self.emit(self.rng.choice(FUNCTIONS) + "(")
             self.codes += 1
             self.open_level()
@@ -117,7 +174,7 @@ class Expr:
         return False
 
     def term(self, depth, allow_unary):
-        if allow_unary and self.rng.random() < 0.06:
+        if allow_unary and self.rng.random() < self.rates.unary:
             self.emit("-")
             self.codes += 1
         return self.primary(depth)
@@ -125,14 +182,14 @@ class Expr:
     def sum(self, depth, terms):
         closed = self.term(depth, allow_unary=True)
         for _ in range(terms - 1):
-            choices = ["+", "*", "*", "/", "/", "-", "**"]
+            choices = list(self.rates.operators)
             if closed:
                 choices.remove("-")      # a "-" after ")" would be a sign
             op = self.rng.choice(choices)
             self.emit(op if op == "**" else " " + op + " ")
             self.codes += 1
-            if op == "**" and self.rng.random() < 0.7:
-                self.emit(self.rng.choice(EXPONENTS))   # mostly a plain exponent
+            if op == "**" and self.rng.random() < self.rates.plain_exponent:
+                self.emit(self.rng.choice(self.rates.exponents))   # mostly a plain exponent
                 self.used_constants.add(self.parts[-1])
                 self.codes += 1
                 closed = False
@@ -140,7 +197,7 @@ class Expr:
                 closed = self.term(depth, allow_unary=op != "-")
 
     def top(self, terms):
-        if self.rng.random() < 0.25:
+        if self.rng.random() < self.rates.fluid:
             self.emit(self.rng.choice(FLUIDS) + ":")
             self.codes += 1
             self.fluids += 1
@@ -165,17 +222,19 @@ def body_lines(expr):
     return 3 + (len(expr.used_constants) > 9) + (expr.codes > 35)
 
 
-def statement(rng, low, high, lines=None):
+def statement(rng, low, high, lines=None, rates=BENCH_RATES, unknown=False):
     """A statement text of low to high characters that compiles cleanly;
-    adds the body record lines it takes to lines[0] when given."""
+    adds the body record lines it takes to lines[0] when given. With unknown,
+    it uses one or two names that the symbol table lacks."""
     while True:
         symbols = rng.sample(SYMBOLS, rng.randint(3, 7))
+        extra = rng.sample(UNKNOWN_NAMES, rng.randint(1, 2)) if unknown else []
         constants = rng.sample(CONSTANTS, rng.randint(2, 5))
-        expr = Expr(rng, symbols, constants)
+        expr = Expr(rng, symbols + extra, constants, rates)
         # Roughly 7 characters a term; aim for the middle of the range.
         want = (low + high) // 2
         expr.top(max(1, rng.randint(want // 9, want // 6)))
-        if expr.fits(low, high):
+        if expr.fits(low, high) and (not extra or expr.used_symbols & set(extra)):
             if lines is not None:
                 lines[0] += body_lines(expr)
             return expr.text()
@@ -202,6 +261,36 @@ def header_card(rng, cls, number):
     return card
 
 
+# Header card errors after which the run goes on, each on a card of its
+# class: the unit keyword left out, a letter O typed for a zero in a minimum
+# or a D card's maximum, a minimum on a line equation.
+HEADER_ERRORS = [
+    ("D", "unit"),      # " I-P or METRIC indicator not found"
+    ("D", "minimum"),   # " Error in minimum value specified"
+    ("D", "maximum"),   # " Error in maximum value specified"
+    ("L", "unit"),
+    ("L", "minimum"),   # " Minimum NOT allowed for line equations"
+    ("L", "maximum"),   # " Error in maximum specified"
+]
+
+
+def header_card_in_error(rng, cls, number, kind):
+    """A header card as header_card writes it, changed to draw one error of
+    HEADER_ERRORS."""
+    card = header_card(rng, cls, number)
+    head, keys = card[:31], card[31:].split(" ")   # columns 1-31; unit, MIN=, MAX=
+    if kind == "unit":
+        keys = keys[1:]
+    elif kind == "minimum":
+        keys = [k for k in keys if not k.startswith("MIN=")]
+        keys.insert(1, f"MIN={rng.randint(1, 9)}O")
+    elif cls == "D":
+        keys = [k for k in keys if not k.startswith("MAX=")] + [f"MAX={rng.randint(2, 99)}OO"]
+    else:
+        keys = [k for k in keys if not k.startswith("MAX=")] + [f"MAX={rng.randint(2, 24)}IN"]
+    return head + " ".join(keys)
+
+
 def expression_cards(seq, text):
     """The expression card and, for a text longer than one card holds, its
     continuation card. Columns 8-79 carry the text; column 80 stays blank."""
@@ -221,6 +310,39 @@ def largest(seed):
             seq = f"{cls}{number:4d}"
             out.append(header_card(rng, cls, number))
             out.extend(expression_cards(seq, statement(rng, TEXT_WIDTH + 8, 2 * TEXT_WIDTH, lines)))
+            if number % 500 == 0:
+                out.append(f"* {cls} equations from {number}")
+    assert lines[0] <= MAX_BODY_LINES, lines[0]
+    return out
+
+
+def realistic(seed, errors=12):
+    """Source (c): every number of both classes; a header card, an expression
+    card and, for about half of the statements, a continuation card. errors
+    header cards (HEADER_ERRORS in turn) draw an error and the run goes on."""
+    rng = random.Random(seed * 1000003 + 999)
+    kinds = [HEADER_ERRORS[i % len(HEADER_ERRORS)] for i in range(errors)]
+    numbers = rng.sample(range(1000, 10000), errors)
+    in_error = {(cls, number): kind for (cls, kind), number in zip(kinds, numbers)}
+    out = [f"* Benchmark source (c): every equation number in both classes, {errors} header cards in error"]
+    lines = [0]
+    for cls in ("D", "L"):
+        for number in range(1000, 10000):
+            seq = f"{cls}{number:4d}"
+            kind = in_error.get((cls, number))
+            out.append(header_card(rng, cls, number) if kind is None
+                       else header_card_in_error(rng, cls, number, kind))
+            if rng.random() < 0.01:
+                text = "CALC"        # computed by the calling program: code 99 alone
+                lines[0] += 3
+            else:
+                unknown = rng.random() < 0.5
+                if rng.random() < 0.5:
+                    low, high = TEXT_WIDTH + 8, 2 * TEXT_WIDTH
+                else:
+                    low, high = 20, TEXT_WIDTH
+                text = statement(rng, low, high, lines, EXAMPLE_RATES, unknown)
+            out.extend(expression_cards(seq, text))
             if number % 500 == 0:
                 out.append(f"* {cls} equations from {number}")
     assert lines[0] <= MAX_BODY_LINES, lines[0]
@@ -270,7 +392,7 @@ def write_scaled(seed, factors, numbers, per_header, paths):
 
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    ap.add_argument("kind", choices=["largest", "scaled", "statements"])
+    ap.add_argument("kind", choices=["largest", "realistic", "scaled", "statements"])
     ap.add_argument("-o", "--output",
                     help="the source file to write (default: standard output); for scaled "
                          "with several factors, a pattern holding {factor}")
@@ -295,6 +417,8 @@ def main(argv):
 
     if args.kind == "largest":
         lines = largest(args.seed)
+    elif args.kind == "realistic":
+        lines = realistic(args.seed)
     else:
         rng = random.Random(args.seed)
         lines = [statement(rng, 50, TEXT_WIDTH) for _ in range(args.count)]

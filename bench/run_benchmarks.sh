@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Whole-run and micro benchmarks of karvex, printed beside their targets.
+# Whole-run and micro benchmarks of karvex, and karvex-lint against a
+# compiler run, printed beside their targets.
 #
 #   bench/run_benchmarks.sh [--no-build] [--runs N] [--scaled-runs N]
 #
 # BUILD_DIR (default build/bench) is configured as a Release build with the
 # benchmarks and built, unless --no-build. The generated sources are kept in
 # BUILD_DIR/bench-work and made again only when the generator or SEED
-# (default 1) changes. Every run of karvex is checked to have counted no error.
+# (default 1) changes. Every run of karvex on sources (a) and (b) is checked
+# to have counted no error; the run of source (c) to have gone through every
+# card and counted the errors planted in it.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -30,7 +33,8 @@ done
 
 if [[ $do_build == 1 ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKARVEX_BENCH=ON -DKARVEX_TESTS=OFF >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target karvex bench_compile copy_bytes trivial_main >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target karvex karvex-lint bench_compile copy_bytes trivial_main >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target bench_peer >/dev/null
 fi
 
 work=$build/bench-work
@@ -42,9 +46,14 @@ if [[ ! -f $work/stamp || $(cat "$work/stamp") != "$stamp" ]]; then
   python3 "$root/bench/gen_source.py" largest --seed "$seed" -o "$work/largest/KARVEXQN.DAT"
   python3 "$root/bench/gen_source.py" scaled --seed "$seed" --factor 1,2,4,8 \
     -o "$work/x{factor}/KARVEXQN.DAT"
+  # Source (c): as engineers write them, with warnings and header card errors.
+  mkdir -p "$work/realistic"
+  python3 "$root/bench/gen_source.py" realistic --seed "$seed" -o "$work/realistic/KARVEXQN.DAT"
   echo "$stamp" >"$work/stamp"
 fi
 
 echo "karvex benchmarks: $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?'), $(uname -srm), $(nproc) CPUs"
 echo
 python3 "$root/bench/whole_run.py" --build "$build" --work "$work" --runs "$runs" --scaled-runs "$scaled_runs"
+echo
+python3 "$root/bench/lint_run.py" --build "$build" --work "$work" --runs "$runs"

@@ -4,14 +4,16 @@ builds the programs and the sources and then runs this.
 
   whole_run.py --build DIR --work DIR [--runs N] [--scaled-runs N]
 
-Expects DIR/karvex, DIR/bench/{copy_bytes,trivial_main,bench_compile} and, in
-the work directory, largest/KARVEXQN.DAT and x1, x2, x4, x8/KARVEXQN.DAT; the
-sources of the peak-memory figures are written there when missing.
+Expects DIR/karvex, DIR/bench/{copy_bytes,trivial_main,bench_compile,bench_peer}
+and, in the work directory, largest/KARVEXQN.DAT (source (a)),
+realistic/KARVEXQN.DAT (source (c)) and x1, x2, x4, x8/KARVEXQN.DAT (sources
+(b)); the sources of the peak-memory figures are written there when missing.
 Wall time is taken around each process; peak resident memory is measured in
 separate runs under /usr/bin/time.
 """
 
 import argparse
+import functools
 import json
 import os
 import re
@@ -23,13 +25,18 @@ import time
 
 FACTORS = [1, 2, 4, 8]
 KEPT = ["KARVEXQN.RPN", "KARVEXQN.CTX", "KARVEXQN.REP"]
-SCRATCH = ["TMP$FIL", "TMP$EQN"]
+# Every file a run may write; those it leaves behind are kept, the others
+# (the scratch files, and the library and directory copy of a run that
+# counted errors) are removed again before it ends.
+OUTPUTS = ["KARVEXQN.RPN", "KARVEXQN.CTX", "KARVEXQN.REP", "KARVEXQN.ERR", "TMP$FIL", "TMP$EQN"]
 
-TARGET_RATIO = 2.0           # whole run / copy of the same bytes
+TARGET_RATIO = 1.5           # whole run / copy of the same bytes
 TARGET_CARD_SPREAD = 0.20    # time per card, 1x..8x
 TARGET_RSS_SPREAD = 0.10     # peak RSS, 1x..8x
 TARGET_RSS_ABOVE_KIB = 1024  # peak RSS above the trivial program
 TARGET_COMPILE_NS = 150.0    # compile_statement, typical one-card statement
+TARGET_SOURCE_NS = 400.0     # compile_statement, every statement of a source in turn
+TARGET_PEER_RATIO = 50.0     # muparser / compile_statement, the statements of (c)
 TARGET_PEAK_ABOVE_KIB = 1024 # peak RSS of an unusual source above that of an ordinary one
 
 TIME = "/usr/bin/time"
@@ -73,8 +80,40 @@ def check_clean(workdir):
             sys.exit(f"the run in {workdir} left no {name}")
 
 
-def scratch_sizes(build, workdir):
-    """Bytes the run wrote to each scratch file (they are gone after it),
+def check_went_through(workdir, source):
+    """A run of source (c) counts the errors of the header cards planted in
+    it (its first card says how many) and goes on: it processes every header
+    card, assembles the library at the end of the source and then discards
+    it, leaving the report and the error file. Returns what it counted."""
+    with open(source, errors="replace") as f:
+        cards = f.read().splitlines()
+    m = re.search(r"(\d+) header cards in error", cards[0])
+    planted = int(m.group(1)) if m else 0
+    headers = sum(1 for c in cards if len(c) > 5 and c[0] != "*" and c[5] == "D")
+    with open(os.path.join(workdir, "KARVEXQN.REP"), errors="replace") as f:
+        report = f.read().splitlines()
+    processed = sum(1 for line in report if line.startswith(" Processing: "))
+    warnings = sum(1 for line in report if line.startswith(" Warning--SYMBOL: "))
+    errors = len(report) - processed - warnings - 1
+    problems = []
+    if processed != headers:
+        problems.append(f"{processed} of {headers} header cards processed")
+    if not report or not report[-1].startswith(" Line equations - Max Values:"):
+        problems.append("the library was not assembled (no closing note of the assembly)")
+    if errors != planted:
+        problems.append(f"{errors} errors reported, {planted} planted")
+    if not os.path.exists(os.path.join(workdir, "KARVEXQN.ERR")):
+        problems.append("no error file")
+    for name in KEPT[:2]:
+        if os.path.exists(os.path.join(workdir, name)):
+            problems.append(f"{name} was kept")
+    if problems:
+        sys.exit(f"the run in {workdir} did not go through its source: " + "; ".join(problems))
+    return headers, errors, warnings
+
+
+def written_sizes(build, workdir):
+    """Bytes the run wrote to each file of OUTPUTS (some are gone after it),
     taken from a system-call trace; None when strace is missing."""
     if shutil.which("strace") is None:
         return None
@@ -82,7 +121,7 @@ def scratch_sizes(build, workdir):
     subprocess.run(["strace", "-f", "-y", "-s", "0", "-o", trace,
                     "-e", "trace=write,writev,pwrite64,pwritev"] + karvex_cmd(build, workdir),
                    cwd=workdir, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    written = {name: 0 for name in SCRATCH}
+    written = {name: 0 for name in OUTPUTS}
     pattern = re.compile(r"^(?:\d+\s+)?\w+\(\d+<([^>]*)>.*\)\s+=\s+(\d+)$")
     with open(trace, errors="replace") as f:
         for line in f:
@@ -124,6 +163,11 @@ def mib(n):
     return f"{n / 1048576:.1f} MiB"
 
 
+def size_text(n):
+    """A file size in MiB, or in bytes when it is below a tenth of one."""
+    return mib(n) if n >= 104858 else f"{n} bytes"
+
+
 def verdict(ok):
     return "met" if ok else "MISSED"
 
@@ -133,14 +177,40 @@ def count_cards(path):
         return sum(1 for _ in f)
 
 
-def whole_run_a(build, work, runs):
-    workdir = os.path.join(work, "largest")
+# Sources (a) and (c): (a) compiles without a note and keeps its library;
+# (c), as engineers write, draws warnings and a few header card errors, so its
+# run discards the library it assembled.
+SOURCES = {
+    "a": ("largest", "Source (a), every number 1000-9999 in both classes, every statement clean"),
+    "c": ("realistic", "Source (c), every number in both classes, as engineers write them"),
+}
+
+
+@functools.lru_cache(maxsize=None)
+def trivial_rss(build, work, runs):
+    return statistics.median(interleaved([[os.path.join(build, "bench", "trivial_main")]], work, runs,
+                                         peak_rss)[0])
+
+
+def whole_run_source(build, work, runs, label):
+    """Whole run of source (a) or (c) against the copy of the bytes it reads
+    and writes, and its peak memory against the trivial program."""
+    dirname, title = SOURCES[label]
+    workdir = os.path.join(work, dirname)
     source = os.path.join(workdir, "KARVEXQN.DAT")
     run(karvex_cmd(build, workdir), workdir)
-    check_clean(workdir)
-    sizes = {name: os.path.getsize(os.path.join(workdir, name)) for name in KEPT}
-    scratch = scratch_sizes(build, workdir)
-    check_clean(workdir)
+    written = written_sizes(build, workdir)
+    if label == "a":
+        check_clean(workdir)
+        counted = None
+    else:
+        counted = check_went_through(workdir, source)
+    # The files the run leaves are copied as they stand; the files it wrote
+    # and removed are written by the copy too, and removed again.
+    sizes = {name: os.path.getsize(os.path.join(workdir, name)) for name in OUTPUTS
+             if os.path.exists(os.path.join(workdir, name))}
+    scratch = None if written is None else {name: size for name, size in written.items()
+                                            if name not in sizes and size > 0}
     copy_args = [f"COPY-{name}={size}" for name, size in sizes.items()]
     if scratch is not None:
         copy_args += [f"~COPY-{name}={size}" for name, size in scratch.items()]
@@ -151,24 +221,32 @@ def whole_run_a(build, work, runs):
     t_copy = statistics.median(copy_res)
     for name in sizes:
         os.remove(os.path.join(workdir, f"COPY-{name}"))
+    peak = statistics.median(interleaved([karvex_cmd(build, workdir)], workdir, 3, peak_rss)[0])
+    trivial = trivial_rss(build, work, runs)
 
     cards = count_cards(source)
-    written = sum(sizes.values()) + (sum(scratch.values()) if scratch else 0)
-    print(f"Source (a), every number 1000-9999 in both classes: {cards} cards, "
-          f"{mib(os.path.getsize(source))}")
+    total = sum(sizes.values()) + (sum(scratch.values()) if scratch else 0)
+    print(f"{title}: {cards} cards, {mib(os.path.getsize(source))}")
+    if counted is not None:
+        headers, errors, warnings = counted
+        print(f"  the run goes through all {headers} header cards: {warnings} warnings, {errors} errors "
+              f"counted (header cards), library assembled and discarded")
     print(f"  karvex                 median {t_karvex * 1e3:8.1f} ms  "
           f"(runs: {', '.join(f'{w * 1e3:.1f}' for w in karvex_res)})")
     print(f"  copy of the same bytes median {t_copy * 1e3:8.1f} ms  "
-          f"(read {mib(os.path.getsize(source))}, wrote {mib(written)}: "
-          + ", ".join(f"{n} {mib(s)}" for n, s in sizes.items())
-          + ("" if scratch is None else ", " + ", ".join(f"{n} {mib(s)}" for n, s in scratch.items()))
+          f"(read {mib(os.path.getsize(source))}, wrote {mib(total)}: "
+          + ", ".join(f"{n} {size_text(s)}" for n, s in sizes.items())
+          + ("" if scratch is None else ", removed again: " + ", ".join(f"{n} {size_text(s)}" for n, s in scratch.items()))
           + ")")
     if scratch is None:
-        print("  (strace not found: the scratch files are left out of the copy)")
+        print("  (strace not found: the files the run removes are left out of the copy)")
     ratio = t_karvex / t_copy
+    above = peak - trivial
     print(f"  ratio karvex / copy    {ratio:8.2f}     target <= {TARGET_RATIO:.1f}     "
           f"{verdict(ratio <= TARGET_RATIO)}")
-    return ratio <= TARGET_RATIO
+    print(f"  peak RSS above trivial C++  {above:6.0f} KiB   target <= {TARGET_RSS_ABOVE_KIB} KiB"
+          f"  {verdict(above <= TARGET_RSS_ABOVE_KIB)}   (karvex {peak} KiB, trivial program {trivial:.0f} KiB)")
+    return ratio <= TARGET_RATIO and above <= TARGET_RSS_ABOVE_KIB
 
 
 def straight_line(xs, ys):
@@ -283,32 +361,79 @@ def peak_memory(build, work, runs):
     return ok
 
 
-def compile_bench(build, work):
-    out = os.path.join(work, "bench_compile.json")
-    # BM_compile_statement_source takes its statements from source (a).
-    env = dict(os.environ, KARVEX_BENCH_SOURCE=os.path.join(work, "largest", "KARVEXQN.DAT"))
-    subprocess.run([os.path.join(build, "bench", "bench_compile"),
-                    "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
-                    f"--benchmark_out={out}", "--benchmark_out_format=json"],
+def google_benchmark(binary, source, repetitions, extra=()):
+    """Runs a Google Benchmark binary with KARVEX_BENCH_SOURCE set to the
+    source; returns {run name: {aggregate name: (ns, items per second)}}."""
+    out = os.path.join(os.path.dirname(source), os.path.basename(binary) + ".json")
+    env = dict(os.environ, KARVEX_BENCH_SOURCE=source)
+    subprocess.run([binary, f"--benchmark_repetitions={repetitions}", "--benchmark_report_aggregates_only=true",
+                    f"--benchmark_out={out}", "--benchmark_out_format=json"] + list(extra),
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
     with open(out) as f:
         results = json.load(f)["benchmarks"]
-    print("Micro-benchmarks (median of 5 repetitions):")
-    one_card = None
+    os.remove(out)
+    figures = {}
     for r in results:
-        if r.get("aggregate_name") != "median":
-            continue
-        name = r["run_name"]
+        if r.get("error_occurred"):
+            sys.exit(f"{os.path.basename(binary)}: {r['run_name']}: {r.get('error_message')}")
         ns = r["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6}[r["time_unit"]]
-        rate = r.get("items_per_second")
+        figures.setdefault(r["run_name"], {})[r.get("aggregate_name")] = (ns, r.get("items_per_second"))
+    return figures
+
+
+def compile_bench(build, work):
+    """The micro-benchmarks on source (a), and compile_statement over every
+    statement of source (c) in turn."""
+    binary = os.path.join(build, "bench", "bench_compile")
+    source_a = os.path.join(work, SOURCES["a"][0], "KARVEXQN.DAT")
+    source_c = os.path.join(work, SOURCES["c"][0], "KARVEXQN.DAT")
+    figures = google_benchmark(binary, source_a, 5)
+    print("Micro-benchmarks (median of 5 repetitions; BM_compile_statement_source over source (a)):")
+    for name, aggregates in figures.items():
+        ns, rate = aggregates["median"]
         print(f"  {name:<40} {ns:9.1f} ns" + (f"   {rate / 1e6:7.2f} M items/s" if rate else ""))
-        if name == "BM_compile_statement_one_card":
-            one_card = ns
-    if one_card is None:
-        sys.exit("bench_compile reported no BM_compile_statement_one_card")
-    print(f"  compile_statement, typical 72-position statement {one_card:6.1f} ns   target < "
+    on_c = google_benchmark(binary, source_c, 5, ["--benchmark_filter=^BM_compile_statement_source$"])
+    one_card = figures.get("BM_compile_statement_one_card", {}).get("median", (None,))[0]
+    source_ns = {"a": figures.get("BM_compile_statement_source", {}).get("median", (None,))[0],
+                 "c": on_c.get("BM_compile_statement_source", {}).get("median", (None,))[0]}
+    if one_card is None or None in source_ns.values():
+        sys.exit("bench_compile reported no BM_compile_statement_one_card or BM_compile_statement_source")
+    print(f"  {'compile_statement, learned one-card mix':<50} {one_card:7.1f} ns   target <  "
           f"{TARGET_COMPILE_NS:.0f} ns   {verdict(one_card < TARGET_COMPILE_NS)}")
-    return one_card < TARGET_COMPILE_NS
+    ok = one_card < TARGET_COMPILE_NS
+    for label, ns in source_ns.items():
+        with open(os.path.join(work, SOURCES[label][0], "KARVEXQN.DAT"), errors="replace") as f:
+            statements = sum(1 for card in f if card[5:6] == "E")
+        print(f"  {f'compile_statement, every statement of ({label}) in turn':<50} {ns:7.1f} ns   target <= "
+              f"{TARGET_SOURCE_NS:.0f} ns   {verdict(ns <= TARGET_SOURCE_NS)}   ({statements} statements)")
+        ok = ok and ns <= TARGET_SOURCE_NS
+    return ok
+
+
+def peer_bench(build, work):
+    """muparser against compile_statement on the statements of source (c)."""
+    source = os.path.join(work, SOURCES["c"][0], "KARVEXQN.DAT")
+    # The repetitions of the benchmarks in a random order, so that a slow
+    # spell of the machine weighs alike on the two compilers.
+    figures = google_benchmark(os.path.join(build, "bench", "bench_peer"), source, 5,
+                               ["--benchmark_enable_random_interleaving=true"])
+
+    def mean(name):
+        if name not in figures:
+            sys.exit(f"bench_peer reported no {name}")
+        return figures[name]["mean"][0]
+
+    ours = mean("BM_compile_statement_source")
+    peer = mean("BM_muparser_compile")
+    evaluation = mean("BM_muparser_evaluate")
+    ratio = peer / ours
+    print("Peer comparison on the statements of source (c), every one in turn (mean of 5 repetitions):")
+    print(f"  compile_statement on the statements as written       {ours:9.1f} ns a statement")
+    print(f"  muparser, SetExpr and first Eval (parse to bytecode) {peer:9.1f} ns a statement"
+          f"   (of which the evaluation about {evaluation:.0f} ns)")
+    print(f"  ratio muparser / compile_statement  {ratio:8.1f}   goal >= {TARGET_PEER_RATIO:.0f}   "
+          f"{verdict(ratio >= TARGET_PEER_RATIO)}")
+    return ratio >= TARGET_PEER_RATIO
 
 
 def main(argv):
@@ -321,13 +446,17 @@ def main(argv):
     args = ap.parse_args(argv)
     build, work = os.path.abspath(args.build), os.path.abspath(args.work)
 
-    ok = whole_run_a(build, work, args.runs)
+    ok = whole_run_source(build, work, args.runs, "a")
+    print()
+    ok = whole_run_source(build, work, args.runs, "c") and ok
     print()
     ok = whole_run_b(build, work, args.scaled_runs) and ok
     print()
     ok = peak_memory(build, work, 3) and ok
     print()
     ok = compile_bench(build, work) and ok
+    print()
+    ok = peer_bench(build, work) and ok
     print()
     print("All targets met." if ok else "Some targets missed (see MISSED above).")
 

@@ -70,9 +70,9 @@ bool valid_code(int code, const CompiledStatement& out) {
     if (code == code_unary_minus || (code >= code_power && code <= code_subtract) || code == code_calc)
         return true;
     if (code > decimal_code_base && code <= decimal_code_base + out.constant_count)
-        return has_point(out.constant_list[static_cast<std::size_t>(code - decimal_code_base - 1)]);
+        return has_point(out.constant_list[static_cast<std::size_t>(code - decimal_code_base - 1)].str());
     if (code > integer_code_base && code <= integer_code_base + out.constant_count)
-        return !has_point(out.constant_list[static_cast<std::size_t>(code - integer_code_base - 1)]);
+        return !has_point(out.constant_list[static_cast<std::size_t>(code - integer_code_base - 1)].str());
     return code > symbol_code_base && code <= symbol_code_base + out.symbol_count;
 }
 
@@ -108,7 +108,7 @@ void check_lists(const CompiledStatement& out) {
     require(out.rpn_count >= 0 && out.rpn_count <= max_codes, "rpn_count within 70");
     const std::string blank(name_width, ' ');
     for (int i = 0; i < max_symbols; ++i) {
-        const std::string& s = out.symbol_list[static_cast<std::size_t>(i)];
+        const std::string s = out.symbol_list[static_cast<std::size_t>(i)].str();
         if (i >= out.symbol_count) {
             require(s == blank, "symbol slot past the count is blank", s);
             continue;
@@ -118,7 +118,7 @@ void check_lists(const CompiledStatement& out) {
             require(out.symbol_list[static_cast<std::size_t>(j)] != s, "symbols are distinct", s);
     }
     for (int i = 0; i < max_constants; ++i) {
-        const std::string& s = out.constant_list[static_cast<std::size_t>(i)];
+        const std::string s = out.constant_list[static_cast<std::size_t>(i)].str();
         if (i >= out.constant_count) {
             require(s == blank, "constant slot past the count is blank", s);
             continue;
@@ -138,7 +138,7 @@ void check_completed(const CompiledStatement& out) {
     for (int s = 1; s <= out.symbol_count; ++s)
         require(uses(out, symbol_code_base + s), "every symbol is used", std::to_string(s));
     for (int k = 1; k <= out.constant_count; ++k) {
-        const bool point = has_point(out.constant_list[static_cast<std::size_t>(k - 1)]);
+        const bool point = has_point(out.constant_list[static_cast<std::size_t>(k - 1)].str());
         require(uses(out, (point ? decimal_code_base : integer_code_base) + k), "every constant is used",
                 std::to_string(k));
     }
@@ -158,16 +158,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace karvex;
     if (size == 0) return 0;
     const int scan_length = (data[0] & 1) != 0 ? 144 : 72;
-    const std::size_t positions = statement_text_positions;
-    std::string statement(reinterpret_cast<const char*>(data + 1), std::min(size - 1, positions));
-    statement.resize(positions, ' ');
-    const std::string before = statement;
+    const std::size_t positions = StatementText::size();
+    StatementText statement(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+    const StatementText before = statement;
 
     CompiledStatement& out = shared_lists();
     test::RecordingReporter reporter;
     const Flow flow = compile_statement(statement, scan_length, out, reporter);
 
-    require(statement.size() == positions, "the text keeps 144 positions");
     for (std::size_t i = 0; i < positions; ++i) {
         if (statement[i] == before[i]) continue;
         // The look-ahead of a power blanks the second "*", at most one
@@ -182,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& line : reporter.lines) notes += line.error ? 0 : 1;
     int unknown = 0;
     for (int i = 0; i < out.symbol_count; ++i)
-        unknown += known_symbol(out.symbol_list[static_cast<std::size_t>(i)]) ? 0 : 1;
+        unknown += known_symbol(out.symbol_list[static_cast<std::size_t>(i)].str()) ? 0 : 1;
     require(notes == unknown, "one warning per symbol the symbol table lacks");
     if (flow == Flow::go_on) {
         require(reporter.errors == 0, "a completed statement reports no error");
@@ -193,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Positions past the look-ahead are never read: filling them with a
     // character the scanner refuses changes nothing.
-    std::string other = before;
+    StatementText other = before;
     for (std::size_t i = static_cast<std::size_t>(scan_length) + 1; i < positions; ++i) other[i] = '?';
     CompiledStatement again;
     test::RecordingReporter again_reporter;
@@ -207,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(again_reporter.lines[i].line == reporter.lines[i].line,
                 "positions past the scan length do not change the messages", reporter.lines[i].line);
 
-    std::string full_text = before;
+    StatementText full_text = before;
     CompiledStatement full;
     test::RecordingReporter full_reporter;
     const Flow full_flow = compile_statement_fully(full_text, scan_length, full, full_reporter);

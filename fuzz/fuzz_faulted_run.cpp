@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "fuzz_check.hpp"
-#include "run/file_layer.hpp"
+#include "io/file_layer.hpp"
 #include "support/fault_rule.hpp"
 #include "support/observed_run.hpp"
 #include "support/temp_dir.hpp"

@@ -6,8 +6,8 @@
 //
 // Checked after every card: a stopped card reported an error; an accepted one
 // has an equation number of 1000 to 9999 as columns 2-5 spell it, the record
-// number and destination of its class, exactly one used-number flag set and
-// the highest number raised, the saved identification replaced, header
+// number and destination of its class and the highest number of its class
+// raised, the saved identification replaced, header
 // fields of their widths with flag values of their class, values of digits
 // (or, on an L card, starting with a character other than a digit), a name
 // taken from columns 8-31 up to the first keyword, and only the errors of the
@@ -82,67 +82,56 @@ bool written_after(const std::string& card, const char* keyword, const std::stri
     return n == 0 || (at != std::string::npos && card.substr(at + 4, n) == text.substr(0, n));
 }
 
-int flags_set(const NumberBook& book) {
-    int n = 0;
-    for (int i = 0; i <= highest_equation_number; ++i) {
-        n += book.d_used[static_cast<std::size_t>(i)] != 0 ? 1 : 0;
-        n += book.l_used[static_cast<std::size_t>(i)] != 0 ? 1 : 0;
-    }
-    return n;
-}
-
-void check_accepted(const std::string& card, const std::string& saved_id, const HeaderState& header,
+void check_accepted(const std::string& card, const SavedId& saved_id, const EquationHeader& header,
                     const NumberBook& book, const test::RecordingReporter& reporter) {
     long number = 0;
     require(read_number(card, number), "an accepted card has an integer in columns 2-5");
     require(header.equation_number == number, "equation number as columns 2-5 spell it");
-    require(number >= 1000 && number <= highest_equation_number, "equation number 1000 to 9999");
-    require(header.record_number == number - 998, "record number is the number less 998");
+    require(number >= 1000 && number <= 9999, "equation number 1000 to 9999");
+    require(records::d_header_record(number) == number - 998, "header record number is the number less 998");
     require(saved_id == card.substr(0, 6), "saved identification is columns 1-6");
     const char klass = card[0];
     require(klass == 'D' || klass == 'L', "class D or L");
     require(header.equation_class == klass, "class from column 1");
-    require(header.destination == (klass == 'D' ? Destination::library : Destination::header_scratch),
+    require(records::destination_of(header.equation_class) ==
+                (klass == 'D' ? Destination::library : Destination::header_scratch),
             "destination of the class");
-    const auto& used = klass == 'D' ? book.d_used : book.l_used;
-    require(used[static_cast<std::size_t>(number)] == 1, "used-number flag set");
-    require(flags_set(book) == 1, "exactly one used-number flag set");
     require((klass == 'D' ? book.highest_d : book.highest_l) == number, "highest number raised");
     require((klass == 'D' ? book.highest_l : book.highest_d) == 0, "the other class untouched");
 
     const HeaderFields& f = header.fields;
-    require(f.name.size() == 24 && f.min_text.size() == 8 && f.max_text.size() == 8, "header field widths");
+    const std::string name_text = f.name.str(), min_text = f.min_text.str(), max_text = f.max_text.str();
     const bool metric = card.find("METRIC") != std::string::npos;
     require(f.unit_flag == (metric ? 'M' : 'I'), "unit flag M exactly when METRIC stands on the card");
 
     require(f.min_flag == 'Y' || f.min_flag == 'N', "minimum flag Y or N");
     if (f.min_flag == 'Y') {
         require(klass == 'D', "only a D card has a minimum");
-        require(digits_then_blanks(f.min_text), "minimum of 1 to 8 digits", f.min_text);
-        require(written_after(card, "MIN=", f.min_text), "minimum as written after MIN=", f.min_text);
+        require(digits_then_blanks(min_text), "minimum of 1 to 8 digits", min_text);
+        require(written_after(card, "MIN=", min_text), "minimum as written after MIN=", min_text);
     } else {
-        require(all_blank(f.min_text), "no minimum leaves a blank text", f.min_text);
+        require(all_blank(min_text), "no minimum leaves a blank text", min_text);
     }
 
     switch (f.max_flag) {
         case 'Y':
-            require(digits_then_blanks(f.max_text) || (klass == 'L' && all_blank(f.max_text)),
-                    "maximum Y holds digits", f.max_text);
+            require(digits_then_blanks(max_text) || (klass == 'L' && all_blank(max_text)),
+                    "maximum Y holds digits", max_text);
             break;
         case 'S':
             require(klass == 'L', "maximum S only on an L card");
-            require(f.max_text[0] != ' ' && !is_digit(f.max_text[0]), "maximum S starts with a non-digit",
-                    f.max_text);
+            require(max_text[0] != ' ' && !is_digit(max_text[0]), "maximum S starts with a non-digit",
+                    max_text);
             break;
         case ' ':
         case 'N':
-            require(all_blank(f.max_text), "maximum blank or N leaves a blank text", f.max_text);
+            require(all_blank(max_text), "maximum blank or N leaves a blank text", max_text);
             break;
         default:
             require(false, "maximum flag Y, S, blank or N", std::string(1, f.max_flag));
     }
     if (f.max_flag == 'Y' || f.max_flag == 'S') {
-        require(written_after(card, "MAX=", f.max_text), "maximum as written after MAX=", f.max_text);
+        require(written_after(card, "MAX=", max_text), "maximum as written after MAX=", max_text);
     }
 
     // The name: columns 8 to just before the first keyword found, at most
@@ -151,7 +140,7 @@ void check_accepted(const std::string& card, const std::string& saved_id, const 
     const int last = std::min({31, keyword_column(card, "MAX=") - 1, keyword_column(card, "MIN=") - 1, unit_at - 1});
     std::string name = last >= 8 ? card.substr(7, static_cast<std::size_t>(last - 7)) : std::string();
     name.resize(24, ' ');
-    require(f.name == name, "name from columns 8 up to the first keyword", f.name);
+    require(f.name == name, "name from columns 8 up to the first keyword", name_text);
 
     for (const auto& line : reporter.lines) {
         if (line.error) require(is_optional_part_error(line.line), "only errors of the optional parts", line.line);
@@ -164,15 +153,15 @@ void check_accepted(const std::string& card, const std::string& saved_id, const 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace karvex;
     if (size == 0) return 0;
-    std::string saved_id = saved_ids[data[0] % saved_ids.size()];
+    SavedId saved_id(saved_ids[data[0] % saved_ids.size()]);
     std::string card(reinterpret_cast<const char*>(data + 1), std::min<std::size_t>(size - 1, 80));
     card.resize(80, ' ');
     card[5] = 'D';
 
-    static NumberBook book;  // large: cleared after each card
-    HeaderState header;
+    NumberBook book;
+    EquationHeader header;
     test::RecordingReporter reporter;
-    const Flow flow = parse_header_card(card, saved_id, header, book, reporter);
+    const Flow flow = parse_header_card(Card(card), saved_id, header, book, reporter);
 
     require(!reporter.lines.empty(), "the card is announced or refused");
     if (flow == Flow::run_stop) {
@@ -180,7 +169,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         check_accepted(card, saved_id, header, book, reporter);
     }
-    book.clear_flags();
-    book.highest_d = book.highest_l = 0;
     return 0;
 }

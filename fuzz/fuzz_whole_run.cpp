@@ -21,8 +21,8 @@
 #include "fuzz_check.hpp"
 #include "karvex_lib/check.hpp"
 #include "karvex_lib/library_file.hpp"
-#include "run/compiler_main.hpp"
-#include "run/file_layer.hpp"
+#include "compiler/compiler_main.hpp"
+#include "io/file_layer.hpp"
 #include "support/library_check.hpp"
 #include "support/recording.hpp"
 #include "support/temp_dir.hpp"
@@ -113,8 +113,10 @@ Outputs run_once(const test::TempDir& dir, const std::string& source, bool diag)
     out.directory = test::read_file("KARVEXQN.CTX");
     const std::string fault = test::library_fault(out.library, out.directory, files.line_end());
     require(fault.empty(), "the kept library is consistent", fault);
-    const libtool::Library reader(libtool::frame_records(out.library));
-    const std::vector<libtool::Defect> defects = libtool::check_library(reader, out.directory);
+    libtool::MemoryBytes library_bytes(out.library);
+    libtool::MemoryBytes directory_bytes(out.directory);
+    const libtool::Library reader(library_bytes);
+    const std::vector<libtool::Defect> defects = libtool::check_library(reader, &directory_bytes);
     require(defects.empty(), "the kept library passes the library reader's check",
             defects.empty() ? std::string() : std::to_string(defects.front().number) + ": " + defects.front().text);
     check_assembly_note(report, out.library);

@@ -3,7 +3,9 @@
 leave behind, byte for byte.
 
 The sources: the bundled example, every test deck (each as it stands and with
-DIAG.FIL added or taken away), and COUNT generated sources, seeded: half of
+DIAG.FIL added or taken away), the benchmark sources (a), (b) at 1x and 8x and
+(c) of seed 1, each with and without DIAG.FIL, and COUNT generated sources,
+seeded: half of
 them well-formed (the benchmark generator's header cards and statements, D and
 L, one and two cards), half of them the same kind of source with a few
 mutations (characters changed, cards lost, doubled, swapped or lengthened,
@@ -116,6 +118,7 @@ def cases(args):
         else:
             other["DIAG.FIL"] = b""
         yield "deck " + deck + " (DIAG.FIL switched)", other
+    yield from bench_sources()
     rng = random.Random(args.seed)
     for n in range(args.count):
         cards = well_formed(rng)
@@ -132,6 +135,26 @@ def cases(args):
             for name in rng.sample(sorted(STALE), rng.randint(1, 3)):
                 files[name] = STALE[name]
         yield f"generated {n} ({kind})", files
+
+
+def bench_sources():
+    """The sources the benchmarks time, as bench/run_benchmarks.sh writes them
+    (seed 1), each with and without DIAG.FIL."""
+    sources = [("(a)", "\n".join(gen_source.largest(1)) + "\n"),
+               ("(c)", "\n".join(gen_source.realistic(1)) + "\n")]
+    folder = tempfile.mkdtemp(prefix="karvex-compare-bench.")
+    try:
+        paths = [os.path.join(folder, f"x{factor}") for factor in (1, 8)]
+        gen_source.write_scaled(1, [1, 8], 400, 4, paths)
+        for factor, path in zip((1, 8), paths):
+            with open(path) as f:
+                sources.append((f"(b) {factor}x", f.read()))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    for label, text in sources:
+        files = {"KARVEXQN.DAT": text.encode("latin-1")}
+        yield "bench source " + label, files
+        yield "bench source " + label + " with DIAG.FIL", dict(files, **{"DIAG.FIL": b""})
 
 
 def run(binary, folder, files):

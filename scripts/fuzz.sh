@@ -46,12 +46,14 @@ fi
 
 # target:seed corpus:longest input (a scan-length byte and 144 positions; a
 # saved-identification byte and 80 columns; a source of some 50 cards; two
-# bytes that choose the failing operation and such a source)
+# bytes that choose the failing operation and such a source; the lint beside
+# a whole run starts from the whole run's sources, and keeps its own corpus)
 targets=(
     "fuzz_compile_statement:compile_statement:145"
     "fuzz_header_card:header_card:81"
     "fuzz_whole_run:whole_run:4096"
     "fuzz_faulted_run:faulted_run:4098"
+    "fuzz_lint:whole_run:4096:lint"
 )
 
 # Absolute paths: the whole-run target works in a directory of its own.
@@ -64,8 +66,8 @@ mkdir -p "$findings"
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 pids=()
 for entry in "${targets[@]}"; do
-    IFS=: read -r target seeds max_len <<<"$entry"
-    work="$build/fuzz-corpus/$seeds"
+    IFS=: read -r target seeds max_len corpus <<<"$entry"
+    work="$build/fuzz-corpus/${corpus:-$seeds}"
     mkdir -p "$work"
     log="$build/$target.log"
     rm -f "$findings/$target-"* "$build/$target-run"/fuzz-*.log

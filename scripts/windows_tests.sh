@@ -2,7 +2,8 @@
 # Builds the Windows program (the windows preset, cross-built with mingw-w64)
 # with its Wine test programs, builds the Linux program from the same tree, and
 # runs the Windows program under Wine against the shell's rules and against the
-# Linux program. Ends with "N passed, M failed"; exits non-zero on any failure.
+# Linux program; then karvex-lint.exe against the Linux karvex-lint. Each part
+# ends with "N passed, M failed"; exits non-zero on any failure.
 # Prints SKIPPED, and exits 0, when mingw-w64 or Wine is missing and cannot be
 # installed.
 #
@@ -34,11 +35,18 @@ cmake --preset windows -B "$build" -DKARVEX_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_
 cmake --build "$build" -j8
 
 if [ -z "$linux" ]; then
-    echo "== Building the Linux program to compare with in build/wine-linux"
+    echo "== Building the Linux programs to compare with in build/wine-linux"
     cmake -S . -B build/wine-linux -DCMAKE_BUILD_TYPE=Release -DKARVEX_TESTS=OFF >/dev/null
-    cmake --build build/wine-linux -j8 --target karvex
+    cmake --build build/wine-linux -j8 --target karvex karvex-lint
     linux=build/wine-linux/karvex
 fi
+# karvex-lint beside the compiler it is compared with.
+linux_lint="$(dirname "$linux")/karvex-lint"
 
-exec tests/wine/run_wine_tests.sh --exe "$build/karvex.exe" --driver "$build/tests/wine/driver.exe" \
-    --rules "$build/tests/wine/platform_rules.exe" --linux "$linux" --decks tests/decks "${keep[@]}"
+status=0
+tests/wine/run_wine_tests.sh --exe "$build/karvex.exe" --driver "$build/tests/wine/driver.exe" \
+    --rules "$build/tests/wine/platform_rules.exe" --linux "$linux" --decks tests/decks "${keep[@]}" || status=1
+echo "== karvex-lint.exe under Wine"
+tests/wine/run_lint_wine_tests.sh --exe "$build/karvex-lint.exe" --linux "$linux_lint" \
+    --example examples/KARVEXQN.DAT || status=1
+exit $status

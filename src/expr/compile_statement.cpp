@@ -18,6 +18,7 @@
 #include "expr/conversion.hpp"
 #include "expr/expr_messages.hpp"
 #include "expr/name_keys.hpp"
+#include "expr/operators.hpp"
 #include "expr/quick_compile.hpp"
 #include "expr/token_codes.hpp"
 
@@ -37,8 +38,8 @@ constexpr std::array<CharClass, 256> make_classes() {
     for (char ch = 'A'; ch <= 'Z'; ++ch) classes[static_cast<unsigned char>(ch)] = letter;
     for (char ch = '0'; ch <= '9'; ++ch) classes[static_cast<unsigned char>(ch)] = digit;
     classes[static_cast<unsigned char>('.')] = decimal_point;
-    classes[static_cast<unsigned char>(':')] = colon;
-    for (char ch : {'*', '/', '+', '-', '(', ')'}) classes[static_cast<unsigned char>(ch)] = operator_char;
+    classes[static_cast<unsigned char>(fluid_mark)] = colon;
+    for (char ch : operator_characters) classes[static_cast<unsigned char>(ch)] = operator_char;
     return classes;
 }
 constexpr std::array<CharClass, 256> char_classes = make_classes();
@@ -75,13 +76,13 @@ inline CharClass class_at(const char* text, std::size_t at, std::size_t end) {
 // token.
 class Compiler {
 public:
-    Compiler(std::string& text, CompiledStatement& out, Reporter& reporter)
+    Compiler(StatementText& text, CompiledStatement& out, Reporter& reporter)
         : text_(text), out_(out), reporter_(reporter), conversion_(out, reporter, Conversion::Mode::report) {}
 
     Flow run(int scan_length);
 
 private:
-    std::string& text_;
+    StatementText& text_;
     CompiledStatement& out_;
     Reporter& reporter_;
     Conversion conversion_;
@@ -90,9 +91,14 @@ private:
     std::array<Key, max_symbols> symbol_list_keys_;
     std::array<Key, max_constants> constant_list_keys_;
 
+    // An error about the character at `at` (from 0), or, without it, of the
+    // whole statement.
     Flow fail(std::string_view message) { return conversion_.fail(message); }
+    Flow fail_at(std::string_view message, std::size_t at) {
+        return conversion_.fail(message, static_cast<int>(at) + 1);
+    }
     KARVEX_COLD Flow fail_unrecognized(std::size_t at) {
-        return fail(unrecognized_character_text(static_cast<int>(at) + 1));
+        return fail_at(unrecognized_character_text(static_cast<int>(at) + 1), at);
     }
 
     // Place (1 or more) of a key among the first `count` keys, 0 when absent.
@@ -105,8 +111,9 @@ private:
 
     // A symbol ends: its place in symbol_list, or a new entry (with a warning
     // when the symbol table does not know it). At the end of the text "CALC"
-    // that is not yet a symbol of the statement gives code 99.
-    Flow end_symbol(Key key, bool at_end_of_text) {
+    // that is not yet a symbol of the statement gives code 99. The symbol
+    // starts at `start` (from 0).
+    Flow end_symbol(Key key, bool at_end_of_text, std::size_t start) {
         const int count = out_.symbol_count;
         int place = place_of(symbol_list_keys_.data(), count, key);
         if (place == 0) {
@@ -116,7 +123,8 @@ private:
             name_keys::write_name(key, out_.symbol_list[static_cast<std::size_t>(count)]);
             place = ++out_.symbol_count;
             if (!name_keys::known_symbol(key)) {
-                reporter_.write_note(unknown_symbol_text(name_of(key)).filled());
+                reporter_.write_note_at(message_line(unknown_symbol_text(name_of(key))),
+                                        static_cast<int>(start) + 1);
             }
         }
         return conversion_.operand(symbol_code_base + place);
@@ -133,41 +141,29 @@ private:
             name_keys::write_name(key, out_.constant_list[static_cast<std::size_t>(count)]);
             place = ++out_.constant_count;
         }
-        return conversion_.operand((decimal ? decimal_code_base : integer_code_base) + place);
+        return conversion_.operand(constant_code(decimal, place));
     }
 
-    // ":" after the symbol `key`: a fluid-type name opens a fluid prefix.
-    Flow fluid_prefix(Key key) {
+    // ":" at `at` after the symbol `key`: a fluid-type name opens a fluid
+    // prefix.
+    Flow fluid_prefix(Key key, std::size_t at) {
         const int code = name_keys::fluid_code(key);
-        if (code == 0) return fail(fluid_prefix_error_text(name_of(key)));
+        if (code == 0) return fail_at(fluid_prefix_error_text(name_of(key)), at);
         return conversion_.fluid_prefix(code);
     }
 
-    // One of "*", "/", "+", "-", "(" and ")" at `at` (0-based) of the text,
-    // after the token before it has been ended. A "*" followed by "*" is the
-    // power operator; the second "*" is overwritten with a blank.
+    // One of the operator characters at `at` (0-based) of the text, after
+    // the token before it has been ended. A "*" followed by "*" is the power
+    // operator; the second "*" is overwritten with a blank.
     Flow convert_operator(char character, std::size_t at) {
-        switch (character) {
-        case '*': {
-            const std::size_t next = at + 1;
-            if (next < static_cast<std::size_t>(statement_text_positions) && next < text_.size() &&
-                text_[next] == '*') {
-                text_[next] = ' ';
-                return conversion_.push_waiting(code_power);
-            }
-            return conversion_.binary(code_multiply);
+        if (character == open_parenthesis) return conversion_.open_parenthesis();
+        if (character == close_parenthesis) return conversion_.close_parenthesis(static_cast<int>(at) + 1);
+        if (character == power_character && at + 1 < StatementText::size() && text_[at + 1] == power_character) {
+            text_[at + 1] = ' ';
+            return conversion_.push_waiting(code_power);
         }
-        case '/':
-            return conversion_.binary(code_divide);
-        case '+':
-            return conversion_.binary(code_add);
-        case '-':
-            return conversion_.minus();
-        case '(':
-            return conversion_.open_parenthesis();
-        default:
-            return conversion_.close_parenthesis(static_cast<int>(at) + 1);
-        }
+        const int code = binary_code_of(character);
+        return code == code_subtract ? conversion_.minus() : conversion_.binary(code);
     }
 
     Flow symbol(const char* text, std::size_t& at, std::size_t end);
@@ -179,6 +175,7 @@ private:
 // named like a function is that function, then the operator follows), ":"
 // (a fluid prefix), or the end of the text. `at` is left after that character.
 Flow Compiler::symbol(const char* text, std::size_t& at_ref, std::size_t end) {
+    const std::size_t start = at_ref;
     std::size_t at = at_ref;
     Key chars = 0;
     int length = 0;
@@ -190,7 +187,7 @@ Flow Compiler::symbol(const char* text, std::size_t& at_ref, std::size_t end) {
         next = class_at(text, at, end);
         if (!letter_or_digit(next)) break;
         if (length >= name_width) {
-            return fail(token_too_long_text(name_of(chars), static_cast<int>(at) + 1));
+            return fail_at(token_too_long_text(name_of(chars), static_cast<int>(at) + 1), at);
         }
     }
     const Key key = name_keys::key_of_chars(chars, length);
@@ -198,16 +195,16 @@ Flow Compiler::symbol(const char* text, std::size_t& at_ref, std::size_t end) {
     switch (next) {
     case operator_char: {
         const int code = name_keys::function_code(key);
-        const Flow ended = code != code_none ? conversion_.push_waiting(code) : end_symbol(key, false);
+        const Flow ended = code != code_none ? conversion_.push_waiting(code) : end_symbol(key, false, start);
         if (ended == Flow::run_stop) return Flow::run_stop;
         return convert_operator(text[at], at);
     }
     case end_of_text:
-        return end_symbol(key, true);
+        return end_symbol(key, true, start);
     case colon:
-        return fluid_prefix(key);
+        return fluid_prefix(key, at);
     case decimal_point:
-        return fail(decimal_in_symbol_text(name_of(key)));
+        return fail_at(decimal_in_symbol_text(name_of(key)), at);
     default:
         return fail_unrecognized(at);
     }
@@ -226,17 +223,17 @@ Flow Compiler::constant(const char* text, std::size_t& at_ref, std::size_t end) 
     for (;;) {
         const char ch = text[at];
         if (ch == '.') {
-            if (decimal) return fail(multiple_decimals_text(name_of(name_keys::key_of_chars(chars, length))));
+            if (decimal) return fail_at(multiple_decimals_text(name_of(name_keys::key_of_chars(chars, length))), at);
             decimal = true;
         }
         if (length >= name_width) {
-            return fail(token_too_long_text(name_of(chars), static_cast<int>(at) + 1));
+            return fail_at(token_too_long_text(name_of(chars), static_cast<int>(at) + 1), at);
         }
         chars = chars << 8 | static_cast<unsigned char>(ch);
         ++length;
         at = after_blanks(text, at + 1, end);
         next = class_at(text, at, end);
-        if (next == letter) return fail(letter_in_constant_text(static_cast<int>(at) + 1));
+        if (next == letter) return fail_at(letter_in_constant_text(static_cast<int>(at) + 1), at);
         if (next != digit && next != decimal_point) break;
     }
     const Key key = name_keys::key_of_chars(chars, length);
@@ -248,15 +245,14 @@ Flow Compiler::constant(const char* text, std::size_t& at_ref, std::size_t end) 
     case end_of_text:
         return end_constant(key, decimal);
     case colon:
-        return fail(fluid_prefix_error_text(name_of(key)));
+        return fail_at(fluid_prefix_error_text(name_of(key)), at);
     default:
         return fail_unrecognized(at);
     }
 }
 
 Flow Compiler::run(int scan_length) {
-    const auto last = static_cast<std::size_t>(std::clamp(scan_length, 0, statement_text_positions));
-    const std::size_t end = std::min(last, text_.size());
+    const auto end = static_cast<std::size_t>(std::clamp(scan_length, 0, statement_positions));
     const char* text = text_.data();  // the power look-ahead may blank a later "*" in it
     std::size_t at = after_blanks(text, 0, end);
     while (at < end) {
@@ -275,7 +271,7 @@ Flow Compiler::run(int scan_length) {
             ++at;
             break;
         case colon:  // no symbol before it: the token buffer is blank
-            return fail(fluid_prefix_error_text(name_of(blank_key)));
+            return fail_at(fluid_prefix_error_text(name_of(blank_key)), at);
         default:
             return fail_unrecognized(at);
         }
@@ -287,14 +283,14 @@ Flow Compiler::run(int scan_length) {
 
 }  // namespace
 
-Flow compile_statement_fully(std::string& statement, int scan_length, CompiledStatement& out,
+Flow compile_statement_fully(StatementText& statement, int scan_length, CompiledStatement& out,
                              Reporter& reporter) {
     out.clear();
     Compiler compiler(statement, out, reporter);
     return compiler.run(scan_length);
 }
 
-Flow compile_statement(std::string& statement, int scan_length, CompiledStatement& out,
+Flow compile_statement(StatementText& statement, int scan_length, CompiledStatement& out,
                        Reporter& reporter) {
     out.clear();
     if (quick_compile(statement, scan_length, out, reporter)) return Flow::go_on;

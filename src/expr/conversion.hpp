@@ -17,8 +17,8 @@
 #include "expr/compiled_statement.hpp"
 #include "expr/expr_messages.hpp"
 #include "expr/token_codes.hpp"
-#include "run/flow.hpp"
-#include "run/reporter.hpp"
+#include "io/flow.hpp"
+#include "io/reporter.hpp"
 
 // The error path is kept out of the scanning loops.
 #if defined(__GNUC__)
@@ -71,10 +71,18 @@ public:
     }
 
     // Ends the conversion after an error: reported unless a trial. The code
-    // list keeps the codes emitted so far.
-    KARVEX_COLD Flow fail(std::string_view message) {
+    // list keeps the codes emitted so far. `position` (from 1) is the
+    // character of the statement text that raised it, 0 for an error of the
+    // whole statement.
+    KARVEX_COLD Flow fail(std::string_view message, int position = 0) {
         out_.rpn_count = static_cast<int>(codes_);
-        if (mode_ == Mode::report) reporter_.write_error(MessageText().add(message).filled());
+        if (mode_ == Mode::report) {
+            if (position > 0) {
+                reporter_.write_error_at(message_line(message), position);
+            } else {
+                reporter_.write_error(message_line(message));
+            }
+        }
         return Flow::run_stop;
     }
 
@@ -127,7 +135,7 @@ public:
     // the parenthesis's own level; the open marker below is removed without
     // being written.
     Flow close_parenthesis(int position) {
-        if (open_count_ == 0) return fail(open_parenthesis_missing_text(position));
+        if (open_count_ == 0) return fail(open_parenthesis_missing_text(position), position);
         --open_count_;
         while (level_ > 0 && opened_by_[level_] == LevelOpener::fluid_prefix) {
             if (move_out_level() == Flow::run_stop) return Flow::run_stop;

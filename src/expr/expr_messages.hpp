@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "run/reporter.hpp"
+#include "io/reporter.hpp"
 
 namespace karvex {
 

@@ -135,23 +135,23 @@ inline int fluid_code(Key key) {
     return 0;
 }
 
-// The 8 characters of a key into an 8-character list entry.
-inline void write_name(Key key, std::string& slot) {
+// The 8 characters of a key into a list entry.
+inline void write_name(Key key, Name& slot) {
 #if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     const Key in_order = __builtin_bswap64(key);  // the first character at the lowest address
-    std::memcpy(&slot[0], &in_order, name_width);  // the entry holds 8 characters
+    std::memcpy(slot.data(), &in_order, name_width);
 #else
     char name[name_width];
     for (std::size_t i = 0; i < name_width; ++i) {
         name[i] = static_cast<char>(static_cast<unsigned char>(key >> (56 - 8 * i)));
     }
-    std::memcpy(&slot[0], name, name_width);
+    std::memcpy(slot.data(), name, name_width);
 #endif
 }
 
 // A key as the messages show a token: 8 characters.
-inline std::string name_of(Key key) {
-    std::string name(name_width, ' ');
+inline Name name_of(Key key) {
+    Name name;
     write_name(key, name);
     return name;
 }

@@ -26,6 +26,7 @@
 #include "expr/conversion.hpp"
 #include "expr/expr_messages.hpp"
 #include "expr/name_keys.hpp"
+#include "expr/operators.hpp"
 #include "expr/token_codes.hpp"
 
 namespace karvex {
@@ -34,7 +35,7 @@ namespace {
 using name_keys::blank_key;
 using name_keys::Key;
 
-constexpr std::size_t positions = static_cast<std::size_t>(statement_text_positions);
+constexpr std::size_t positions = StatementText::size();
 constexpr std::size_t chunk = 16;                                // positions classified in one step
 constexpr std::size_t mask_words = (positions + 63) / 64;        // 64 positions a word
 constexpr std::size_t buffer_size = mask_words * 64 + chunk;     // room for the last 8-byte read
@@ -50,8 +51,8 @@ constexpr std::array<Start, 256> make_starts() {
     for (char ch = 'A'; ch <= 'Z'; ++ch) starts[static_cast<unsigned char>(ch)] = letter;
     for (char ch = '0'; ch <= '9'; ++ch) starts[static_cast<unsigned char>(ch)] = digit_or_point;
     starts[static_cast<unsigned char>('.')] = digit_or_point;
-    starts[static_cast<unsigned char>(':')] = colon;
-    for (char ch : {'*', '/', '+', '-', '(', ')'}) starts[static_cast<unsigned char>(ch)] = operator_char;
+    starts[static_cast<unsigned char>(fluid_mark)] = colon;
+    for (char ch : operator_characters) starts[static_cast<unsigned char>(ch)] = operator_char;
     return starts;
 }
 constexpr std::array<Start, 256> starts = make_starts();
@@ -79,6 +80,18 @@ inline __m128i in_range(__m128i chars, char low, char high) {
     return _mm_and_si128(_mm_cmpgt_epi8(chars, _mm_set1_epi8(static_cast<char>(low - 1))),
                          _mm_cmplt_epi8(chars, _mm_set1_epi8(static_cast<char>(high + 1))));
 }
+
+// The operator characters are the characters from "(" to "/" but "," and
+// ".", and ":" marks a fluid prefix: the classification below rests on it.
+constexpr bool operators_are_the_range() {
+    int count = 0;
+    for (char ch : operator_characters) {
+        if (ch < '(' || ch > '/' || ch == ',' || ch == '.') return false;
+        ++count;
+    }
+    return count == '/' - '(' + 1 - 2 && fluid_mark == ':';
+}
+static_assert(operators_are_the_range(), "the operators are found as the range from ( to / without , and .");
 
 inline Classes classify(const char* text, std::size_t end) {
     Classes c;
@@ -219,26 +232,15 @@ private:
     }
 };
 
-// The operators' codes; "(" and ")" are handled apart.
-constexpr std::array<unsigned char, 256> make_operator_codes() {
-    std::array<unsigned char, 256> codes{};
-    codes[static_cast<unsigned char>('*')] = code_multiply;
-    codes[static_cast<unsigned char>('/')] = code_divide;
-    codes[static_cast<unsigned char>('+')] = code_add;
-    codes[static_cast<unsigned char>('-')] = code_subtract;
-    return codes;
-}
-constexpr std::array<unsigned char, 256> operator_codes = make_operator_codes();
-
 class Sweep {
 public:
-    Sweep(std::string& text, CompiledStatement& out, Reporter& reporter)
+    Sweep(StatementText& text, CompiledStatement& out, Reporter& reporter)
         : text_(text), out_(out), reporter_(reporter), conversion_(out, reporter, Conversion::Mode::trial) {}
 
     bool run(int scan_length);
 
 private:
-    std::string& text_;
+    StatementText& text_;
     CompiledStatement& out_;
     Reporter& reporter_;
     Conversion conversion_;
@@ -311,8 +313,7 @@ int add(KeyList<Capacity>& list, Key key) {
 bool Sweep::operand(bool is_symbol, bool decimal, Key key) {
     const int place = is_symbol ? add(symbols_, key) : add(constants_, key);
     if (place < 0) return false;
-    const int base = is_symbol ? symbol_code_base : (decimal ? decimal_code_base : integer_code_base);
-    return ok(conversion_.operand(base + 1 + place));
+    return ok(conversion_.operand(is_symbol ? symbol_code_base + 1 + place : constant_code(decimal, 1 + place)));
 }
 
 // The symbol or constant that is token `token`, the `word_index`-th of the
@@ -352,21 +353,22 @@ bool Sweep::word(int& token, int& word_index) {
 bool Sweep::operator_at(int& token) {
     const std::size_t at = token_starts_[token];
     const char ch = buffer_[at];
-    if (ch == '(') return ok(conversion_.open_parenthesis());
-    if (ch == ')') return ok(conversion_.close_parenthesis(static_cast<int>(at) + 1));
+    if (ch == open_parenthesis) return ok(conversion_.open_parenthesis());
+    if (ch == close_parenthesis) return ok(conversion_.close_parenthesis(static_cast<int>(at) + 1));
     // A "*" followed by "*" is the power operator, and the second "*" is
     // blanked; the look-ahead reads the text itself past the scan length.
     const std::size_t next = at + 1;
     char following = buffer_[next];  // character 0 from the end of the text on
-    if (next == end_ && next < std::min(positions, text_.size())) following = text_[next];
-    const bool power = ch == '*' && following == '*';
-    const bool sign = ch == '-' && conversion_.minus_is_sign();
+    if (next == end_ && next < positions) following = text_[next];
+    const int binary_code = binary_code_of(ch);
+    const bool power = ch == power_character && following == power_character;
+    const bool sign = binary_code == code_subtract && conversion_.minus_is_sign();
     // Without a branch: the position is noted every time and counted for a
     // power, whose second "*" is then no token.
     power_blanks_[static_cast<std::size_t>(power_blank_count_)] = static_cast<unsigned char>(next);
     power_blank_count_ += power ? 1 : 0;
     token += power && next < end_ ? 1 : 0;
-    const int code = power ? code_power : (sign ? code_unary_minus : operator_codes[static_cast<unsigned char>(ch)]);
+    const int code = power ? code_power : (sign ? code_unary_minus : binary_code);
     return ok(conversion_.push_operator(code, power || sign));
 }
 
@@ -401,14 +403,13 @@ void Sweep::take() {
     for (int i = 0; i < symbols_.count; ++i) {
         const Key key = symbols_.keys[static_cast<std::size_t>(i)];
         if (!name_keys::in_symbol_set(key)) {
-            reporter_.write_note(unknown_symbol_text(name_keys::name_of(key)).filled());
+            reporter_.write_note(message_line(unknown_symbol_text(name_keys::name_of(key))));
         }
     }
 }
 
 bool Sweep::run(int scan_length) {
-    const auto last = static_cast<std::size_t>(std::clamp(scan_length, 0, statement_text_positions));
-    end_ = std::min(last, text_.size());
+    end_ = static_cast<std::size_t>(std::clamp(scan_length, 0, statement_positions));
     // Past the end of the text the buffer holds character 0, of no class.
     // A text scanned to its last position is copied at a size known here,
     // which the compiler copies inline.
@@ -425,7 +426,7 @@ bool Sweep::run(int scan_length) {
 
 }  // namespace
 
-bool quick_compile(std::string& statement, int scan_length, CompiledStatement& out, Reporter& reporter) {
+bool quick_compile(StatementText& statement, int scan_length, CompiledStatement& out, Reporter& reporter) {
     Sweep sweep(statement, out, reporter);
     return sweep.run(scan_length);
 }

@@ -10,14 +10,13 @@
 // scanner gives.
 #pragma once
 
-#include <string>
-
 #include "expr/compiled_statement.hpp"
-#include "run/reporter.hpp"
+#include "expr/statement_text.hpp"
+#include "io/reporter.hpp"
 
 namespace karvex {
 
 // `out` is expected cleared (CompiledStatement::clear).
-bool quick_compile(std::string& statement, int scan_length, CompiledStatement& out, Reporter& reporter);
+bool quick_compile(StatementText& statement, int scan_length, CompiledStatement& out, Reporter& reporter);
 
 }  // namespace karvex

@@ -1,105 +1,86 @@
 #include "library/assemble_library.hpp"
 
+#include <string>
+
 #include "library/diag_lines.hpp"
-#include "library/library_io.hpp"
 #include "library/records.hpp"
-#include "run/run.hpp"
 
 namespace karvex {
 
 namespace {
 
-constexpr long first_number = 1000;
+using WrittenFlags = std::array<bool, records::last_equation_number + 1>;
 
 // Steps 2 and 3: a not-used record for every number of the class up to its
-// highest that has no header record, in ascending order.
-bool write_not_used(Run& run, long highest, const std::array<bool, highest_equation_number + 1>& written,
-                    long (*record_of)(const records::LibraryLayout&, long), const records::LibraryLayout& layout) {
-    Units& u = run.units;
-    WriterState& w = run.writer;
-    records::not_used_record(w.header_line);
-    for (long n = first_number; n <= highest; ++n) {
+// highest that has no header record, in ascending order. `record_of` places
+// the header of a number of the class.
+template <typename RecordOf>
+Flow write_not_used(long highest, const WrittenFlags& written, RecordOf record_of, LibraryFiles& files) {
+    const records::Record not_used = records::not_used_record();
+    for (long n = records::first_equation_number; n <= highest; ++n) {
         if (written[static_cast<std::size_t>(n)]) continue;
-        const long r = record_of(layout, n);
-        if (u.diag_enabled) {
-            not_used_diag_line(w.diag_text, r);
-            run.messages.diag_line(w.diag_text);
-        }
-        if (!write_record_or_report(run, u.LUD, name_library, r, w.header_line)) return false;
+        const long r = record_of(n);
+        if (files.diag_enabled()) files.diag_line(not_used_diag_line(r));
+        if (files.write_library_record(r, not_used) == Flow::run_stop) return Flow::run_stop;
     }
-    return true;
+    return Flow::go_on;
 }
-
-long d_record(const records::LibraryLayout&, long n) { return records::d_header_record(n); }
-long l_record(const records::LibraryLayout& layout, long n) { return records::l_header_record(layout, n); }
 
 }  // namespace
 
 // The control record, the not-used records of both classes, the note, the L
 // header records moved from TMP$EQN, the body lines appended from TMP$FIL,
 // and the directory copy of records 1 to last_header_record.
-Flow assemble_library(Run& run) {
-    Units& u = run.units;
-    const NumberBook& numbers = run.numbers;
-    WriterState& w = run.writer;
+Flow assemble_library(const NumberBook& numbers, const WriterState& w, LibraryFiles& files) {
     const records::LibraryLayout layout = records::layout_for(numbers.highest_d, numbers.highest_l);
-    std::string& copy_buffer = w.copy_buffer;
+    records::Record copy_buffer;
+    records::BodyLine body_line;
 
     // 1. Control record.
-    records::control_record(w.header_line, layout);
-    if (!write_record_or_report(run, u.LUD, name_library, 1, w.header_line)) return Flow::run_stop;
+    if (files.write_library_record(1, records::control_record(layout)) == Flow::run_stop) return Flow::run_stop;
 
     // 2. and 3. Numbers without a header record, D then L. A used number
     // whose expression never came counts as one without an equation.
-    if (!write_not_used(run, numbers.highest_d, w.d_written, d_record, layout)) return Flow::run_stop;
-    if (!write_not_used(run, numbers.highest_l, w.l_written, l_record, layout)) return Flow::run_stop;
+    const auto d_record = [](long n) { return records::d_header_record(n); };
+    const auto l_record = [&layout](long n) { return records::l_header_record(layout, n); };
+    if (write_not_used(numbers.highest_d, w.d_written, d_record, files) == Flow::run_stop) return Flow::run_stop;
+    if (write_not_used(numbers.highest_l, w.l_written, l_record, files) == Flow::run_stop) return Flow::run_stop;
 
     // 4. Note.
-    assembly_note(w.diag_text, layout);
-    run.messages.write_note(w.diag_text);
+    files.messages().write_note(assembly_note(layout));
 
     // 5. L header records, unchanged, from TMP$EQN into the L header area.
-    for (long n = first_number; n <= numbers.highest_l; ++n) {
+    for (long n = records::first_equation_number; n <= numbers.highest_l; ++n) {
         if (!w.l_written[static_cast<std::size_t>(n)]) continue;
-        if (!read_record_or_report(run, u.LUE, name_header_scratch, records::scratch_header_record(n), copy_buffer))
+        if (files.read_scratch_header(records::scratch_header_record(n), copy_buffer) == Flow::run_stop)
             return Flow::run_stop;
-        const long r = records::l_header_record(layout, n);
-        if (u.diag_enabled) {
-            copy_diag_line(w.diag_text, "LUE", copy_buffer, r, u.LUE, u.LUD);
-            run.messages.diag_line(w.diag_text);
+        const long r = l_record(n);
+        if (files.diag_enabled()) {
+            files.diag_line(copy_diag_line("LUE", copy_buffer, r, files.header_scratch_unit(), files.library_unit()));
         }
-        if (!write_record_or_report(run, u.LUD, name_library, r, copy_buffer)) return Flow::run_stop;
+        if (files.write_library_record(r, copy_buffer) == Flow::run_stop) return Flow::run_stop;
     }
 
     // 6. TMP$FIL ends after this run's last line and is read from its start.
-    if (int code = run.files.end_and_rewind(u.LUT); code != 0) {
-        run.messages.write_file_error(u.LUT, name_body_scratch, "writing", code);
-        return Flow::run_stop;
-    }
+    if (files.rewind_body_lines() == Flow::run_stop) return Flow::run_stop;
 
     // 7. Body lines, completed with the end marker, after the header area.
-    long r = layout.last_header_record;
-    for (;;) {
-        int code = 0;
-        const ReadResult got = run.files.read_line(u.LUT, copy_buffer, code);
-        if (got == ReadResult::end) break;
-        if (got == ReadResult::error) {
-            run.messages.write_file_error(u.LUT, name_body_scratch, read_failure_verb(run.files), code);
-            return Flow::run_stop;
+    for (long k = 1;; ++k) {
+        bool ended = false;
+        if (files.read_body_line(body_line, ended) == Flow::run_stop) return Flow::run_stop;
+        if (ended) break;
+        const long r = records::body_record(layout, k);
+        const records::Record line = records::library_body_line(body_line);
+        if (files.diag_enabled()) {
+            files.diag_line(copy_diag_line("LUT", line, r, files.body_scratch_unit(), files.library_unit()));
         }
-        ++r;
-        records::make_library_body_line(copy_buffer);
-        if (u.diag_enabled) {
-            copy_diag_line(w.diag_text, "LUT", copy_buffer, r, u.LUT, u.LUD);
-            run.messages.diag_line(w.diag_text);
-        }
-        if (!write_record_or_report(run, u.LUD, name_library, r, copy_buffer)) return Flow::run_stop;
+        if (files.write_library_record(r, line) == Flow::run_stop) return Flow::run_stop;
     }
 
     // 8. Directory copy: the control record and the whole header area.
-    for (long k = 1; k <= layout.last_header_record; ++k) {
-        if (!read_record_or_report(run, u.LUD, name_library, k, copy_buffer)) return Flow::run_stop;
-        if (!write_directory_line(run, copy_buffer)) return Flow::run_stop;
+    for (long r = 1; r <= layout.last_header_record; ++r) {
+        if (files.read_library_record(r, copy_buffer) == Flow::run_stop) return Flow::run_stop;
+        if (files.write_directory_line(copy_buffer) == Flow::run_stop) return Flow::run_stop;
     }
     return Flow::go_on;
 }

@@ -3,12 +3,14 @@
 // directory copy KARVEXQN.CTX.
 #pragma once
 
-#include "run/flow.hpp"
+#include "io/flow.hpp"
+#include "library/library_files.hpp"
+#include "library/number_book.hpp"
+#include "library/writer_state.hpp"
 
 namespace karvex {
 
-struct Run;
-
-Flow assemble_library(Run& run);
+// Stops the run only when a write or read fails, which is reported first.
+Flow assemble_library(const NumberBook& numbers, const WriterState& writer, LibraryFiles& files);
 
 }  // namespace karvex

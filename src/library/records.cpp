@@ -1,7 +1,6 @@
 #include "library/records.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "text/fixed.hpp"
 
@@ -9,87 +8,42 @@ namespace karvex::records {
 
 namespace {
 
-constexpr long first_equation_number = 1000;
-
-// Puts `text` into the columns of `field` in `line`, which is wide enough:
-// cut or blank-filled to the field's width. Written in place, since every
-// body line of a run passes through here.
-void put(std::string& line, Column field, std::string_view text) {
-    copy_padded(&line[static_cast<std::size_t>(field.first - 1)], text, static_cast<std::size_t>(field.width));
-}
-
-// 0 to 99 as two right-justified columns.
-constexpr std::array<std::array<char, 2>, 100> make_two_columns() {
-    std::array<std::array<char, 2>, 100> table{};
-    for (int v = 0; v < 100; ++v) {
-        table[static_cast<std::size_t>(v)] = {v < 10 ? ' ' : static_cast<char>('0' + v / 10),
-                                              static_cast<char>('0' + v % 10)};
-    }
-    return table;
-}
-constexpr std::array<std::array<char, 2>, 100> two_columns = make_two_columns();
-
-// An integer field written in place, by the rule of int_field: right-justified,
-// blank-filled, the minus sign before the first digit, asterisks when the
-// value does not fit.
-void put_int(std::string& line, Column field, long value) {
-    // Codes and counts: two columns, 0 to 99.
-    if (field.width == 2 && value >= 0 && value < 100) {
-        std::memcpy(&line[static_cast<std::size_t>(field.first - 1)], two_columns[static_cast<std::size_t>(value)].data(), 2);
-        return;
-    }
-    int_field_into(&line[static_cast<std::size_t>(field.first - 1)], value, field.width);
-}
-
 std::string text_at(std::string_view record, Column field) { return columns(record, field.first, field.last()); }
 
 char flag_at(std::string_view record, int column) { return columns(record, column, column)[0]; }
 
-// A blank line of `width` with room for the whole record, so that the end
-// marker is added without moving it.
-std::string blank_line(int width) {
-    std::string line;
-    line.reserve(static_cast<std::size_t>(record_width));
-    line.assign(static_cast<std::size_t>(width), ' ');
-    return line;
+template <std::size_t N>
+void put(Fixed<N>& line, Column field, std::string_view text) {
+    line.put(field.first, static_cast<std::size_t>(field.width), text);
 }
 
-// The same in a line's own storage.
-void make_blank(std::string& line, int width) {
-    line.reserve(static_cast<std::size_t>(record_width));
-    line.assign(static_cast<std::size_t>(width), ' ');
+template <std::size_t N>
+void put_int(Fixed<N>& line, Column field, long value) {
+    line.put_int(field.first, static_cast<std::size_t>(field.width), value);
 }
 
-void add_end_marker(std::string& line) {
-    line.resize(static_cast<std::size_t>(line_width), ' ');
-    line += end_marker;
+// Columns 1-80 of a record, then the end marker.
+Record with_end_marker(std::string_view line) {
+    Record record(line.substr(0, static_cast<std::size_t>(line_width)));
+    record.put(end_marker_column.first, end_marker.size(), end_marker);
+    return record;
 }
 
-std::string with_end_marker(std::string line) {
-    add_end_marker(line);
-    return line;
-}
-
-// Count, flag and the texts first..last (list places from 0) in fields of 8.
-// A blank body line with the count and continuation flag of a first line;
-// a second line (count below 0) has neither.
-void make_body_line_head(std::string& line, int count, char flag) {
-    make_blank(line, line_width);
-    if (count < 0) return;
+// A first body line: the count and the continuation flag.
+void put_head(BodyLine& line, int count, char flag) {
     put_int(line, body_count, count);
     line[continuation_column - 1] = flag;
 }
 
-void make_texts_line(std::string& line, int count, char flag, const std::string* texts, int first, int last,
-                     int column) {
-    make_body_line_head(line, count, flag);
+// The names first..last (list places from 0) in fields of 8 from `column`.
+void put_texts(BodyLine& line, const Name* texts, int first, int last, int column) {
     for (int i = first; i < last; ++i) {
-        put(line, {column + (i - first) * text_field_width, text_field_width}, texts[i]);
+        put(line, {column + (i - first) * text_field_width, text_field_width}, texts[i].view());
     }
 }
 
-void make_codes_line(std::string& line, int count, char flag, const int* codes, int first, int last) {
-    make_body_line_head(line, count, flag);
+// The codes first..last (list places from 0) in fields of 2 from column 11.
+void put_codes(BodyLine& line, const int* codes, int first, int last) {
     for (int i = first; i < last; ++i) {
         put_int(line, {code_first_column + (i - first) * code_field_width, code_field_width}, codes[i]);
     }
@@ -135,13 +89,10 @@ LibraryLayout layout_for(long highest_d, long highest_l) {
     layout.highest_l = highest_l;
     const bool has_d = highest_d >= first_equation_number;
     const bool has_l = highest_l >= first_equation_number;
-    if (!has_d && !has_l) {
-        layout.l_header_offset = highest_d - 998;
-        layout.last_header_record = highest_d + highest_l - 1997;
-        return layout;
-    }
-    layout.l_header_offset = has_d ? d_header_record(highest_d) : 1;
-    layout.last_header_record = layout.l_header_offset + (has_l ? highest_l - 999 : 0);
+    // Without any equation the plain rules stand; an absent class of two
+    // takes no records.
+    layout.l_header_offset = has_d || !has_l ? d_header_record(highest_d) : first_header_record - 1;
+    layout.last_header_record = has_l || !has_d ? l_header_record(layout, highest_l) : layout.l_header_offset;
     return layout;
 }
 
@@ -152,25 +103,17 @@ long header_record_of(const LibraryLayout& layout, char equation_class, long num
     return 0;
 }
 
-void control_record(std::string& record, const LibraryLayout& layout) {
-    make_blank(record, line_width);
-    put_int(record, control_highest_d, layout.highest_d);
-    put_int(record, control_highest_l, layout.highest_l);
-    put_int(record, control_l_header_offset, layout.l_header_offset);
-    put_int(record, control_last_header_record, layout.last_header_record);
-    add_end_marker(record);
+Record control_record(const LibraryLayout& layout) {
+    BodyLine line;
+    put_int(line, control_highest_d, layout.highest_d);
+    put_int(line, control_highest_l, layout.highest_l);
+    put_int(line, control_l_header_offset, layout.l_header_offset);
+    put_int(line, control_last_header_record, layout.last_header_record);
+    return with_end_marker(line);
 }
 
-std::string control_record(const LibraryLayout& layout) {
-    std::string record;
-    control_record(record, layout);
-    return record;
-}
-
-namespace {
-
-void make_header_fields(std::string& text, const HeaderFields& fields, long body_offset, int body_record_count) {
-    make_blank(text, header_fields_width);
+HeaderFieldsText header_fields_text(const HeaderFields& fields, long body_offset, int body_record_count) {
+    HeaderFieldsText text;
     put(text, header_name, fields.name);
     put(text, header_unit_flag, std::string_view(&fields.unit_flag, 1));
     put(text, header_min_flag, std::string_view(&fields.min_flag, 1));
@@ -179,98 +122,43 @@ void make_header_fields(std::string& text, const HeaderFields& fields, long body
     put(text, header_max_text, fields.max_text);
     put_int(text, header_body_offset, body_offset);
     put_int(text, header_body_record_count, body_record_count);
-}
-
-}  // namespace
-
-void header_fields_text(std::string& text, const HeaderFields& fields, long body_offset, int body_record_count) {
-    make_header_fields(text, fields, body_offset, body_record_count);
-}
-
-std::string header_fields_text(const HeaderFields& fields, long body_offset, int body_record_count) {
-    std::string text;
-    make_header_fields(text, fields, body_offset, body_record_count);
     return text;
 }
 
-void header_record(std::string& record, const HeaderFields& fields, long body_offset, int body_record_count) {
-    make_header_fields(record, fields, body_offset, body_record_count);
-    add_end_marker(record);
+Record header_record(const HeaderFields& fields, long body_offset, int body_record_count) {
+    return with_end_marker(header_fields_text(fields, body_offset, body_record_count));
 }
 
-std::string header_record(const HeaderFields& fields, long body_offset, int body_record_count) {
-    std::string record;
-    header_record(record, fields, body_offset, body_record_count);
-    return record;
-}
+Record not_used_record() { return with_end_marker(not_used_text); }
 
-void not_used_record(std::string& record) {
-    make_blank(record, line_width);
-    put(record, Column{1, static_cast<int>(not_used_text.size())}, not_used_text);
-    add_end_marker(record);
-}
-
-std::string not_used_record() {
-    std::string record;
-    not_used_record(record);
-    return record;
-}
-
-void symbol_record(std::string& line, int symbol_count, const std::array<std::string, max_symbols>& symbol_list) {
-    const int n = std::clamp(symbol_count, 0, max_symbols);
-    make_texts_line(line, symbol_count, flag_one_line, symbol_list.data(), 0, n, text_first_column);
-}
-
-std::string symbol_record(int symbol_count, const std::array<std::string, max_symbols>& symbol_list) {
-    std::string line;
-    symbol_record(line, symbol_count, symbol_list);
+BodyLine symbol_record(int symbol_count, const std::array<Name, max_symbols>& symbol_list) {
+    BodyLine line;
+    put_head(line, symbol_count, flag_one_line);
+    put_texts(line, symbol_list.data(), 0, std::clamp(symbol_count, 0, max_symbols), text_first_column);
     return line;
 }
 
-void constant_record(BodyLines& out, int constant_count, const std::array<std::string, max_constants>& constant_list) {
-    const int n = std::clamp(constant_count, 0, max_constants);
-    if (n <= texts_per_line) {
-        make_texts_line(out.line[0], constant_count, flag_one_line, constant_list.data(), 0, n, text_first_column);
-        out.count = 1;
-        return;
-    }
-    make_texts_line(out.line[0], constant_count, flag_two_lines, constant_list.data(), 0, texts_per_line,
-                    text_first_column);
-    make_texts_line(out.line[1], -1, ' ', constant_list.data(), texts_per_line, n, second_text_first_column);
-    out.count = 2;
-}
-
-BodyLines constant_record(int constant_count, const std::array<std::string, max_constants>& constant_list) {
+BodyLines constant_record(int constant_count, const std::array<Name, max_constants>& constant_list) {
     BodyLines out;
-    constant_record(out, constant_count, constant_list);
+    const int n = std::clamp(constant_count, 0, max_constants);
+    out.count = constant_record_lines(n);
+    put_head(out.line[0], constant_count, out.count == 1 ? flag_one_line : flag_two_lines);
+    put_texts(out.line[0], constant_list.data(), 0, std::min(n, texts_per_line), text_first_column);
+    if (out.count == 2) put_texts(out.line[1], constant_list.data(), texts_per_line, n, second_text_first_column);
     return out;
-}
-
-void rpn_record(BodyLines& out, int rpn_count, const std::array<int, max_codes>& rpn_list) {
-    const int n = std::clamp(rpn_count, 0, max_codes);
-    if (n <= codes_per_line) {
-        make_codes_line(out.line[0], rpn_count, flag_one_line, rpn_list.data(), 0, n);
-        out.count = 1;
-        return;
-    }
-    make_codes_line(out.line[0], rpn_count, flag_two_lines, rpn_list.data(), 0, codes_per_line);
-    make_codes_line(out.line[1], -1, ' ', rpn_list.data(), codes_per_line, n);
-    out.count = 2;
 }
 
 BodyLines rpn_record(int rpn_count, const std::array<int, max_codes>& rpn_list) {
     BodyLines out;
-    rpn_record(out, rpn_count, rpn_list);
+    const int n = std::clamp(rpn_count, 0, max_codes);
+    out.count = rpn_record_lines(n);
+    put_head(out.line[0], rpn_count, out.count == 1 ? flag_one_line : flag_two_lines);
+    put_codes(out.line[0], rpn_list.data(), 0, std::min(n, codes_per_line));
+    if (out.count == 2) put_codes(out.line[1], rpn_list.data(), codes_per_line, n);
     return out;
 }
 
-std::string library_body_line(std::string_view line) {
-    std::string record = blank_line(line_width);
-    line.substr(0, static_cast<std::size_t>(line_width)).copy(&record[0], static_cast<std::size_t>(line_width));
-    return with_end_marker(std::move(record));
-}
-
-void make_library_body_line(std::string& line) { add_end_marker(line); }
+Record library_body_line(std::string_view line) { return with_end_marker(line); }
 
 bool has_end_marker(std::string_view record) {
     return record.size() == static_cast<std::size_t>(record_width) &&

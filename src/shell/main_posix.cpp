@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "run/compiler_main.hpp"
+#include "compiler/compiler_main.hpp"
 #include "shell/command_line.hpp"
 #include "shell/posix_platform.hpp"
 #include "shell/start_application.hpp"

@@ -1,7 +1,7 @@
 // The Windows program: a GUI program that registers its window class, creates
 // one hidden window, runs one compilation and leaves through its message
 // loop; exit status 0 in every case.
-#include "run/compiler_main.hpp"
+#include "compiler/compiler_main.hpp"
 #include "shell/start_application.hpp"
 #include "shell/win32_platform.hpp"
 

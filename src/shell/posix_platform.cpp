@@ -1,6 +1,6 @@
 #include "shell/posix_platform.hpp"
 
-#include "run/name_case.hpp"
+#include "io/name_case.hpp"
 
 #include <filesystem>
 

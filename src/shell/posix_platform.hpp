@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "run/platform.hpp"
+#include "io/platform.hpp"
 
 namespace karvex {
 

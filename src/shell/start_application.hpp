@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "run/platform.hpp"
+#include "io/platform.hpp"
 
 namespace karvex {
 

@@ -7,7 +7,7 @@
 #endif
 #include <windows.h>
 
-#include "run/platform.hpp"
+#include "io/platform.hpp"
 
 namespace karvex {
 

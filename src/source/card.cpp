@@ -1,62 +1,36 @@
 #include "source/card.hpp"
 
-#include "source/card_state.hpp"
-#include "text/fixed.hpp"
+#include <string>
 
 namespace karvex {
-namespace {
 
-// The card from its expression text column on.
-std::string_view text_columns(std::string_view card) {
-    const auto first = static_cast<std::size_t>(text_column - 1);
-    return card.size() > first ? card.substr(first) : std::string_view();
+bool same_sequence(const Card& card, const SavedId& saved_id) {
+    return card.view().substr(0, sequence_columns) == saved_id.view().substr(0, sequence_columns);
 }
 
-}  // namespace
+void save_id(SavedId& saved_id, const Card& card) { saved_id.assign(card.view()); }
 
-std::string make_card(std::string_view line) { return pad(line, card_columns); }
-
-char card_column(std::string_view card, int c) {
-    std::size_t i = static_cast<std::size_t>(c - 1);
-    return c >= 1 && i < card.size() ? card[i] : ' ';
-}
-
-bool same_sequence(std::string_view card, std::string_view saved_id) {
-    for (int c = 1; c <= sequence_columns; ++c) {
-        if (card_column(card, c) != card_column(saved_id, c)) return false;
-    }
-    return true;
-}
-
-void save_id(std::string& saved_id, std::string_view card) {
-    pad_into(saved_id, card, type_column);
-}
-
-int find_keyword(std::string_view card, std::string_view keyword) {
-    std::size_t at = card.substr(0, card_columns).find(keyword);
+int find_keyword(const Card& card, std::string_view keyword) {
+    const std::size_t at = card.view().find(keyword);
     return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
 }
 
-// Both work in the statement's own storage, which keeps its room from one
-// statement to the next.
-void start_statement(std::string& statement, std::string_view card) {
-    constexpr auto taken = static_cast<std::size_t>(card_columns - (text_column - 1));
-    pad_into(statement, text_columns(card).substr(0, taken), statement_positions);
+void start_statement(StatementText& statement, const Card& card) {
+    statement.assign(card.view().substr(text_column - 1));
 }
 
-void join_continuation(std::string& statement, std::string_view card) {
-    statement.resize(statement_positions);
-    copy_padded(&statement[short_scan], text_columns(card),
-                static_cast<std::size_t>(statement_positions - short_scan));
+void join_continuation(StatementText& statement, const Card& card) {
+    statement.put(card_positions + 1, card_positions, card.view().substr(text_column - 1));
 }
 
-void report_undecodable(Reporter& reporter, std::string_view card) {
-    reporter.write_error(" ***ERROR*** Decoding the following line:");
-    reporter.write_error(MessageText().add_columns(card, 1, card_columns));
+void report_undecodable(Reporter& reporter, const Card& card) {
+    reporter.write_error(undecodable_text);
+    reporter.write_error(card.view());
 }
 
-void report_missing_equation(Reporter& reporter, std::string_view saved_id) {
-    reporter.write_error(MessageText().add(" **ERROR** Did not find equation for item: ").add_columns(saved_id, 1, 6));
+void check_missing_equation(Reporter& reporter, const SavedId& saved_id) {
+    if (saved_id.column(type_column) != 'D') return;
+    reporter.write_error(MessageText().add(missing_equation_text).add(saved_id));
 }
 
 }  // namespace karvex

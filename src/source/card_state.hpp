@@ -4,19 +4,18 @@
 
 #include <string>
 
+#include "expr/statement_text.hpp"
+#include "source/card.hpp"
+
 namespace karvex {
 
-inline constexpr int card_columns = 80;
-inline constexpr int statement_positions = 144;
-
 struct CardState {
-    std::string card = std::string(card_columns, ' ');
-    std::string line;   // the source line last read (its first 80 characters), in storage kept for the run
-    std::string saved_id = std::string(6, ' ');
-    std::string statement = std::string(statement_positions, ' ');
-    int scan_length = 72;
-    bool statement_pending = false;
-    bool input_ended = false;
+    Card card;                 // the card read last
+    std::string line;          // the source line last read (its first 80 characters), in storage kept for the run
+    SavedId saved_id;          // six blanks at the start
+    StatementText statement;
+    int scan_length = card_positions;
+    bool header_seen = false;  // a header card has been accepted this run
 
     CardState() { line.reserve(card_columns); }
 };

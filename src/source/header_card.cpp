@@ -1,32 +1,28 @@
 #include "source/header_card.hpp"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
-#include "source/card.hpp"
-#include "source/card_state.hpp"
 #include "text/fixed.hpp"
 
 namespace karvex {
 namespace {
 
-constexpr int name_last_column = 31;
-constexpr std::size_t header_name_width = 24;
-constexpr int value_width = 8;   // a minimum or maximum holds at most 8 characters
-constexpr int keyword_width = 4; // "MIN=", "MAX="
-
-const std::string blank_value(value_width, ' ');
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The value of "MIN=" or "MAX=" found at column k: columns k+4 to c-1, as far
-// as the first blank, blank-filled to 8.
-std::string value_text(std::string_view card, int k, int c) {
-    return pad(columns(card, k + keyword_width, c - 1), value_width);
+// as the first blank. Columns past 80 read as blanks.
+std::string_view value_text(const Card& card, int k, int c) {
+    const int first = k + value_keyword_width;
+    const int last = std::min(c - 1, card_columns);
+    if (last < first) return {};
+    return card.view().substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
 }
 
 // "METRIC" gives "M"; else "I-P" gives "I"; else an error, "I" all the same.
 // Returns the column of the keyword found, 80 when neither stands on the card.
-int parse_unit(std::string_view card, HeaderFields& f, Reporter& reporter) {
+int parse_unit(const Card& card, HeaderFields& f, Reporter& reporter) {
     if (int u = find_keyword(card, "METRIC"); u > 0) {
         f.unit_flag = 'M';
         return u;
@@ -35,7 +31,7 @@ int parse_unit(std::string_view card, HeaderFields& f, Reporter& reporter) {
         f.unit_flag = 'I';
         return u;
     }
-    reporter.write_error(" I-P or METRIC indicator not found");
+    reporter.write_error(unit_missing_text);
     f.unit_flag = 'I';
     return card_columns;
 }
@@ -43,18 +39,18 @@ int parse_unit(std::string_view card, HeaderFields& f, Reporter& reporter) {
 // "MIN=": a D card may give 1 to 8 digits; an L card may give no minimum.
 // Whenever no valid minimum is stored the flag is "N" and the text blanks.
 // Returns the column of "MIN=", 80 when it is not on the card.
-int parse_minimum(std::string_view card, char klass, HeaderFields& f, Reporter& reporter) {
+int parse_minimum(const Card& card, char klass, HeaderFields& f, Reporter& reporter) {
     f.min_flag = 'N';
-    f.min_text = blank_value;
+    f.min_text.blank();
     int p = find_keyword(card, "MIN=");
     if (p == 0) return card_columns;
     if (klass == 'L') {
-        reporter.write_error(" Minimum NOT allowed for line equations");
+        reporter.write_error(minimum_on_line_equation_text);
         return p;
     }
-    int first = p + keyword_width;
+    int first = p + value_keyword_width;
     for (int c = first; c < first + value_width; ++c) {
-        char ch = card_column(card, c);
+        char ch = card.column(c);
         if (ch == ' ') {
             if (c > first) {
                 f.min_flag = 'Y';
@@ -63,7 +59,7 @@ int parse_minimum(std::string_view card, char klass, HeaderFields& f, Reporter& 
             return p;
         }
         if (!is_digit(ch)) {
-            reporter.write_error(" Error in minimum value specified");
+            reporter.write_error(minimum_error_text);
             return p;
         }
     }
@@ -75,16 +71,16 @@ int parse_minimum(std::string_view card, char klass, HeaderFields& f, Reporter& 
 // "MAX=": digits only on a D card; on an L card either digits, or any
 // characters of which the first is not a digit ("S"). A blank straight after
 // "=" leaves the flag blank. Returns the column of "MAX=", 80 when absent.
-int parse_maximum(std::string_view card, char klass, HeaderFields& f, Reporter& reporter) {
+int parse_maximum(const Card& card, char klass, HeaderFields& f, Reporter& reporter) {
     f.max_flag = 'N';
-    f.max_text = blank_value;
+    f.max_text.blank();
     int q = find_keyword(card, "MAX=");
     if (q == 0) return card_columns;
     f.max_flag = ' ';
     char state = ' ';
-    int first = q + keyword_width;
+    int first = q + value_keyword_width;
     for (int c = first; c < first + value_width; ++c) {
-        char ch = card_column(card, c);
+        char ch = card.column(c);
         if (ch == ' ') {
             f.max_text = value_text(card, q, c);
             return q;
@@ -93,10 +89,10 @@ int parse_maximum(std::string_view card, char klass, HeaderFields& f, Reporter& 
             if (state == ' ') f.max_flag = state = 'Y';
         } else if (klass == 'D') {
             f.max_flag = 'N';
-            reporter.write_error(" Error in maximum value specified");
+            reporter.write_error(maximum_error_text);
             return q;
         } else if (state == 'Y') {
-            reporter.write_error(" Error in maximum specified");
+            reporter.write_error(line_maximum_error_text);
             return q;
         } else {
             f.max_flag = state = 'S';
@@ -107,66 +103,45 @@ int parse_maximum(std::string_view card, char klass, HeaderFields& f, Reporter& 
 }
 
 // " Processing: " and columns 1-40 of the card, made without allocating.
-void report_processing(Reporter& reporter, std::string_view card) {
-    constexpr std::string_view lead = " Processing: ";
+void report_processing(Reporter& reporter, const Card& card) {
+    constexpr std::string_view lead = processing_text;
     constexpr std::size_t shown = 40;
-    char line[lead.size() + shown];
-    lead.copy(line, lead.size());
-    const std::size_t n = card.copy(line + lead.size(), shown);
-    std::fill(line + lead.size() + n, line + sizeof line, ' ');
-    reporter.write_note(std::string_view(line, sizeof line));
-}
-
-// Columns first..last of the card into `field`, cut or blank-filled to
-// `width`, in the field's own storage.
-void put_columns(std::string& field, std::size_t width, std::string_view card, int first, int last) {
-    field.assign(width, ' ');
-    if (last < first || card.size() < static_cast<std::size_t>(first)) return;
-    card.copy(&field[0], std::min(width, static_cast<std::size_t>(last - first + 1)),
-              static_cast<std::size_t>(first - 1));
+    Fixed<lead.size() + shown> line;
+    line.put(1, lead.size(), lead);
+    line.put(static_cast<int>(lead.size()) + 1, shown, card.view());
+    reporter.write_note(line);
 }
 
 }  // namespace
 
-Flow parse_header_card(std::string_view card, std::string& saved_id, HeaderState& header,
-                       NumberBook& numbers, Reporter& reporter) {
+Flow parse_header_card(const Card& card, SavedId& saved_id, EquationHeader& header, NumberBook& numbers,
+                       Reporter& reporter, HeaderColumns* columns) {
     // The previous accepted card was a header card: its equation is missing.
-    if (card_column(saved_id, type_column) == 'D') report_missing_equation(reporter, saved_id);
+    check_missing_equation(reporter, saved_id);
     report_processing(reporter, card);
 
+    // Columns 2-5.
     long number = 0;
-    // Columns 2-5; those past the end of the card are blanks, which the
-    // field read passes over.
-    if (!read_int_field(card.substr(std::min<std::size_t>(1, card.size()), 4), number)) {
+    if (!read_int_field(card.view().substr(1, 4), number)) {
         report_undecodable(reporter, card);
         return Flow::run_stop;
     }
-    // Numbers below 1000 would put their header record on the control
-    // record or outside the file.
-    if (number < lowest_equation_number) {
-        reporter.write_error(" ERROR in equation number specified");
+    if (number < records::first_equation_number) {
+        reporter.write_error(number_error_text);
         return Flow::run_stop;
     }
     save_id(saved_id, card);
-    header.equation_number = number;
 
-    // The class: the used-number flag and the highest number are kept before
-    // the rest of the card is judged.
-    char klass = card_column(card, 1);
-    std::size_t index = static_cast<std::size_t>(number);
-    if (klass == 'D') {
-        numbers.d_used[index] = 1;
-        numbers.highest_d = std::max(numbers.highest_d, number);
-        header.destination = Destination::library;
-    } else if (klass == 'L') {
-        numbers.l_used[index] = 1;
-        numbers.highest_l = std::max(numbers.highest_l, number);
-        header.destination = Destination::header_scratch;
-    } else {
-        reporter.write_error(MessageText().add(" Unknown line type: ").add_columns(card, 1, 40));
+    // The class: the highest number is kept before the rest of the card is
+    // judged.
+    const char klass = card.column(1);
+    if (klass != 'D' && klass != 'L') {
+        reporter.write_error(MessageText().add(unknown_line_type_text).add(card.view().substr(0, 40)));
         return Flow::run_stop;
     }
+    numbers.note(klass, number);
     header.equation_class = klass;
+    header.equation_number = number;
 
     HeaderFields& f = header.fields;  // every field is set below
     int unit_at = parse_unit(card, f, reporter);
@@ -174,11 +149,10 @@ Flow parse_header_card(std::string_view card, std::string& saved_id, HeaderState
     int max_at = parse_maximum(card, klass, f, reporter);
     // The name runs from column 8 to just before the first keyword found,
     // never past column 31.
-    int last = std::min({name_last_column, max_at - 1, min_at - 1, unit_at - 1});
-    put_columns(f.name, header_name_width, card, text_column, last);
-
-    header.record_number = number - record_number_offset;
-    header.seen = true;
+    const int last = std::min({name_last_column, max_at - 1, min_at - 1, unit_at - 1});
+    if (columns != nullptr) *columns = HeaderColumns{unit_at, min_at, max_at, last};
+    f.name = last < text_column ? std::string_view()
+                                : card.view().substr(text_column - 1, static_cast<std::size_t>(last - text_column + 1));
     return Flow::go_on;
 }
 

@@ -10,41 +10,10 @@ std::string pad(std::string_view text, std::size_t width) {
     return out;
 }
 
-void pad_into(std::string& field, std::string_view text, std::size_t width) {
-    field.resize(width);
-    copy_padded(&field[0], text, width);
-}
-
-void copy_padded(char* out, std::string_view text, std::size_t width) {
-    const std::size_t n = text.copy(out, width);
-    std::fill(out + n, out + width, ' ');
-}
-
-void int_field_into(char* out, long long value, int width) {
-    if (width <= 0) return;
-    // The digits from the right, then the sign.
-    char digits[24];
-    std::size_t n = 0;
-    unsigned long long magnitude =
-        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-    do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) digits[n++] = '-';
-    const auto w = static_cast<std::size_t>(width);
-    if (n > w) {
-        std::fill(out, out + w, '*');
-        return;
-    }
-    std::fill(out, out + w - n, ' ');
-    for (std::size_t i = 0; i < n; ++i) out[w - 1 - i] = digits[i];
-}
-
 std::string int_field(long long value, int width) {
     if (width <= 0) return std::string();
     std::string out(static_cast<std::size_t>(width), ' ');
-    int_field_into(out.data(), value, width);
+    put_int_field(out.data(), out.size(), value);
     return out;
 }
 

@@ -2,9 +2,8 @@
 // fixed width. These helpers are pure: text in, text out.
 #pragma once
 
-#include <algorithm>
-#include <array>
-#include <cstddef>
+#include <charconv>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -13,63 +12,61 @@ namespace karvex {
 // The text cut or blank-filled on the right to exactly `width` characters.
 std::string pad(std::string_view text, std::size_t width);
 
-// The same into `field`, in its own storage: no allocation once the field
-// has held `width` characters.
-void pad_into(std::string& field, std::string_view text, std::size_t width);
-
 // The same into the `width` characters at `out`.
-void copy_padded(char* out, std::string_view text, std::size_t width);
+inline void copy_padded(char* out, std::string_view text, std::size_t width) {
+    const std::size_t n = text.copy(out, width);
+    std::memset(out + n, ' ', width - n);
+}
 
-// An integer field of width w: right-justified, blank-filled on the left, a
-// minus sign directly before the first digit of a negative value; a value
-// that does not fit is written as w asterisks.
-std::string int_field(long long value, int width);
+// An integer field of width w into the w characters at `out`: the value
+// right-justified, blank-filled on the left, a minus sign directly before the
+// first digit of a negative value; a value that does not fit is written as w
+// asterisks. The rule itself, on std::to_chars: the digits are made at the
+// left of the field and moved to its right end.
+inline void put_int_field_by_to_chars(char* out, std::size_t width, long long value) {
+    const std::to_chars_result made = std::to_chars(out, out + width, value);
+    if (made.ec != std::errc()) {
+        std::memset(out, '*', width);
+        return;
+    }
+    const auto n = static_cast<std::size_t>(made.ptr - out);
+    if (n == width) return;
+    std::memmove(out + (width - n), out, n);
+    std::memset(out, ' ', width - n);
+}
 
-// The same into the `width` characters at `out`.
-void int_field_into(char* out, long long value, int width);
+namespace fixed_detail {
 
-// A text of at most `Capacity` characters made without allocating: pieces
-// are added in turn, and what does not fit is cut. Messages are made so.
-template <std::size_t Capacity>
-class FixedText {
-public:
-    FixedText& add(std::string_view piece) {
-        size_ += piece.copy(chars_.data() + size_, Capacity - size_);
-        return *this;
-    }
-    // An integer field of `width` (see int_field).
-    FixedText& add_int(long long value, int width) {
-        if (width <= 0) return *this;
-        char field[32];
-        const auto w = static_cast<std::size_t>(width);
-        if (w > sizeof field) {
-            for (std::size_t i = 0; i < w; ++i) add("*");
-            return *this;
-        }
-        int_field_into(field, value, width);
-        return add(std::string_view(field, w));
-    }
-    // The columns first..last (1-based) of a text, blanks past its end.
-    FixedText& add_columns(std::string_view text, int first, int last) {
-        for (int c = first; c <= last && size_ < Capacity; ++c) {
-            const auto i = static_cast<std::size_t>(c - 1);
-            chars_[size_++] = c >= 1 && i < text.size() ? text[i] : ' ';
-        }
-        return *this;
-    }
-    std::string_view view() const { return std::string_view(chars_.data(), size_); }
-    // The text blank-filled to its whole capacity.
-    std::string_view filled() {
-        std::fill(chars_.begin() + static_cast<std::ptrdiff_t>(size_), chars_.end(), ' ');
-        size_ = Capacity;
-        return view();
-    }
-    operator std::string_view() const { return view(); }  // NOLINT: a text is read as its characters
-
-private:
-    std::array<char, Capacity> chars_{};
-    std::size_t size_ = 0;
+// 0 to 99 as two right-justified columns.
+struct TwoColumns {
+    char chars[100][2];
 };
+constexpr TwoColumns make_two_columns() {
+    TwoColumns table{};
+    for (int v = 0; v < 100; ++v) {
+        table.chars[v][0] = v < 10 ? ' ' : static_cast<char>('0' + v / 10);
+        table.chars[v][1] = static_cast<char>('0' + v % 10);
+    }
+    return table;
+}
+inline constexpr TwoColumns two_columns = make_two_columns();
+
+}  // namespace fixed_detail
+
+// The one formatter of integer fields: every record, message and diagnostic
+// line is made by it, by the rule of put_int_field_by_to_chars. The codes and
+// counts of the body records, 0 to 99 in two columns, are most of the fields
+// of a run; they are taken ready-made from a table.
+inline void put_int_field(char* out, std::size_t width, long long value) {
+    if (width == 2 && value >= 0 && value < 100) {
+        std::memcpy(out, fixed_detail::two_columns.chars[value], 2);
+        return;
+    }
+    put_int_field_by_to_chars(out, width, value);
+}
+
+// The same as a text of `width` characters.
+std::string int_field(long long value, int width);
 
 // The text without its trailing blanks and NUL characters.
 std::string trim_right(std::string_view text);

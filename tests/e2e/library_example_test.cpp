@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "library/records.hpp"
-#include "run/file_layer.hpp"
+#include "io/file_layer.hpp"
 #include "support/temp_dir.hpp"
 
 namespace karvex {

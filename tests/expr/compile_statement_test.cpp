@@ -58,7 +58,7 @@ std::string unknown_symbol_line(const std::string& name) {
 }
 
 struct Result {
-    std::string text;
+    StatementText text;
     Flow flow = Flow::go_on;
     CompiledStatement out;
     WidthCheckingReporter reporter;
@@ -66,8 +66,10 @@ struct Result {
     std::vector<int> rpn() const {
         return std::vector<int>(out.rpn_list.begin(), out.rpn_list.begin() + out.rpn_count);
     }
-    std::vector<std::string> names(const std::string* list, int count) const {
-        return std::vector<std::string>(list, list + count);
+    std::vector<std::string> names(const Name* list, int count) const {
+        std::vector<std::string> texts;
+        for (int i = 0; i < count; ++i) texts.push_back(list[i].str());
+        return texts;
     }
 };
 
@@ -75,7 +77,7 @@ struct Result {
 // quick sweep in front of it, gives the same lists, text, messages and result.
 Result compile(const std::string& text, int scan_length) {
     Result r;
-    r.text = text;
+    r.text = text;  // cut or blank-filled to the 144 positions
     r.flow = compile_statement(r.text, scan_length, r.out, r.reporter);
 
     Result full;
@@ -370,8 +372,8 @@ TEST(CompileStatement, PowerLookAheadAtTheEndOfTheScan) {
         {at_positions({{1, "A"}, {72, "*X"}}), 72, Flow::run_stop, {81, 22}, 72, 'X'},
         // With a continuation card the power joins the two halves.
         {at_positions({{1, "A"}, {72, "**B"}}), 144, Flow::go_on, {81, 82, 21}, 72, ' '},
-        // "*" in position 144 is a multiplication; nothing past it is read or written.
-        {at_positions({{1, "A"}, {144, "*"}}) + "*", 144, Flow::run_stop, {81, 22}, 144, '*'},
+        // "*" in position 144 is a multiplication: no position follows it.
+        {at_positions({{1, "A"}, {144, "*"}}), 144, Flow::run_stop, {81, 22}, 143, '*'},
         {"A***B", 5, Flow::run_stop, {81, 21, 82, 22}, 2, ' '},
     };
     for (Row& row : rows) {
@@ -379,7 +381,6 @@ TEST(CompileStatement, PowerLookAheadAtTheEndOfTheScan) {
         Result r = compile(row.text, row.scan_length);
         EXPECT_EQ(r.flow, row.flow) << label;
         EXPECT_EQ(r.rpn(), row.rpn) << label;
-        ASSERT_EQ(r.text.size(), row.text.size()) << label;
         EXPECT_EQ(r.text[row.watched], row.watched_after) << label;
     }
 }
@@ -387,9 +388,9 @@ TEST(CompileStatement, PowerLookAheadAtTheEndOfTheScan) {
 TEST(CompileStatement, EachStatementStartsAfresh) {
     CompiledStatement out;
     WidthCheckingReporter reporter;
-    std::string first = statement("(AREA+DIA*2");
+    StatementText first("(AREA+DIA*2");
     EXPECT_EQ(compile_statement(first, 72, out, reporter), Flow::run_stop);
-    std::string second = statement("HEAD");
+    StatementText second("HEAD");
     EXPECT_EQ(compile_statement(second, 72, out, reporter), Flow::go_on);
     EXPECT_EQ(out.symbol_count, 1);
     EXPECT_EQ(out.symbol_list[0], "HEAD    ");
@@ -417,7 +418,6 @@ TEST(CompileStatement, ArbitraryTextStaysWithinTheTables) {
         const int scan_length = scan_lengths[round % 7];
         const std::string label = "'" + text + "' scan " + std::to_string(scan_length);
         Result r = compile(text, scan_length);
-        ASSERT_EQ(r.text.size(), size) << label;
         ASSERT_GE(r.out.symbol_count, 0) << label;
         ASSERT_LE(r.out.symbol_count, max_symbols) << label;
         ASSERT_LE(r.out.constant_count, max_constants) << label;
@@ -460,7 +460,7 @@ TEST(CompileStatement, QuickSweepTakesCommonStatementsAndLeavesErrorsAlone) {
         "2*CALC",
     };
     for (const std::string& text : common) {
-        std::string statement_text = statement(text);
+        StatementText statement_text(text);
         CompiledStatement out;
         WidthCheckingReporter reporter;
         EXPECT_TRUE(quick_compile(statement_text, 72, out, reporter)) << text;
@@ -473,7 +473,7 @@ TEST(CompileStatement, QuickSweepTakesCommonStatementsAndLeavesErrorsAlone) {
     }
     for (const ErrorCase& row : error_cases()) {
         const std::string text = row.text.size() == 144 ? row.text : statement(row.text);
-        std::string statement_text = text;
+        StatementText statement_text(text);
         CompiledStatement out;
         WidthCheckingReporter reporter;
         EXPECT_FALSE(quick_compile(statement_text, row.scan_length, out, reporter)) << text;

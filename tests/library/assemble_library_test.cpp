@@ -26,8 +26,8 @@ void compile(test::WriterRun& w, const std::vector<Eq>& eqs) {
                   Flow::go_on)
             << e.klass << e.number;
     }
-    ASSERT_EQ(assemble_library(*w.run), Flow::go_on);
-    close_file_set(*w.run);
+    ASSERT_EQ(w.assemble(), Flow::go_on);
+    w.close_all();
 }
 
 // The library as its consumer reads it: by record number.
@@ -74,7 +74,7 @@ TEST(AssembleLibrary, EveryEquationIsFoundByClassAndNumber) {
             ASSERT_GT(at, 1) << c.what << " " << e.klass << e.number;
             auto h = records::parse_header_record(lib.record(at));
             ASSERT_TRUE(h.has_value()) << c.what << " " << e.klass << e.number;
-            EXPECT_EQ(h->fields.name.substr(0, 5), std::string(1, e.klass) + std::to_string(e.number)) << c.what;
+            EXPECT_EQ(h->fields.name.view().substr(0, 5), std::string(1, e.klass) + std::to_string(e.number)) << c.what;
             std::vector<std::string> body;
             for (int k = 0; k < h->body_record_count; ++k) {
                 std::string line = lib.record(records::body_record(*layout, h->body_offset + k));
@@ -83,12 +83,12 @@ TEST(AssembleLibrary, EveryEquationIsFoundByClassAndNumber) {
             }
             auto s = records::parse_body(body);
             ASSERT_TRUE(s.has_value()) << c.what << " " << e.klass << e.number;
-            w.statement(e.symbols, e.constants, e.codes);
-            for (int i = 0; i < e.constants; ++i) shift_constant(w.run->statement.constant_list[static_cast<std::size_t>(i)]);
-            EXPECT_EQ(s->symbol_list, w.run->statement.symbol_list) << c.what << " " << e.klass << e.number;
-            EXPECT_EQ(s->constant_list, w.run->statement.constant_list) << c.what << " " << e.klass << e.number;
+            w.fill(e.symbols, e.constants, e.codes);
+            for (int i = 0; i < e.constants; ++i) shift_constant(w.statement.constant_list[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(s->symbol_list, w.statement.symbol_list) << c.what << " " << e.klass << e.number;
+            EXPECT_EQ(s->constant_list, w.statement.constant_list) << c.what << " " << e.klass << e.number;
             EXPECT_EQ(s->rpn_count, e.codes) << c.what << " " << e.klass << e.number;
-            EXPECT_EQ(s->rpn_list, w.run->statement.rpn_list) << c.what << " " << e.klass << e.number;
+            EXPECT_EQ(s->rpn_list, w.statement.rpn_list) << c.what << " " << e.klass << e.number;
         }
         // The directory copy: the control record and the header area.
         std::vector<std::string> ctx = test::read_lines(w.dir.file("KARVEXQN.CTX"));
@@ -114,7 +114,7 @@ TEST(AssembleLibrary, LayoutExampleWithDiagnosticLog) {
     EXPECT_EQ(lib.record(9), line80(" 1N     S1") + ": ");
 
     const std::string note = line80(" Line equations - Max Values: 1003 1002 Offsets:    5    8");
-    EXPECT_EQ(w.contents("KARVEXQN.REP"), note + "\n");
+    EXPECT_EQ(test::read_file(w.dir.file("KARVEXQN.REP")), note + "\n");
     std::vector<std::string> log = test::read_lines(w.dir.file("DIAG.LOG"));
     ASSERT_EQ(log.size(), 5u + 2u + 1u + 2u + 15u);
     EXPECT_EQ(log[5], " Writing NOT USED at record:      4");
@@ -134,8 +134,8 @@ TEST(AssembleLibrary, SameLibraryWithAndWithoutTheLog) {
         test::WriterRun w;
         w.open(diag == 1);
         compile(w, {{'L', 1001, 2, 3, 4}, {'D', 1002, 1, 11, 37}});
-        library[diag] = w.contents("KARVEXQN.RPN");
-        directory[diag] = w.contents("KARVEXQN.CTX");
+        library[diag] = test::read_file(w.dir.file("KARVEXQN.RPN"));
+        directory[diag] = test::read_file(w.dir.file("KARVEXQN.CTX"));
     }
     EXPECT_EQ(library[0], library[1]);
     EXPECT_EQ(directory[0], directory[1]);
@@ -147,9 +147,9 @@ TEST(AssembleLibrary, NoEquationGivesTheControlRecordAlone) {
     w.open();
     compile(w, {});
     const std::string control = line80("    0    0 -998-1997") + ": ";
-    EXPECT_EQ(w.contents("KARVEXQN.RPN"), control + "\n");
-    EXPECT_EQ(w.contents("KARVEXQN.CTX"), "");
-    EXPECT_EQ(w.contents("KARVEXQN.REP"), line80(" Line equations - Max Values:    0    0 Offsets: -998-1997") + "\n");
+    EXPECT_EQ(test::read_file(w.dir.file("KARVEXQN.RPN")), control + "\n");
+    EXPECT_EQ(test::read_file(w.dir.file("KARVEXQN.CTX")), "");
+    EXPECT_EQ(test::read_file(w.dir.file("KARVEXQN.REP")), line80(" Line equations - Max Values:    0    0 Offsets: -998-1997") + "\n");
 }
 
 // A used number whose expression never came (the run has counted its error)
@@ -162,18 +162,17 @@ TEST(AssembleLibrary, UsedNumberWithoutHeaderRecordIsNotUsed) {
     w.header('D', 1001, "NO EXPRESSION");
     ASSERT_EQ(w.emit('L', 1000, "L1000", 1, 0, 1), Flow::go_on);
     w.header('L', 1001, "NO EXPRESSION");
-    ASSERT_EQ(assemble_library(*w.run), Flow::go_on);
-    EXPECT_EQ(w.run->messages.error_count, 0);
-    EXPECT_TRUE(records::is_not_used_record(w.record(w.run->units.LUD, 3)));
-    EXPECT_EQ(w.record(w.run->units.LUD, 4).substr(0, 5), "L1000");
-    EXPECT_TRUE(records::is_not_used_record(w.record(w.run->units.LUD, 5)));
+    ASSERT_EQ(w.assemble(), Flow::go_on);
+    EXPECT_EQ(w.messages.error_count, 0);
+    EXPECT_TRUE(records::is_not_used_record(w.record(w.units.LUD, 3)));
+    EXPECT_EQ(w.record(w.units.LUD, 4).substr(0, 5), "L1000");
+    EXPECT_TRUE(records::is_not_used_record(w.record(w.units.LUD, 5)));
     int scratch_reads = 0;
     for (const FileOpRecord& op : w.files.ops) scratch_reads += op.op == FileOp::read && op.name == "TMP$EQN";
     EXPECT_EQ(scratch_reads, 1);
 }
 
-// A failed write or read in any step is a file error that stops the run;
-// the library and the directory copy are then removed.
+// A failed write or read in any step is a file error that stops the run.
 TEST(AssembleLibrary, FailedWriteOrReadStopsTheRun) {
     struct Row {
         const char* what;
@@ -194,19 +193,16 @@ TEST(AssembleLibrary, FailedWriteOrReadStopsTheRun) {
     // two writes to the library.
     for (const Row& r : rows) {
         test::WriterRun w;
-        w.open();
+        w.open(false, {r.fault});
         ASSERT_EQ(w.emit('D', 1000, "D1000", 1, 0, 1), Flow::go_on) << r.what;
         ASSERT_EQ(w.emit('D', 1002, "D1002", 1, 0, 1), Flow::go_on) << r.what;
         ASSERT_EQ(w.emit('L', 1000, "L1000", 1, 0, 1), Flow::go_on) << r.what;
-        w.files.plan.faults = {r.fault};
-        EXPECT_EQ(assemble_library(*w.run), Flow::run_stop) << r.what;
-        EXPECT_EQ(w.run->messages.error_count, 1) << r.what;
+        EXPECT_EQ(w.assemble(), Flow::run_stop) << r.what;
+        EXPECT_EQ(w.messages.error_count, 1) << r.what;
         ASSERT_EQ(w.platform.boxes.size(), 1u) << r.what;
         EXPECT_EQ(w.platform.boxes[0].text, line80(r.line)) << r.what;
-        close_file_set(*w.run);
-        EXPECT_FALSE(w.has("KARVEXQN.RPN")) << r.what;
-        EXPECT_FALSE(w.has("KARVEXQN.CTX")) << r.what;
-        std::string report = w.contents("KARVEXQN.REP");
+        std::string report = w.contents(w.units.unit_report, "KARVEXQN.REP");
+        ASSERT_GE(report.size(), 81u) << r.what;
         EXPECT_EQ(report.substr(report.size() - 81), line80(r.line) + "\n") << r.what;
     }
 }
@@ -219,11 +215,11 @@ TEST(AssemblyDiagLines, RecordFieldsAndAsterisks) {
         const char* tail;
     } rows[] = {{9, "   9  11  10"}, {9999, "9999  11  10"}, {10000, "****  11  10"}};
     for (const Row& r : rows) {
-        std::string line = copy_diag_line("LUT", line80(" 0N") + ": ", r.record, 11, 10);
+        const std::string line(copy_diag_line("LUT", line80(" 0N") + ": ", r.record, 11, 10).view());
         EXPECT_EQ(line.size(), 73u) << r.record;
         EXPECT_EQ(line.substr(61), r.tail) << r.record;
     }
-    EXPECT_EQ(not_used_diag_line(123456), " Writing NOT USED at record: 123456");
+    EXPECT_EQ(not_used_diag_line(123456).view(), " Writing NOT USED at record: 123456");
 }
 
 }  // namespace

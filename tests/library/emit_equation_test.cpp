@@ -19,7 +19,7 @@ TEST(ShiftConstant, OncePerConstantWhenTheLastCharacterIsBlank) {
         {"12345678", "12345678"}, {"        ", "        "}, {"3.14159 ", " 3.14159"},
     };
     for (const Row& r : rows) {
-        std::string c = r.in;
+        Name c(r.in);
         shift_constant(c);
         EXPECT_EQ(c, r.out) << "'" << r.in << "'";
     }
@@ -38,19 +38,17 @@ TEST_F(EmitEquation, BodyRecordCountsAndOffsets) {
     long offset = 1;
     long number = 1000;
     for (const Row& r : rows) {
-        header('D', number, "EQ");
-        statement(1, r.constants, r.codes);
-        ASSERT_EQ(emit_equation(*run), Flow::go_on);
-        EXPECT_EQ(run->writer.body_record_count, r.count) << r.constants << " constants, " << r.codes << " codes";
-        auto h = records::parse_header_record(record(run->units.LUD, number - 998));
+        ASSERT_EQ(emit('D', number, "EQ", 1, r.constants, r.codes), Flow::go_on);
+        EXPECT_EQ(writer.body_record_count, r.count) << r.constants << " constants, " << r.codes << " codes";
+        auto h = records::parse_header_record(record(units.LUD, records::d_header_record(number)));
         ASSERT_TRUE(h.has_value()) << r.constants << " constants, " << r.codes << " codes";
         EXPECT_EQ(h->body_offset, offset) << r.constants << " constants, " << r.codes << " codes";
         EXPECT_EQ(h->body_record_count, r.count) << r.constants << " constants, " << r.codes << " codes";
         offset += r.count;
         ++number;
     }
-    EXPECT_EQ(run->writer.body_offset, offset);
-    EXPECT_EQ(lines(run->units.LUT, "TMP$FIL").size(), static_cast<std::size_t>(offset - 1));
+    EXPECT_EQ(writer.body_offset, offset);
+    EXPECT_EQ(lines(units.LUT, "TMP$FIL").size(), static_cast<std::size_t>(offset - 1));
 }
 
 // The body lines in TMP$FIL: the symbol record, the shifted constants, the
@@ -58,10 +56,10 @@ TEST_F(EmitEquation, BodyRecordCountsAndOffsets) {
 TEST_F(EmitEquation, BodyLinesInTheScratchFile) {
     open();
     ASSERT_EQ(emit('D', 1000, "EMPTY", 0, 0, 0), Flow::go_on);
-    header('D', 1001, "TWO");
-    statement(2, 2, 3);
-    run->statement.constant_list[1] = "12345678";
-    ASSERT_EQ(emit_equation(*run), Flow::go_on);
+    const EquationHeader two = header('D', 1001, "TWO");
+    fill(2, 2, 3);
+    statement.constant_list[1] = "12345678";
+    ASSERT_EQ(emit(two), Flow::go_on);
     std::vector<std::string> want = {
         line80(" 0N"),
         line80(" 0N"),
@@ -70,8 +68,8 @@ TEST_F(EmitEquation, BodyLinesInTheScratchFile) {
         line80(" 2N      1.5    12345678"),
         line80(" 3N       818283"),
     };
-    EXPECT_EQ(lines(run->units.LUT, "TMP$FIL"), want);
-    EXPECT_EQ(run->statement.constant_list[0], " 1.5    ");
+    EXPECT_EQ(lines(units.LUT, "TMP$FIL"), want);
+    EXPECT_EQ(statement.constant_list[0], " 1.5    ");
 }
 
 // A D header goes to the library at its record number, an L header to
@@ -80,25 +78,26 @@ TEST_F(EmitEquation, HeaderDestinations) {
     open();
     ASSERT_EQ(emit('D', 1002, "D FIRST", 1, 0, 1), Flow::go_on);
     ASSERT_EQ(emit('L', 1001, "L ONE", 1, 0, 1), Flow::go_on);
-    ASSERT_EQ(emit('D', 1002, "D AGAIN", 1, 0, 1), Flow::go_on);
+    const EquationHeader again = header('D', 1002, "D AGAIN");
+    fill(1, 0, 1);
+    ASSERT_EQ(emit(again), Flow::go_on);
 
-    const std::string d_header = record(run->units.LUD, 4);
-    EXPECT_EQ(d_header, records::header_record(run->header.fields, 7, 3));
+    const std::string d_header = record(units.LUD, 4);
+    EXPECT_EQ(d_header, records::header_record(again.fields, 7, 3));
     EXPECT_EQ(d_header.substr(0, 7), "D AGAIN");
-    const std::string l_header = record(run->units.LUE, 3);
+    const std::string l_header = record(units.LUE, 3);
     EXPECT_EQ(l_header.substr(0, 5), "L ONE");
     EXPECT_EQ(l_header.substr(43, 7), "    4 3");
-    files.flush(run->units.LUD);
-    EXPECT_EQ(contents("KARVEXQN.RPN").find("L ONE"), std::string::npos) << "the L header reached the library";
-    EXPECT_TRUE(run->writer.d_written[1002]);
-    EXPECT_TRUE(run->writer.l_written[1001]);
-    EXPECT_FALSE(run->writer.l_written[1002]);
+    EXPECT_EQ(contents(units.LUD, "KARVEXQN.RPN").find("L ONE"), std::string::npos)
+        << "the L header reached the library";
+    EXPECT_TRUE(writer.d_written[1002]);
+    EXPECT_TRUE(writer.l_written[1001]);
+    EXPECT_FALSE(writer.l_written[1002]);
 }
 
 TEST(EmitEquationLog, DiagnosticLineOnlyWhenTheLogIsOn) {
     for (bool diag : {false, true}) {
         test::WriterRun w;
-        w.put("DIAG.LOG", "");
         w.open(diag);
         ASSERT_EQ(w.emit('L', 1002, "LINE DROP", 1, 0, 1), Flow::go_on);
         ASSERT_EQ(w.emit('D', 1000, "PUMP HEAD", 1, 0, 1), Flow::go_on);
@@ -107,7 +106,7 @@ TEST(EmitEquationLog, DiagnosticLineOnlyWhenTheLogIsOn) {
             want = {"LINE DROP               IN        N            1 3     4     9",
                     "PUMP HEAD               IN        N            4 3     2    10"};
         }
-        EXPECT_EQ(w.lines(w.run->units.unit_diag, "DIAG.LOG"), want) << "diag " << diag;
+        EXPECT_EQ(w.lines(w.units.unit_diag, "DIAG.LOG"), want) << "diag " << diag;
     }
 }
 
@@ -115,21 +114,27 @@ TEST(EmitEquationLog, DiagnosticLineOnlyWhenTheLogIsOn) {
 // error, before anything of the equation is written.
 TEST_F(EmitEquation, BodyOffsetPastItsFieldStopsTheRun) {
     open();
-    run->writer.body_offset = 99999;
-    header('D', 1000, "LAST");
-    statement(0, 0, 0);
-    ASSERT_EQ(emit_equation(*run), Flow::go_on);
-    EXPECT_EQ(record(run->units.LUD, 2).substr(43, 7), "99999 3");
-    EXPECT_EQ(run->writer.body_offset, 100002);
+    writer.body_offset = 99999;
+    ASSERT_EQ(emit('D', 1000, "LAST", 0, 0, 0), Flow::go_on);
+    EXPECT_EQ(record(units.LUD, 2).substr(43, 7), "99999 3");
+    EXPECT_EQ(writer.body_offset, 100002);
 
-    header('D', 1001, "TOO FAR");
-    ASSERT_EQ(emit_equation(*run), Flow::run_stop);
+    ASSERT_EQ(emit(header('D', 1001, "TOO FAR")), Flow::run_stop);
     const std::string error = line80(" Equation library too large: more than 99999 body records");
-    EXPECT_EQ(run->messages.error_count, 1);
-    EXPECT_EQ(lines(run->units.LUT, "TMP$FIL").size(), 3u);
-    close_file_set(*run);
-    EXPECT_EQ(contents("KARVEXQN.ERR"), std::string(80, ' ') + "\n" + error + "\n");
-    EXPECT_FALSE(has("KARVEXQN.RPN"));
+    EXPECT_EQ(messages.error_count, 1);
+    EXPECT_EQ(lines(units.LUT, "TMP$FIL").size(), 3u);
+    EXPECT_EQ(contents(units.unit_error, "KARVEXQN.ERR"), std::string(80, ' ') + "\n" + error + "\n");
+    EXPECT_EQ(contents(units.unit_report, "KARVEXQN.REP"), error + "\n");
+}
+
+// The check itself, with nothing but a reporter: the limit is inclusive.
+TEST(CheckBodyOffset, RefusesOnlyPastTheField) {
+    test::RecordingReporter reporter;
+    EXPECT_EQ(check_body_offset(records::max_body_offset, reporter), Flow::go_on);
+    EXPECT_EQ(reporter.errors, 0);
+    EXPECT_EQ(check_body_offset(records::max_body_offset + 1, reporter), Flow::run_stop);
+    ASSERT_EQ(reporter.lines.size(), 1u);
+    EXPECT_EQ(reporter.lines[0].line, line80(" Equation library too large: more than 99999 body records"));
 }
 
 TEST(EmitEquationFaults, FailedWriteIsAFileErrorThatStopsTheRun) {
@@ -146,15 +151,12 @@ TEST(EmitEquationFaults, FailedWriteIsAFileErrorThatStopsTheRun) {
     };
     for (const Row& r : rows) {
         test::WriterRun w;
-        w.open();
-        w.files.plan.faults = {{r.file, FileOp::write, r.occurrence, 28}};
+        w.open(false, {{r.file, FileOp::write, r.occurrence, 28}});
         EXPECT_EQ(w.emit(r.klass, 1000, "FULL DISK", 1, 10, 36), Flow::run_stop) << r.file << " " << r.occurrence;
-        EXPECT_EQ(w.run->messages.error_count, 1) << r.file;
+        EXPECT_EQ(w.messages.error_count, 1) << r.file;
         ASSERT_EQ(w.platform.boxes.size(), 1u) << r.file;
         EXPECT_EQ(w.platform.boxes[0].text, line80(r.line)) << r.file;
-        close_file_set(*w.run);
-        EXPECT_EQ(w.contents("KARVEXQN.REP"), line80(r.line) + "\n") << r.file;
-        EXPECT_FALSE(w.has("KARVEXQN.RPN")) << r.file;
+        EXPECT_EQ(w.contents(w.units.unit_report, "KARVEXQN.REP"), line80(r.line) + "\n") << r.file;
     }
 }
 

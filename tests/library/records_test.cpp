@@ -16,9 +16,8 @@ std::string cols80(const std::string& text) {
 
 std::string rec(const std::string& text) { return cols80(text) + ": "; }
 
-std::array<std::string, max_constants> constants_numbered(int n) {
-    std::array<std::string, max_constants> list;
-    list.fill(std::string(8, ' '));
+std::array<Name, max_constants> constants_numbered(int n) {
+    std::array<Name, max_constants> list;
     for (int i = 0; i < n; ++i) list[static_cast<std::size_t>(i)] = "    C" + std::to_string(100 + i);
     return list;
 }
@@ -61,6 +60,11 @@ TEST(LibraryLayout, HeaderRecordsByClassAndNumber) {
     };
     for (const Row& r : rows) {
         EXPECT_EQ(header_record_of(*r.layout, r.klass, r.number), r.want) << r.klass << r.number;
+        // And back: the record names the class and number it holds.
+        if (r.want == 0) continue;
+        const EquationPlace place = equation_at_header_record(*r.layout, r.want);
+        EXPECT_EQ(place.equation_class, r.klass) << "record " << r.want;
+        EXPECT_EQ(place.number, r.number) << "record " << r.want;
     }
     EXPECT_EQ(body_record(both, 1), 9);
     EXPECT_EQ(scratch_header_record(1002), 4);
@@ -92,10 +96,10 @@ TEST(HeaderRecord, LayoutAndReadBack) {
     // body_offset (5), body_record_count (2)
     const std::string want = rec(std::string("PIPE FLOW") + std::string(15, ' ') + "M" + "Y" + "5       " + "S" +
                                  "SCH40   " + "   12" + " 4");
-    const std::string got = header_record(sample_fields(), 12, 4);
+    const std::string got = header_record(sample_fields(), 12, 4).str();
     EXPECT_EQ(got, want);
     EXPECT_EQ(header_fields_text(sample_fields(), 12, 4), want.substr(0, 50));
-    EXPECT_EQ(header_record(sample_fields(), 100000, 3).substr(43, 7), "***** 3");
+    EXPECT_EQ(header_record(sample_fields(), 100000, 3).view().substr(43, 7), "***** 3");
 
     auto back = parse_header_record(got);
     ASSERT_TRUE(back.has_value());
@@ -109,6 +113,29 @@ TEST(HeaderRecord, LayoutAndReadBack) {
     EXPECT_EQ(back->body_record_count, 4);
 }
 
+TEST(HeaderRecord, RefusesPointersThatAreNoIntegers) {
+    // Either field alone spoils the record: a reader must not go on with the
+    // other.
+    const std::string good = header_record(sample_fields(), 12, 4).str();
+    struct Row {
+        const char* what;
+        Column field;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"body_offset with a letter", header_body_offset, "  x 1"},
+        {"body_offset blank", header_body_offset, "     "},
+        {"body_offset of asterisks", header_body_offset, "*****"},
+        {"body_record_count with a letter", header_body_record_count, " x"},
+        {"body_record_count blank", header_body_record_count, "  "},
+    };
+    for (const Row& r : rows) {
+        std::string record = good;
+        record.replace(static_cast<std::size_t>(r.field.first - 1), static_cast<std::size_t>(r.field.width), r.text);
+        EXPECT_FALSE(parse_header_record(record).has_value()) << r.what;
+    }
+}
+
 TEST(NotUsedRecord, LiteralAndRecognition) {
     EXPECT_EQ(not_used_record(), rec(" *Not Used*"));
     EXPECT_TRUE(is_not_used_record(not_used_record()));
@@ -117,25 +144,24 @@ TEST(NotUsedRecord, LiteralAndRecognition) {
 }
 
 TEST(EndMarker, EveryRecordKindIs82CharactersEndingInTheMarker) {
-    const std::string records[] = {
+    const Record records[] = {
         control_record(layout_for(1003, 1002)), header_record(sample_fields(), 1, 3), not_used_record(),
         library_body_line(""), library_body_line(std::string(90, 'X')),
     };
-    for (const std::string& r : records) EXPECT_TRUE(has_end_marker(r)) << "'" << r << "'";
+    for (const Record& r : records) EXPECT_TRUE(has_end_marker(r)) << "'" << r << "'";
     EXPECT_FALSE(has_end_marker(cols80("x") + ":."));
     EXPECT_FALSE(has_end_marker(cols80("x")));
     EXPECT_EQ(library_body_line(" 0N"), rec(" 0N"));
 }
 
 TEST(SymbolRecord, NamesFromColumn9) {
-    std::array<std::string, max_symbols> list;
-    list.fill(std::string(8, ' '));
+    std::array<Name, max_symbols> list;
     EXPECT_EQ(symbol_record(0, list), cols80(" 0N"));
     list[0] = "AREA    ";
     list[1] = "DIA     ";
     EXPECT_EQ(symbol_record(2, list), cols80(" 2N     AREA    DIA"));
     for (auto& s : list) s = "VISCOS  ";
-    std::string full = symbol_record(9, list);
+    const std::string full = symbol_record(9, list).str();
     EXPECT_EQ(full.size(), 80u);
     EXPECT_EQ(full.substr(0, 3), " 9N");
     EXPECT_EQ(full.substr(72, 8), "VISCOS  ");
@@ -160,8 +186,8 @@ TEST(ConstantRecord, OneLineUpToNineTwoLinesFromTen) {
         BodyLines got = constant_record(r.count, constants_numbered(r.count));
         ASSERT_EQ(got.count, r.lines) << r.count << " constants";
         EXPECT_EQ(got.line[0].size(), 80u) << r.count << " constants";
-        EXPECT_EQ(got.line[0].substr(0, 8), r.first_head) << r.count << " constants";
-        EXPECT_EQ(got.line[0].substr(72, 8), r.last_in_line1) << r.count << " constants";
+        EXPECT_EQ(got.line[0].view().substr(0, 8), r.first_head) << r.count << " constants";
+        EXPECT_EQ(got.line[0].view().substr(72, 8), r.last_in_line1) << r.count << " constants";
         if (r.lines == 2) {
             EXPECT_EQ(got.line[1], r.line2) << r.count << " constants";
         }
@@ -188,8 +214,8 @@ TEST(RpnRecord, OneLineUpTo35TwoLinesFrom36) {
     for (const Row& r : rows) {
         BodyLines got = rpn_record(r.count, codes_numbered(r.count));
         ASSERT_EQ(got.count, r.lines) << r.count << " codes";
-        EXPECT_EQ(got.line[0].substr(0, 14), r.line1_head) << r.count << " codes";
-        EXPECT_EQ(got.line[0].substr(76, 4), r.line1_tail) << r.count << " codes";
+        EXPECT_EQ(got.line[0].view().substr(0, 14), r.line1_head) << r.count << " codes";
+        EXPECT_EQ(got.line[0].view().substr(76, 4), r.line1_tail) << r.count << " codes";
         if (r.lines == 2) {
             EXPECT_EQ(got.line[1], r.line2) << r.count << " codes";
         }
@@ -209,17 +235,17 @@ TEST(ParseBody, ReadsWhatTheFormattersWrite) {
     for (const Row& r : rows) {
         CompiledStatement s;
         s.symbol_count = r.symbols;
-        for (int i = 0; i < r.symbols; ++i) s.symbol_list[static_cast<std::size_t>(i)] = "SYM" + std::to_string(i) + "    ";
+        for (int i = 0; i < r.symbols; ++i) s.symbol_list[static_cast<std::size_t>(i)] = "SYM" + std::to_string(i);
         s.constant_count = r.constants;
         s.constant_list = constants_numbered(r.constants);
         s.rpn_count = r.codes;
         s.rpn_list = codes_numbered(r.codes);
 
-        std::vector<std::string> lines{library_body_line(symbol_record(s.symbol_count, s.symbol_list))};
+        std::vector<std::string> lines{library_body_line(symbol_record(s.symbol_count, s.symbol_list)).str()};
         BodyLines c = constant_record(s.constant_count, s.constant_list);
         BodyLines p = rpn_record(s.rpn_count, s.rpn_list);
-        for (int i = 0; i < c.count; ++i) lines.push_back(library_body_line(c.line[static_cast<std::size_t>(i)]));
-        for (int i = 0; i < p.count; ++i) lines.push_back(library_body_line(p.line[static_cast<std::size_t>(i)]));
+        for (int i = 0; i < c.count; ++i) lines.push_back(library_body_line(c.line[static_cast<std::size_t>(i)]).str());
+        for (int i = 0; i < p.count; ++i) lines.push_back(library_body_line(p.line[static_cast<std::size_t>(i)]).str());
         ASSERT_EQ(lines.size(), r.lines) << r.symbols << "/" << r.constants << "/" << r.codes;
 
         auto back = parse_body(lines);

@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "run/compiler_main.hpp"
-#include "run/file_set.hpp"
-#include "run/run.hpp"
-#include "source/card_loop.hpp"
+#include "compiler/compiler_main.hpp"
+#include "compiler/file_set.hpp"
+#include "compiler/card_loop.hpp"
+#include "compiler/run.hpp"
+#include "library/assemble_library.hpp"
 #include "memory/counting_allocator.hpp"
 #include "support/temp_dir.hpp"
 
@@ -113,11 +114,14 @@ TEST(RunMemory, NothingIsAllocatedOnceTheFilesAreOpen) {
         FileLayer files;
         files.plan = s.plan;
         auto run = std::make_unique<karvex::Run>(platform, files);
-        ASSERT_EQ(open_file_set(*run), Flow::go_on) << s.what;
+        ASSERT_EQ(open_file_set(run->files, run->units, run->messages), Flow::go_on) << s.what;
         counted = 0;
         counting = true;
-        run_card_loop(*run);
-        close_file_set(*run);
+        // The road of run_compiler once the files are open.
+        if (run_card_loop(*run) == Flow::go_on) {
+            static_cast<void>(assemble_library(run->numbers, run->writer, run->library));
+        }
+        close_file_set(run->files, run->units, run->messages);
         counting = false;
         EXPECT_EQ(counted, 0) << s.what << ": " << s.text.substr(0, 60);
         // The runs went through what they were meant to.

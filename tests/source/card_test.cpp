@@ -24,7 +24,7 @@ TEST(Card, LinesBecomeEightyColumns) {
         {"D1001D", "D1001D" + std::string(74, ' ')},
         {std::string(80, 'X') + "METRIC", std::string(80, 'X')},
     };
-    for (const Row& r : rows) EXPECT_EQ(make_card(r.line), r.card) << r.line;
+    for (const Row& r : rows) EXPECT_EQ(Card(r.line), r.card) << r.line;
 }
 
 TEST(Card, SequenceFieldComparedAsCharacters) {
@@ -40,7 +40,9 @@ TEST(Card, SequenceFieldComparedAsCharacters) {
         {"D101 E", "D 101D", false},  // the same number, other characters
         {"     E", "      ", true},
     };
-    for (const Row& r : rows) EXPECT_EQ(same_sequence(r.card, r.saved), r.same) << r.card << " vs " << r.saved;
+    for (const Row& r : rows) {
+        EXPECT_EQ(same_sequence(Card(r.card), SavedId(r.saved)), r.same) << r.card << " vs " << r.saved;
+    }
 }
 
 TEST(Card, KeywordsFoundWhollyInsideColumnsOneToEighty) {
@@ -48,10 +50,10 @@ TEST(Card, KeywordsFoundWhollyInsideColumnsOneToEighty) {
     c.replace(9, 4, "MIN=");
     c.replace(19, 4, "MIN=");
     c.replace(77, 3, "I-P");
-    EXPECT_EQ(find_keyword(c, "MIN="), 10);
-    EXPECT_EQ(find_keyword(c, "I-P"), 78);
-    EXPECT_EQ(find_keyword(c, "MAX="), 0);
-    EXPECT_EQ(find_keyword(c + "METRIC", "METRIC"), 0);
+    EXPECT_EQ(find_keyword(Card(c), "MIN="), 10);
+    EXPECT_EQ(find_keyword(Card(c), "I-P"), 78);
+    EXPECT_EQ(find_keyword(Card(c), "MAX="), 0);
+    EXPECT_EQ(find_keyword(Card(c + "METRIC"), "METRIC"), 0);
 }
 
 // The statement text: columns 8-80 of the expression card in positions
@@ -61,19 +63,18 @@ TEST(Card, StatementTextFromExpressionAndContinuationCards) {
     std::string continuation = numbered_card("D1001F");
     continuation[79] = '#';  // column 80 of a continuation card is dropped
 
-    std::string statement(144, '?');
-    start_statement(statement, expression);
-    ASSERT_EQ(statement.size(), 144u);
-    EXPECT_EQ(statement.substr(0, 73), expression.substr(7, 73));
-    EXPECT_EQ(statement[72], '0');  // column 80 in position 73
-    EXPECT_EQ(statement.substr(73), std::string(71, ' '));
+    StatementText statement(std::string(144, '?'));
+    start_statement(statement, Card(expression));
+    const std::string_view text = statement.view();
+    EXPECT_EQ(text.substr(0, 73), expression.substr(7, 73));
+    EXPECT_EQ(text[72], '0');  // column 80 in position 73
+    EXPECT_EQ(text.substr(73), std::string(71, ' '));
 
-    join_continuation(statement, continuation);
-    ASSERT_EQ(statement.size(), 144u);
-    EXPECT_EQ(statement.substr(0, 72), expression.substr(7, 72));
-    EXPECT_EQ(statement.substr(72), continuation.substr(7, 72));
-    EXPECT_EQ(statement[72], '8');  // column 8 of the continuation card
-    EXPECT_EQ(statement.find('#'), std::string::npos);
+    join_continuation(statement, Card(continuation));
+    EXPECT_EQ(text.substr(0, 72), expression.substr(7, 72));
+    EXPECT_EQ(text.substr(72), continuation.substr(7, 72));
+    EXPECT_EQ(text[72], '8');  // column 8 of the continuation card
+    EXPECT_EQ(text.find('#'), std::string::npos);
 }
 
 }  // namespace

@@ -28,20 +28,20 @@ std::string place(std::string c, int column, const std::string& text) {
     return c;
 }
 
-std::string processing(const std::string& c) { return message_line(" Processing: " + c.substr(0, 40)); }
+std::string processing(const std::string& c) { return message_line(" Processing: " + c.substr(0, 40)).str(); }
 
 struct Parsed {
-    Flow flow;
-    std::string saved_id;
-    HeaderState header;
-    std::unique_ptr<NumberBook> numbers = std::make_unique<NumberBook>();
+    Flow flow = Flow::go_on;
+    SavedId saved_id;
+    EquationHeader header;
+    NumberBook numbers;
     RecordingReporter reporter;
 };
 
 std::unique_ptr<Parsed> parse(const std::string& c, const std::string& saved_id = "      ") {
     auto p = std::make_unique<Parsed>();
     p->saved_id = saved_id;
-    p->flow = parse_header_card(c, p->saved_id, p->header, *p->numbers, p->reporter);
+    p->flow = parse_header_card(Card(c), p->saved_id, p->header, p->numbers, p->reporter);
     return p;
 }
 
@@ -61,7 +61,7 @@ std::vector<std::string> errors_after_note(const Parsed& p, const std::string& c
 
 std::vector<std::string> lines80(const std::vector<std::string>& texts) {
     std::vector<std::string> out;
-    for (const auto& t : texts) out.push_back(message_line(t));
+    for (const auto& t : texts) out.push_back(message_line(t).str());
     return out;
 }
 
@@ -142,7 +142,6 @@ TEST(HeaderCard, FieldsOfAcceptedCards) {
         EXPECT_EQ(f.max_flag, r.max_flag) << r.card;
         EXPECT_EQ(f.max_text, pad(r.max_text, 8)) << r.card;
         EXPECT_EQ(p->saved_id, r.card.substr(0, 6)) << r.card;
-        EXPECT_TRUE(p->header.seen) << r.card;
     }
 }
 
@@ -174,15 +173,16 @@ TEST(HeaderCard, CardsThatStopTheRun) {
         auto p = parse(r.card, "D1000E");
         EXPECT_EQ(p->flow, Flow::run_stop) << r.card;
         std::vector<std::string> want;
-        for (const auto& e : r.errors) want.push_back(message_line(e == "@" ? r.card : e));
+        for (const auto& e : r.errors) want.push_back(message_line(e == "@" ? r.card : e).str());
         EXPECT_EQ(errors_after_note(*p, r.card), want) << r.card;
         EXPECT_EQ(p->saved_id, r.saved_id_taken ? r.card.substr(0, 6) : "D1000E") << r.card;
-        EXPECT_FALSE(p->header.seen) << r.card;
-        EXPECT_EQ(p->numbers->highest_d + p->numbers->highest_l, 0) << r.card;
+        EXPECT_EQ(p->numbers.highest_d + p->numbers.highest_l, 0) << r.card;
     }
 }
 
-TEST(HeaderCard, RecordNumberAndDestination) {
+// The number and class a card gives, and so the header record's place and
+// destination by the library's rules.
+TEST(HeaderCard, NumberClassAndHeaderRecord) {
     struct Row {
         std::string card;
         long number;
@@ -199,32 +199,26 @@ TEST(HeaderCard, RecordNumberAndDestination) {
         ASSERT_EQ(p->flow, Flow::go_on) << r.card;
         EXPECT_EQ(p->header.equation_number, r.number) << r.card;
         EXPECT_EQ(p->header.equation_class, r.card[0]) << r.card;
-        EXPECT_EQ(p->header.record_number, r.record) << r.card;
-        EXPECT_EQ(p->header.destination, r.destination) << r.card;
+        EXPECT_EQ(records::d_header_record(p->header.equation_number), r.record) << r.card;
+        EXPECT_EQ(records::destination_of(p->header.equation_class), r.destination) << r.card;
     }
 }
 
-// The used-number flags and highest numbers of both classes over several
-// cards; a D and an L card with the same number are both accepted, and the
-// flag is set before errors later on the card.
-TEST(HeaderCard, UsedNumbersOfBothClasses) {
-    HeaderState header;
-    auto numbers = std::make_unique<NumberBook>();
+// The highest numbers of both classes over several cards; a D and an L
+// card with the same number are both accepted, and the highest number is
+// raised before errors later on the card.
+TEST(HeaderCard, HighestNumbersOfBothClasses) {
+    EquationHeader header;
+    NumberBook numbers;
     RecordingReporter reporter;
-    std::string saved = "      ";
+    SavedId saved;
     for (const std::string& c : {card("D1500D", "A I-P"), card("D1200D", "B I-P"), card("L1500D", "C I-P"),
                                  card("L3000D", "D MIN=1"), card("D1500D", "E I-P")}) {
         saved[5] = 'E';  // an expression card followed each header
-        EXPECT_EQ(parse_header_card(c, saved, header, *numbers, reporter), Flow::go_on) << c;
+        EXPECT_EQ(parse_header_card(Card(c), saved, header, numbers, reporter), Flow::go_on) << c;
     }
-    EXPECT_EQ(numbers->d_used[1500], 1);
-    EXPECT_EQ(numbers->d_used[1200], 1);
-    EXPECT_EQ(numbers->d_used[3000], 0);
-    EXPECT_EQ(numbers->l_used[1500], 1);
-    EXPECT_EQ(numbers->l_used[3000], 1);
-    EXPECT_EQ(numbers->l_used[1200], 0);
-    EXPECT_EQ(numbers->highest_d, 1500);
-    EXPECT_EQ(numbers->highest_l, 3000);
+    EXPECT_EQ(numbers.highest_d, 1500);
+    EXPECT_EQ(numbers.highest_l, 3000);
     EXPECT_EQ(reporter.errors, 2);  // the L3000 card: no unit, a minimum
 }
 

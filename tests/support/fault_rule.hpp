@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run/file_layer.hpp"
+#include "io/file_layer.hpp"
 #include "support/recording.hpp"
 
 namespace karvex::test {

@@ -1,5 +1,5 @@
-// Test support: one whole run in the current directory, made of the same
-// steps as compiler_main but on a Run the caller can look into afterwards:
+// Test support: one whole run in the current directory, the road of
+// compiler_main on a Run the caller can look into afterwards:
 // how many errors it counted, which boxes it showed and, with the fault plan
 // given, which file operations it made.
 #pragma once
@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "run/file_layer.hpp"
-#include "run/file_set.hpp"
-#include "run/run.hpp"
-#include "source/card_loop.hpp"
+#include "compiler/compiler_main.hpp"
+#include "compiler/file_set.hpp"
+#include "compiler/run.hpp"
+#include "io/file_layer.hpp"
 #include "support/recording.hpp"
 
 namespace karvex::test {
@@ -28,9 +28,10 @@ inline ObservedRun run_observed(const FaultPlan& plan) {
     files.plan = plan;
     files.record_ops = true;
     auto run = std::make_unique<Run>(platform, files);
-    if (open_file_set(*run) == Flow::go_on) run_card_loop(*run);
+    // run_compiler, with the operations counted before its closing.
+    static_cast<void>(run_to_closing(*run));
     const std::size_t before_close = files.ops.size();
-    close_file_set(*run);
+    close_file_set(run->files, run->units, run->messages);
     return {run->messages.error_count, std::move(platform.boxes), std::move(files.ops), before_close};
 }
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "run/platform.hpp"
-#include "run/reporter.hpp"
+#include "io/platform.hpp"
+#include "io/reporter.hpp"
 
 namespace karvex::test {
 
@@ -53,11 +53,18 @@ class RecordingReporter : public Reporter {
 public:
     std::vector<Reported> lines;
     int errors = 0;
-    void write_note(std::string_view line) override { lines.push_back({false, message_line(line)}); }
+    void write_note(std::string_view line) override { lines.push_back({false, message_line(line).str()}); }
     void write_error(std::string_view line) override {
         ++errors;
-        lines.push_back({true, message_line(line)});
+        lines.push_back({true, message_line(line).str()});
     }
 };
+
+// The text blank-filled to 80 characters, as a message or body line.
+inline std::string line80(const std::string& text) {
+    std::string s = text;
+    s.resize(80, ' ');
+    return s;
+}
 
 }  // namespace karvex::test

@@ -5,8 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "run/file_layer.hpp"
-#include "run/run.hpp"
+#include "compiler/file_set.hpp"
+#include "compiler/run.hpp"
+#include "io/file_layer.hpp"
 #include "support/recording.hpp"
 #include "support/temp_dir.hpp"
 
@@ -20,15 +21,12 @@ struct RunFixture {
 
     // A fresh run (new state, same directory, same file layer).
     void new_run() { run = std::make_unique<Run>(platform, files); }
+    // The run's file set, opened and closed.
+    Flow open_files() { return open_file_set(run->files, run->units, run->messages); }
+    void close_files() { close_file_set(run->files, run->units, run->messages); }
     std::string contents(const std::string& name) const { return read_file(dir.file(name)); }
     bool has(const std::string& name) const { return file_exists(dir.file(name)); }
     void put(const std::string& name, const std::string& text) const { write_file(dir.file(name), text); }
 };
-
-inline std::string line80(const std::string& text) {
-    std::string s = text;
-    s.resize(80, ' ');
-    return s;
-}
 
 }  // namespace karvex::test

@@ -1,4 +1,5 @@
 #include "text/fixed.hpp"
+#include "text/fixed_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -49,15 +50,68 @@ TEST(FixedText, PadColumnsTrim) {
     EXPECT_EQ(columns("ABC", 2, 6), "BC   ");  // past the end reads as blanks
     EXPECT_EQ(columns("ABC", 5, 4), "");
     EXPECT_EQ(trim_right(std::string("AB  \0\0 ", 7)), "AB");
+}
 
-    // Into a field that held a longer text before: the old characters go.
-    std::string field = "LONGER TEXT";
-    pad_into(field, "AB", 4);
-    EXPECT_EQ(field, "AB  ");
-    pad_into(field, "ABCDEF", 4);
-    EXPECT_EQ(field, "ABCD");
-    pad_into(field, "", 3);
-    EXPECT_EQ(field, "   ");
+// A field always holds its width: whatever is put in is cut or blank-filled,
+// and what stood there before is gone.
+TEST(FixedField, CutAndBlankFill) {
+    struct Row {
+        const char* text;
+        const char* field;
+    } rows[] = {{"", "    "}, {"AB", "AB  "}, {"ABCD", "ABCD"}, {"ABCDEF", "ABCD"}};
+    Fixed<4> field("WXYZ");
+    for (const Row& r : rows) {
+        field = r.text;
+        EXPECT_EQ(field, r.field) << "'" << r.text << "'";
+        EXPECT_EQ(Fixed<4>(r.text), field) << "'" << r.text << "'";
+    }
+    EXPECT_EQ(Fixed<3>(), "   ");
+    EXPECT_NE(Fixed<3>("AB"), Fixed<3>("ABC"));
+}
+
+TEST(FixedField, ColumnsAndFields) {
+    Fixed<10> line("ABCDEFGHIJ");
+    EXPECT_EQ(line.column(1), 'A');
+    EXPECT_EQ(line.column(10), 'J');
+    EXPECT_EQ(line.column(0), ' ');   // outside the field: a blank
+    EXPECT_EQ(line.column(11), ' ');
+    line.put(3, 4, "xy");             // columns 3-6, blank-filled
+    EXPECT_EQ(line, "ABxy  GHIJ");
+    line.put(3, 2, "12345");          // columns 3-4, cut
+    EXPECT_EQ(line, "AB12  GHIJ");
+    line.put_int(7, 4, -42);
+    EXPECT_EQ(line, "AB12   -42");
+    line.put_int(1, 2, 100);          // too wide for its field
+    EXPECT_EQ(line, "**12   -42");
+}
+
+// The integer field of every width against its rule, written out by hand:
+// the sign and digits right-justified, asterisks when they do not fit.
+TEST(IntField, EveryWidthAgainstTheRule) {
+    const long long values[] = {0, 7, -7, 99, 100, -998, -1997, 99999, 100000, 2147483647LL, -2147483648LL,
+                                9223372036854775807LL, -9223372036854775807LL - 1};
+    for (long long v : values) {
+        const std::string digits = std::to_string(v);
+        for (int width = 1; width <= 22; ++width) {
+            const auto w = static_cast<std::size_t>(width);
+            const std::string want = digits.size() > w ? std::string(w, '*') : std::string(w - digits.size(), ' ') + digits;
+            EXPECT_EQ(int_field(v, width), want) << v << " in width " << width;
+        }
+    }
+    EXPECT_EQ(int_field(5, 0), "");
+}
+
+// The two-column values come from a table; they are those of the rule.
+TEST(IntField, TableOfTwoColumnsFollowsTheRule) {
+    for (long long v = -120; v <= 120; ++v) {
+        for (std::size_t width = 1; width <= 4; ++width) {
+            char fast[4] = {'?', '?', '?', '?'};
+            char rule[4] = {'?', '?', '?', '?'};
+            put_int_field(fast, width, v);
+            put_int_field_by_to_chars(rule, width, v);
+            EXPECT_EQ(std::string(fast, 4), std::string(rule, 4)) << v << " in width " << width;
+        }
+    }
 }
 
 }  // namespace

@@ -137,12 +137,12 @@ TEST(BuildTree, RefusesListsThatAreNotWellFormed) {
         std::string fault;
     };
     const std::vector<Row> rows = {
-        {"operator without operands", {81, 24}, "code 2: addition lacks an operand"},
-        {"function without operand", {11}, "code 1: function SQRT lacks its operand"},
+        {"operator without operands", {81, 24}, "at RPN position 2 (code 24, addition): an operand is missing"},
+        {"function without operand", {11}, "at RPN position 1 (code 11, function SQRT): its operand is missing"},
         {"two values left", {81, 81}, "2 values are left at the end of the list"},
-        {"open marker", {81, 91}, "code 2: 91 is no token code"},
-        {"symbol not in the list", {82}, "code 1: 82 is symbol 2, not in the list"},
-        {"constant not in the list", {51}, "code 1: 51 is integer constant 1, not in the list"},
+        {"open marker", {81, 91}, "at RPN position 2 (code 91, no token code)"},
+        {"symbol not in the list", {82}, "at RPN position 1 (code 82, symbol 2, not in the list)"},
+        {"constant not in the list", {51}, "at RPN position 1 (code 51, integer constant 1, not in the list)"},
     };
     for (const Row& r : rows) {
         CompiledStatement body;

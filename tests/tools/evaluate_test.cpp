@@ -56,30 +56,42 @@ TEST(Evaluate, GivesHandComputedValues) {
 }
 
 TEST(Evaluate, RefusesOrReportsInsteadOfANumber) {
+    // `undefined`: no value at these values only, which a sweep shows as a
+    // point without a value; otherwise the equation cannot be evaluated.
     struct Row {
         const char* source;
         Values values;
+        bool undefined;
         std::string error;
     };
+    const std::string overflow = "overflow: the result is beyond the range of a double";
     const std::vector<Row> rows = {
-        {"DENS*LIQ:B", {{"DENS", 1}, {"B", 2}},
-         "it uses the fluid prefix LIQ: (code 3 of its RPN list), whose meaning belongs to the program that "
-         "loads the library"},
-        {"A+B*CALC", {{"A", 1}}, "no value given for B, CALC"},
-        {"A/B", {{"A", 1}, {"B", 0}}, "code 3 (division): division by zero"},
-        {"ALOG(A)", {{"A", 0}}, "code 2 (function ALOG): logarithm of the value 0, which is not above zero"},
-        {"ALOG10(A)", {{"A", -1}}, "code 2 (function ALOG10): logarithm of the value -1, which is not above zero"},
-        {"SQRT(A)", {{"A", -0.5}}, "code 2 (function SQRT): square root of the negative value -0.5"},
-        {"EXP(A)", {{"A", 1000}}, "code 2 (function EXP): overflow: the result is beyond the range of a double"},
-        {"A*B", {{"A", 1e200}, {"B", 1e200}},
-         "code 3 (multiplication): overflow: the result is beyond the range of a double"},
-        {"A**B", {{"A", -8}, {"B", 0.5}}, "code 3 (power): power of a negative value to a fractional exponent"},
-        {"A**B", {{"A", 0}, {"B", -1}}, "code 3 (power): division by zero: zero to a negative power"},
-        {"", {}, "the RPN list is empty"},
+        {"DENS*LIQ:B", {{"DENS", 1}, {"B", 2}}, false,
+         "it uses the fluid prefix LIQ: at RPN position 3, whose meaning belongs to the program that loads the "
+         "library"},
+        {"A+B*CALC", {{"A", 1}}, false, "no value given for B, CALC"},
+        {"", {}, false, "the RPN list is empty"},
+        {"A/B", {{"A", 1}, {"B", 0}}, true, "at RPN position 3 (code 23, division): division by zero"},
+        {"ALOG(A)", {{"A", 0}}, true,
+         "at RPN position 2 (code 12, function ALOG): logarithm of the value 0, which is not above zero"},
+        {"ALOG10(A)", {{"A", -1}}, true,
+         "at RPN position 2 (code 13, function ALOG10): logarithm of the value -1, which is not above zero"},
+        {"SQRT(A)", {{"A", -0.5}}, true,
+         "at RPN position 2 (code 11, function SQRT): square root of the negative value -0.5"},
+        {"EXP(A)", {{"A", 1000}}, true, "at RPN position 2 (code 14, function EXP): " + overflow},
+        {"A*B", {{"A", 1e200}, {"B", 1e200}}, true, "at RPN position 3 (code 22, multiplication): " + overflow},
+        {"A**B", {{"A", -8}, {"B", 0.5}}, true,
+         "at RPN position 3 (code 21, power): power of a negative value to a fractional exponent"},
+        {"A**B", {{"A", 0}, {"B", -1}}, true,
+         "at RPN position 3 (code 21, power): division by zero: zero to a negative power"},
+        // The position is the place in the list, the code its value.
+        {"(A+B)*C/(D-E)", {{"A", 1}, {"B", 1}, {"C", 1}, {"D", 2}, {"E", 2}}, true,
+         "at RPN position 9 (code 23, division): division by zero"},
     };
     for (const Row& r : rows) {
         const Evaluation e = evaluate(test::compile_infix(r.source), r.values);
         EXPECT_FALSE(e.ok) << r.source;
+        EXPECT_EQ(e.undefined, r.undefined) << r.source;
         EXPECT_EQ(e.error, r.error) << r.source;
     }
     CompiledStatement malformed;
@@ -87,7 +99,8 @@ TEST(Evaluate, RefusesOrReportsInsteadOfANumber) {
     malformed.rpn_list[0] = 24;
     const Evaluation e = evaluate(malformed, {});
     EXPECT_FALSE(e.ok);
-    EXPECT_EQ(e.error, "the RPN list is not well formed: code 1: addition lacks an operand");
+    EXPECT_FALSE(e.undefined);
+    EXPECT_EQ(e.error, "the RPN list is not well formed: at RPN position 1 (code 24, addition): an operand is missing");
 }
 
 TEST(NeededNames, ListsSymbolsAndCalcInOrderOfFirstUse) {

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 
+#include "karvex/version.hpp"
+#include "karvex_lib/json_text.hpp"
 #include "tools/lib_test_support.hpp"
 #include "tools/sources.hpp"
 
@@ -14,6 +17,7 @@ namespace karvex::test {
 namespace {
 
 namespace fs = std::filesystem;
+using libtool::Json;
 
 constexpr std::size_t record_size = 83;  // 82 characters and "\n"
 
@@ -62,51 +66,86 @@ TEST_F(KarvexLib, CheckAcceptsEveryLibraryTheCompilerWrites) {
 TEST_F(KarvexLib, CheckRefusesEachKindOfDamageAtItsRecord) {
     compile(small_source);
     using Edit = std::function<void(std::string& rpn, std::string& ctx)>;
+    // A header-area record edited in the library and its directory copy alike.
+    auto both = [](long n, int column, std::string text) -> Edit {
+        return [=](std::string& rpn, std::string& ctx) {
+            put(rpn, n, column, text);
+            put(ctx, n, column, text);
+        };
+    };
+    // A body-area record, which only the library holds.
+    auto body = [](long n, int column, std::string text) -> Edit {
+        return [=](std::string& rpn, std::string&) { put(rpn, n, column, text); };
+    };
+    const std::string blank_record = std::string(80, ' ') + ": \n";
     struct Row {
         const char* what;
         Edit edit;
-        std::string defect;
+        std::string defects;   // the whole output
     };
     const std::vector<Row> rows = {
         {"short record", [](std::string& rpn, std::string&) { rpn.erase(4 * record_size + 29, 1); },
+         "KARVEXQN.RPN record 3: header record of D1001: body_offset 1 and body_record_count 3 point outside the "
+         "body area (body lines 1 to 0)\n"
          "KARVEXQN.RPN record 5: the record is 81 characters long, not 82; the records from here on cannot be "
-         "read by record number"},
-        {"wrong end marker", [](std::string& rpn, std::string&) { put(rpn, 3, 81, "; "); },
-         "KARVEXQN.RPN record 3: the end marker in columns 81-82 is \"; \", not \": \""},
-        {"pointer outside the body area", [](std::string& rpn, std::string&) { put(rpn, 3, 44, "   99"); },
+         "read by record number\n"},
+        {"short control record", [](std::string& rpn, std::string&) { rpn.erase(29, 1); },
+         "KARVEXQN.RPN record 1: the record is 81 characters long, not 82\n"},
+        {"wrong end marker", both(3, 81, "; "),
+         "KARVEXQN.RPN record 3: the end marker in columns 81-82 is \"; \", not \": \"\n"},
+        {"unit flag", both(3, 25, "X"),
+         "KARVEXQN.RPN record 3: header record of D1001: the unit flag \"X\" is neither M nor I\n"},
+        {"body_offset no integer", both(3, 44, "  x 1"),
+         "KARVEXQN.RPN record 3: header record of D1001: neither a header record nor a not-used record "
+         "(body_offset \"  x 1\", body_record_count \" 3\")\n"},
+        {"pointer outside the body area", both(3, 44, "   99"),
          "KARVEXQN.RPN record 3: header record of D1001: body_offset 99 and body_record_count 3 point outside the "
-         "body area (body lines 1 to 9)"},
-        {"body_offset not at an equation", [](std::string& rpn, std::string&) { put(rpn, 5, 44, "    5"); },
+         "body area (body lines 1 to 9)\n"},
+        {"body_offset not at an equation", both(5, 44, "    5"),
          "KARVEXQN.RPN record 5: header record of D1003: body_offset 5 (record 13) is not where an equation's "
-         "body records start"},
-        {"body_record_count", [](std::string& rpn, std::string&) { put(rpn, 3, 49, " 4"); },
+         "body records start\n"},
+        {"body_record_count", both(3, 49, " 4"),
          "KARVEXQN.RPN record 3: header record of D1001: body_record_count 4, but the body records at record 9 "
-         "take 3 lines"},
-        {"code of a constant not in the list", [](std::string& rpn, std::string&) { put(rpn, 11, 15, "47"); },
-         "KARVEXQN.RPN record 11: code 3 of the RPN record, 47, is decimal constant 17, not in the list"},
-        {"code of no kind", [](std::string& rpn, std::string&) { put(rpn, 11, 15, "91"); },
-         "KARVEXQN.RPN record 11: code 3 of the RPN record, 91, is no token code"},
-        {"constant code of the wrong kind", [](std::string& rpn, std::string&) { put(rpn, 11, 15, "51"); },
+         "take 3 lines\n"},
+        {"code of a constant not in the list", body(11, 15, "47"),
+         "KARVEXQN.RPN record 11: code 3 of the RPN record, 47, is decimal constant 17, not in the list\n"},
+        {"code of no kind", body(11, 15, "91"),
+         "KARVEXQN.RPN record 11: code 3 of the RPN record, 91, is no token code\n"},
+        {"constant code of the wrong kind", body(11, 15, "51"),
          "KARVEXQN.RPN record 11: code 3 of the RPN record, 51, marks an integer constant, but its text \"2.5\" "
-         "holds a decimal point"},
-        {"malformed RPN list", [](std::string& rpn, std::string&) { put(rpn, 11, 11, "8182242422"); },
-         "KARVEXQN.RPN record 11: the RPN list is not well formed: code 4: addition lacks an operand"},
-        {"continuation flag", [](std::string& rpn, std::string&) { put(rpn, 10, 3, "Y"); },
-         "KARVEXQN.RPN record 10: the continuation flag of the constant record is \"Y\", the count 1 needs \"N\""},
-        {"control record offsets", [](std::string& rpn, std::string&) { put(rpn, 1, 11, "    6"); },
+         "holds a decimal point\n"},
+        {"malformed RPN list", body(11, 11, "8182242422"),
+         "KARVEXQN.RPN record 11: the RPN list is not well formed: at RPN position 4 (code 24, addition): an "
+         "operand is missing\n"},
+        {"continuation flag", body(10, 3, "Y"),
+         "KARVEXQN.RPN record 10: the continuation flag of the constant record is \"Y\", the count 1 needs \"N\"\n"},
+        {"blank record after the last body record", [&](std::string& rpn, std::string&) { rpn += blank_record; },
+         "KARVEXQN.RPN record 18: the count of the symbol record, \"  \", is not 0 to 9\n"},
+        {"control record offsets", both(1, 11, "    6"),
          "KARVEXQN.RPN record 1: l_header_offset 6 and last_header_record 8 do not follow from the highest "
-         "numbers 1003 and 1002 (expected 5 and 8)"},
-        {"control record not integers", [](std::string& rpn, std::string&) { put(rpn, 1, 1, "10x3"); },
-         "KARVEXQN.RPN record 1: the control record does not hold four integers in columns 1-20"},
-        {"damaged not-used record", [](std::string& rpn, std::string&) { put(rpn, 2, 10, "x"); },
+         "numbers 1003 and 1002 (expected 5 and 8)\n"},
+        {"control record not integers", both(1, 1, "10x3"),
+         "KARVEXQN.RPN record 1: the control record does not hold four integers in columns 1-20\n"},
+        {"control record not blank after its numbers", both(1, 80, "x"),
+         "KARVEXQN.RPN record 1: columns 21-80 of the control record are not blank\n"},
+        {"highest D number below the equation numbers", both(1, 1, "  999"),
+         "KARVEXQN.RPN record 1: the highest D number 999 or L number 1002 is neither 0 nor an equation number\n"},
+        {"damaged not-used record", both(2, 10, "x"),
          "KARVEXQN.RPN record 2: header record of D1000: neither a header record nor a not-used record "
-         "(body_offset \"     \", body_record_count \"  \")"},
+         "(body_offset \"     \", body_record_count \"  \")\n"},
         {"header area past the end", [](std::string& rpn, std::string&) { rpn.resize(6 * record_size); },
-         "KARVEXQN.RPN record 1: the header area ends at record 8, past the last record 6"},
+         "KARVEXQN.RPN record 1: the header area ends at record 8, past the last record 6\n"
+         "KARVEXQN.RPN record 3: header record of D1001: body_offset 1 and body_record_count 3 point outside the "
+         "body area (body lines 1 to 0)\n"
+         "KARVEXQN.RPN record 5: header record of D1003: body_offset 4 and body_record_count 3 point outside the "
+         "body area (body lines 1 to 0)\n"},
         {"directory copy differs", [](std::string&, std::string& ctx) { put(ctx, 3, 1, "Q"); },
-         "KARVEXQN.CTX line 3: differs from library record 3"},
+         "KARVEXQN.CTX line 3: differs from library record 3\n"},
         {"directory copy short", [](std::string&, std::string& ctx) { ctx.resize(7 * record_size); },
-         "KARVEXQN.CTX line 8: missing: the directory copy has 7 lines, the header area 8 records"},
+         "KARVEXQN.CTX line 8: missing: the directory copy has 7 lines, the header area 8 records\n"},
+        {"directory copy with a line too many", [&](std::string&, std::string& ctx) { ctx += blank_record; },
+         "KARVEXQN.CTX line 9: one line too many or more: the directory copy has 9 lines, the header area 8 "
+         "records\n"},
     };
     for (const Row& r : rows) {
         std::string rpn = library;
@@ -116,7 +155,7 @@ TEST_F(KarvexLib, CheckRefusesEachKindOfDamageAtItsRecord) {
         write_file("KARVEXQN.CTX", ctx);
         const ToolRun run = run_lib({"check"});
         EXPECT_EQ(run.status, 1) << r.what;
-        EXPECT_NE(run.out.find(r.defect + "\n"), std::string::npos) << r.what << "\n" << run.out;
+        EXPECT_EQ(run.out, r.defects) << r.what;
     }
 }
 
@@ -130,10 +169,59 @@ TEST_F(KarvexLib, ListShowsOneLinePerEquationInLibraryOrder) {
               "L1002  LINE SIZE                 I-P                   MAX=SCH40     symbols 3  constants 0  codes 5\n");
     r = run_lib({"list", "--all"});
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "D1000  *Not Used*");
-    r = run_lib({"list", "--json"});
-    EXPECT_EQ(r.out.rfind("{\"library\":\"KARVEXQN.RPN\",\"equations\":[{\"equation\":\"D1001\",\"record\":3,", 0), 0u)
-        << r.out;
-    EXPECT_NE(r.out.find("\"maximum_flag\":\"S\",\"maximum\":\"SCH40\",\"symbols\":3"), std::string::npos) << r.out;
+}
+
+// The JSON of list and show, each document compared whole.
+TEST_F(KarvexLib, ListAndShowWriteWholeJsonDocuments) {
+    compile(small_source);
+    const std::string d1001_header =
+        R"j("name":"PUMP HEAD","unit_flag":"I","unit":"I-P","minimum_flag":"Y","minimum":"5",)j"
+        R"j("maximum_flag":"Y","maximum":"90",)j";
+    const std::string d1003_header =
+        R"j("name":"SECOND","unit_flag":"M","unit":"METRIC","minimum_flag":"N","minimum":null,)j"
+        R"j("maximum_flag":"N","maximum":null,)j";
+    const std::string l1002_header =
+        R"j("name":"LINE SIZE","unit_flag":"I","unit":"I-P","minimum_flag":"N","minimum":null,)j"
+        R"j("maximum_flag":"S","maximum":"SCH40",)j";
+    ToolRun r = run_lib({"list", "--json", "--all"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, R"j({"library":"KARVEXQN.RPN","equations":[)j"
+                     R"j({"equation":"D1000","record":2,"state":"not used"},)j"
+                     R"j({"equation":"D1001","record":3,"state":"equation",)j" + d1001_header +
+                         R"j("symbols":2,"constants":1,"codes":5},)j"
+                         R"j({"equation":"D1002","record":4,"state":"not used"},)j"
+                         R"j({"equation":"D1003","record":5,"state":"equation",)j" + d1003_header +
+                         R"j("symbols":2,"constants":2,"codes":10},)j"
+                         R"j({"equation":"L1000","record":6,"state":"not used"},)j"
+                         R"j({"equation":"L1001","record":7,"state":"not used"},)j"
+                         R"j({"equation":"L1002","record":8,"state":"equation",)j" + l1002_header +
+                         R"j("symbols":3,"constants":0,"codes":5}]})j" "\n");
+    EXPECT_EQ(Json::parse(r.out)["equations"].size(), 7u);
+
+    r = run_lib({"show", "D1001", "L1002", "--json"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, R"j({"library":"KARVEXQN.RPN","equations":[)j"
+                     R"j({"equation":"D1001","record":3,)j" + d1001_header +
+                         R"j("body_offset":1,"body_record_count":3,"body_records":[9,11],)j"
+                         R"j("symbols":[{"code":81,"name":"AREA"},{"code":82,"name":"DIA"}],)j"
+                         R"j("constants":[{"code":31,"text":"2.5"}],)j"
+                         R"j("rpn":[{"code":81,"meaning":"symbol AREA"},{"code":82,"meaning":"symbol DIA"},)j"
+                         R"j({"code":31,"meaning":"decimal constant 2.5"},{"code":24,"meaning":"addition"},)j"
+                         R"j({"code":22,"meaning":"multiplication"}],)j"
+                         R"j("infix":"AREA * (DIA + 2.5)","infix_exact":true,"infix_all_grouped":true},)j"
+                         R"j({"equation":"L1002","record":8,)j" + l1002_header +
+                         R"j("body_offset":7,"body_record_count":3,"body_records":[15,17],)j"
+                         R"j("symbols":[{"code":81,"name":"A"},{"code":82,"name":"B"},{"code":83,"name":"C"}],)j"
+                         R"j("constants":[],)j"
+                         R"j("rpn":[{"code":81,"meaning":"symbol A"},{"code":82,"meaning":"symbol B"},)j"
+                         R"j({"code":83,"meaning":"symbol C"},{"code":25,"meaning":"subtraction"},)j"
+                         R"j({"code":25,"meaning":"subtraction"}],)j"
+                         R"j("infix":"A - (B - C)","infix_exact":true,"infix_all_grouped":true}]})j" "\n");
+    // An expression the compiler's binding alone gives back: not all grouped.
+    r = run_lib({"show", "D1003", "--json"});
+    const Json d1003 = Json::parse(r.out)["equations"][0];
+    EXPECT_EQ(d1003["infix"], "LIQ:(((-DENS) * SQRT(2 * HEAD)) / 3.5)");
+    EXPECT_EQ(d1003["infix_exact"], true);
 }
 
 TEST_F(KarvexLib, ShowWritesHeaderListsCodesAndInfix) {
@@ -156,8 +244,6 @@ TEST_F(KarvexLib, ShowWritesHeaderListsCodesAndInfix) {
               "     4  24  addition\n"
               "     5  22  multiplication\n"
               "  infix           AREA * (DIA + 2.5)\n");
-    r = run_lib({"show", "L1002", "--json"});
-    EXPECT_NE(r.out.find("\"infix\":\"A - (B - C)\",\"infix_exact\":true"), std::string::npos) << r.out;
     r = run_lib({"show", "D1003", "D1002"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("  infix           LIQ:(((-DENS) * SQRT(2 * HEAD)) / 3.5)\n"), std::string::npos) << r.out;
@@ -174,6 +260,21 @@ TEST_F(KarvexLib, EvalPrintsTheValueOrRefuses) {
     };
     const std::vector<Row> rows = {
         {{"eval", "D1001", "AREA=2", "DIA=0.5"}, 0, "D1001 = 6\n", ""},
+        // Plain notation where it is no longer, every digit that reading
+        // back needs.
+        {{"eval", "D1001", "AREA=40", "DIA=-1.5"}, 0, "D1001 = 40\n", ""},
+        {{"eval", "D1001", "AREA=40", "DIA=0"}, 0, "D1001 = 100\n", ""},
+        {{"eval", "D1001", "AREA=0.0004", "DIA=0"}, 0, "D1001 = 0.001\n", ""},
+        {{"eval", "D1001", "AREA=0.1", "DIA=0.5"}, 0, "D1001 = 0.30000000000000004\n", ""},
+        {{"eval", "D1001", "AREA=4e299", "DIA=0"}, 0, "D1001 = 1e+300\n", ""},
+        {{"eval", "D1001", "AREA=40", "DIA=0", "--json"},
+         0,
+         "{\"equation\":\"D1001\",\"values\":{\"AREA\":40,\"DIA\":0},\"value\":100}\n",
+         ""},
+        {{"eval", "L1002", "A=1", "B=0.001", "C=0.0001"},
+         0,
+         "L1002 = 0.9991\n",
+         ""},
         {{"eval", "L1002", "A=10", "B=4", "C=1"}, 0, "L1002 = 7\n", ""},
         {{"eval", "D1001", "AREA=2", "dia=0.5", "--json"},
          0,
@@ -184,10 +285,11 @@ TEST_F(KarvexLib, EvalPrintsTheValueOrRefuses) {
         {{"eval", "D1003", "DENS=1", "HEAD=2"},
          1,
          "",
-         "karvex-lib: D1003 cannot be evaluated: it uses the fluid prefix LIQ: (code 10 of its RPN list), whose "
-         "meaning belongs to the program that loads the library\n"},
+         "karvex-lib: D1003 cannot be evaluated: it uses the fluid prefix LIQ: at RPN position 10, whose meaning "
+         "belongs to the program that loads the library\n"},
         {{"eval", "D1001", "AREA=1", "DIA=-2.5"}, 0, "D1001 = 0\n", ""},
         {{"eval", "L1009", "A=1"}, 1, "", "karvex-lib: no equation L1009 in KARVEXQN.RPN\n"},
+        {{"eval", "L1002", "A=1", "B=1", "C=1"}, 0, "L1002 = 1\n", ""},
     };
     for (const Row& r : rows) {
         const ToolRun run = run_lib(r.args);
@@ -218,14 +320,25 @@ TEST_F(KarvexLib, ErrorsExitWithOneAndUsageErrorsWithTwo) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "other/KARVEXQN.CTX line 3: differs from library record 3\n");
 
-    r = run_lib({});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err.rfind("karvex-lib: no command given\nUsage: karvex-lib", 0), 0u) << r.err;
-    r = run_lib({"show", "D12"});
-    EXPECT_EQ(r.status, 2);
+    // A usage error is one line and where the help is, exit status 2.
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{}, {"show", "D12"}, {"list", "--verbose"}, {"diff", "a"}}) {
+        r = run_lib(args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+        EXPECT_EQ(r.err.rfind("karvex-lib: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), "Try 'karvex-lib --help'.\n");
+    }
+    EXPECT_EQ(run_lib({}).err, "karvex-lib: no command given\nTry 'karvex-lib --help'.\n");
+
     r = run_lib({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: karvex-lib", 0), 0u);
+    EXPECT_EQ(r.err, "");
+    r = run_lib({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string("karvex-lib ") + project_version + "\n");
     EXPECT_EQ(r.err, "");
 }
 

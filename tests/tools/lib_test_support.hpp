@@ -3,6 +3,7 @@
 // and runs of the karvex-lib program with what it printed.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,16 @@ inline bool compile_source(const std::string& source) {
     write_file("KARVEXQN.DAT", source);
     const std::string command = std::string("'") + KARVEX_BINARY + "' '\"./KARVEXQN.DAT\"' KARVEXQN.RPN KARVEXQN.CTX";
     return run_command(command) == 0 && file_exists("KARVEXQN.RPN");
+}
+
+// The same in directory `dir` (made when it is not there), which karvex
+// makes current for the run; true when it kept dir/KARVEXQN.RPN.
+inline bool compile_source_in(const std::string& dir, const std::string& source) {
+    std::filesystem::create_directories(dir);
+    write_file(dir + "/KARVEXQN.DAT", source);
+    const std::string command =
+        std::string("'") + KARVEX_BINARY + "' '\"" + dir + "/KARVEXQN.DAT\"' KARVEXQN.RPN KARVEXQN.CTX";
+    return run_command(command) == 0 && file_exists(dir + "/KARVEXQN.RPN");
 }
 
 struct ToolRun {
@@ -49,11 +60,11 @@ inline std::string library_bytes(const std::vector<std::string>& records, const 
 // The lists compile_statement makes of `infix` (72 positions, or 144 when
 // longer); `errors` counts what it reported.
 inline CompiledStatement compile_infix(const std::string& infix, int* errors = nullptr) {
-    std::string statement = infix;
-    statement.resize(static_cast<std::size_t>(statement_text_positions), ' ');
+    StatementText statement(infix);
     CompiledStatement out;
     RecordingReporter reporter;
-    compile_statement(statement, infix.size() <= 72 ? 72 : statement_text_positions, out, reporter);
+    const int scan_length = infix.size() <= static_cast<std::size_t>(card_positions) ? card_positions : statement_positions;
+    static_cast<void>(compile_statement(statement, scan_length, out, reporter));
     if (errors != nullptr) *errors = reporter.errors;
     return out;
 }
@@ -62,12 +73,14 @@ inline CompiledStatement compile_infix(const std::string& infix, int* errors = n
 // records: constants shifted, lines completed with the end marker.
 inline std::vector<std::string> emitted_body_records(CompiledStatement s) {
     for (int i = 0; i < s.constant_count; ++i) shift_constant(s.constant_list[static_cast<std::size_t>(i)]);
-    std::vector<std::string> lines{records::symbol_record(s.symbol_count, s.symbol_list)};
+    std::vector<std::string> lines{records::library_body_line(records::symbol_record(s.symbol_count, s.symbol_list)).str()};
     const records::BodyLines c = records::constant_record(s.constant_count, s.constant_list);
     const records::BodyLines r = records::rpn_record(s.rpn_count, s.rpn_list);
-    for (int i = 0; i < c.count; ++i) lines.push_back(c.line[static_cast<std::size_t>(i)]);
-    for (int i = 0; i < r.count; ++i) lines.push_back(r.line[static_cast<std::size_t>(i)]);
-    for (std::string& l : lines) l = records::library_body_line(l);
+    for (const records::BodyLines* body : {&c, &r}) {
+        for (int i = 0; i < body->count; ++i) {
+            lines.push_back(records::library_body_line(body->line[static_cast<std::size_t>(i)]).str());
+        }
+    }
     return lines;
 }
 

@@ -4,6 +4,8 @@
 // libraries put together from the record writer's own records.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "karvex_lib/library_file.hpp"
 #include "library/records.hpp"
 #include "tools/lib_test_support.hpp"
@@ -13,7 +15,7 @@ namespace {
 
 using test::library_bytes;
 
-const std::string r82 = records::not_used_record();
+const std::string r82 = records::not_used_record().str();
 
 TEST(FrameRecords, CutsRecordsByNumberAndStopsAtTheFirstUnframedRecord) {
     struct Row {
@@ -41,12 +43,15 @@ TEST(FrameRecords, CutsRecordsByNumberAndStopsAtTheFirstUnframedRecord) {
          "the record does not end with the line end of record 1"},
     };
     for (const Row& r : rows) {
-        const Framing f = frame_records(r.bytes);
+        MemoryBytes bytes(r.bytes);
+        const Library library(bytes);
+        const Framing& f = library.framing();
         EXPECT_EQ(f.line_end, r.line_end) << r.what;
-        EXPECT_EQ(f.records.size(), r.records) << r.what;
+        EXPECT_EQ(f.records, static_cast<long>(r.records)) << r.what;
         EXPECT_EQ(f.bad_record, r.bad_record) << r.what;
         EXPECT_EQ(f.fault, r.fault) << r.what;
-        for (const std::string& rec : f.records) EXPECT_EQ(rec, r82) << r.what;
+        for (long n = 1; n <= f.records; ++n) EXPECT_EQ(library.record(n), r82) << r.what << " record " << n;
+        EXPECT_FALSE(library.record(f.records + 1).has_value()) << r.what;
     }
 }
 
@@ -136,21 +141,28 @@ struct SmallLibrary : ::testing::Test {
     CompiledStatement d1002 = test::compile_infix("2.5*DIA");
     CompiledStatement l1000 = test::compile_infix("SQRT(FLOWRATE)");
     std::vector<std::string> records_;
+    std::string bytes_;
+    std::unique_ptr<MemoryBytes> source_;
 
     void SetUp() override {
         const records::LibraryLayout layout = records::layout_for(1002, 1000);
         HeaderFields fields;
         fields.name = "FIRST                   ";
-        records_ = {records::control_record(layout),
-                    records::header_record(fields, 1, 3),
-                    records::not_used_record(),
-                    records::header_record(fields, 4, 3),
-                    records::header_record(fields, 7, 3)};
+        records_ = {records::control_record(layout).str(),
+                    records::header_record(fields, 1, 3).str(),
+                    records::not_used_record().str(),
+                    records::header_record(fields, 4, 3).str(),
+                    records::header_record(fields, 7, 3).str()};
         for (const CompiledStatement* s : {&d1000, &d1002, &l1000}) {
             for (const std::string& l : test::emitted_body_records(*s)) records_.push_back(l);
         }
     }
-    Library library() const { return Library(frame_records(library_bytes(records_))); }
+    // A library of the records as they are now.
+    Library library() {
+        bytes_ = library_bytes(records_);
+        source_ = std::make_unique<MemoryBytes>(bytes_);
+        return Library(*source_);
+    }
 };
 
 TEST_F(SmallLibrary, FindsEachEquationByClassAndNumber) {
@@ -179,9 +191,9 @@ TEST_F(SmallLibrary, FindsEachEquationByClassAndNumber) {
         EXPECT_EQ(e->first_body_record, r.first_body_record) << r.id;
         EXPECT_EQ(e->body.rpn_count, r.rpn_count) << r.id;
     }
-    const std::vector<Entry> all = lib.entries();
+    const std::vector<EquationId> all = lib.header_ids();
     ASSERT_EQ(all.size(), 4u);
-    EXPECT_EQ(all[3].id.text(), "L1000");
+    EXPECT_EQ(all[3].text(), "L1000");
 }
 
 TEST_F(SmallLibrary, AHeaderWhosePointersMissItsBodyIsABadBody) {

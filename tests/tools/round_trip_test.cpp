@@ -34,10 +34,12 @@ TEST(RoundTrip, CompilingTheInfixShowPrintsGivesTheSameRecords) {
         TempDir dir;
         if (!compile_source(source)) continue;  // a failed run keeps no library
         const std::string bytes = read_file("KARVEXQN.RPN");
-        const libtool::Library library(libtool::frame_records(bytes));
+        libtool::MemoryBytes library_bytes(bytes);
+        const libtool::Library library(library_bytes);
         std::vector<std::string> ids{"show"};
         std::vector<std::string> infixes;
-        for (const Entry& e : library.entries()) {
+        for (const libtool::EquationId& id : library.header_ids()) {
+            const Entry e = *library.find(id);
             if (e.state == EntryState::not_used) continue;
             const std::string who = name + " " + e.id.text();
             ASSERT_EQ(e.state, EntryState::equation) << who;
@@ -52,7 +54,7 @@ TEST(RoundTrip, CompilingTheInfixShowPrintsGivesTheSameRecords) {
             EXPECT_EQ(errors, 0) << who << ": " << infix->text;
             std::vector<std::string> held;
             for (long r = 0; r < e.header.body_record_count; ++r)
-                held.push_back(*library.record(e.first_body_record + r));
+                held.push_back(library.record(e.first_body_record + r).value_or(""));
             EXPECT_EQ(again, held) << who << ": " << infix->text;
             ++equations;
         }

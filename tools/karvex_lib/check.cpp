@@ -1,10 +1,10 @@
 #include "karvex_lib/check.hpp"
 
 #include <algorithm>
-#include <map>
 
 #include "expr/token_codes.hpp"
 #include "karvex_lib/decompile.hpp"
+#include "karvex_lib/text_lines.hpp"
 #include "text/fixed.hpp"
 
 namespace karvex::libtool {
@@ -13,24 +13,34 @@ namespace {
 
 using records::LibraryLayout;
 
-constexpr long first_number = 1000;
-constexpr long last_number = 9999;
-
 bool blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
-bool equation_number_or_none(long n) { return n == 0 || (n >= first_number && n <= last_number); }
+// A field of a record as a message writes its place ("81-82"), and its text.
+std::string span(records::Column field) { return std::to_string(field.first) + "-" + std::to_string(field.last()); }
+std::string text_in(const std::string& record, records::Column field) {
+    return columns(record, field.first, field.last());
+}
+
+// The control record: its four numbers, then blanks to the end of the line.
+constexpr records::Column control_numbers{records::control_highest_d.first,
+                                          records::control_last_header_record.last()};
+constexpr records::Column control_blanks{control_numbers.last() + 1, records::line_width - control_numbers.last()};
+
+bool equation_number_or_none(long n) {
+    return n == 0 || (n >= records::first_equation_number && n <= records::last_equation_number);
+}
 
 class Checker {
 public:
     Checker(const Library& library, std::vector<Defect>& out) : lib_(library), out_(out) {}
 
-    void run(const std::optional<std::string>& directory) {
+    void run(ByteSource* directory) {
         framing_and_end_markers();
         if (lib_.record_count() == 0) return;
         if (!control_record()) return;
         body_area();
         header_area();
-        if (directory) directory_copy(*directory);
+        if (directory != nullptr) directory_copy(*directory);
     }
 
 private:
@@ -39,9 +49,11 @@ private:
     void framing_and_end_markers() {
         const Framing& f = lib_.framing();
         for (long r = 1; r <= lib_.record_count(); ++r) {
-            const std::string& rec = *lib_.record(r);
+            const std::string rec = lib_.record(r).value_or(std::string());
             if (!records::has_end_marker(rec))
-                add(r, "the end marker in columns 81-82 is \"" + columns(rec, 81, 82) + "\", not \": \"");
+                add(r, "the end marker in columns " + span(records::end_marker_column) + " is \"" +
+                           text_in(rec, records::end_marker_column) + "\", not \"" + std::string(records::end_marker) +
+                           "\"");
         }
         if (f.bad_record != 0) {
             std::string text = f.fault;
@@ -53,13 +65,14 @@ private:
     // The control record's four numbers and the areas they lay out; false
     // when nothing after it can be located.
     bool control_record() {
-        const std::string& control = *lib_.record(1);
+        const std::string control = lib_.record(1).value_or(std::string());
         const std::optional<LibraryLayout>& layout = lib_.layout();
         if (!layout) {
-            add(1, "the control record does not hold four integers in columns 1-20");
+            add(1, "the control record does not hold four integers in columns " + span(control_numbers));
             return false;
         }
-        if (!blank(columns(control, 21, 80))) add(1, "columns 21-80 of the control record are not blank");
+        if (!blank(text_in(control, control_blanks)))
+            add(1, "columns " + span(control_blanks) + " of the control record are not blank");
         if (!equation_number_or_none(layout->highest_d) || !equation_number_or_none(layout->highest_l)) {
             add(1, "the highest D number " + std::to_string(layout->highest_d) + " or L number " +
                        std::to_string(layout->highest_l) + " is neither 0 nor an equation number");
@@ -88,12 +101,6 @@ private:
     long body_lines() const { return std::max(0L, lib_.record_count() - headers_end_); }
     long record_of_line(long k) const { return headers_end_ + k; }  // body line k from 1
 
-    std::vector<std::string> body() const {
-        std::vector<std::string> lines;
-        for (long r = headers_end_ + 1; r <= lib_.record_count(); ++r) lines.push_back(*lib_.record(r));
-        return lines;
-    }
-
     // The codes of one equation's RPN list: each valid, each constant code of
     // the kind its text shows, and the list well formed.
     void codes(const CompiledStatement& eq, long rpn_record) {
@@ -107,8 +114,8 @@ private:
                 valid = false;
                 continue;
             }
-            const bool decimal = code > decimal_code_base && code < integer_code_base;
-            const bool integer = code > integer_code_base && code < symbol_code_base;
+            const bool decimal = is_decimal_code(code);
+            const bool integer = is_integer_code(code);
             if (!decimal && !integer) continue;
             const std::string text = operand_text(code, eq);
             const bool has_point = text.find('.') != std::string::npos;
@@ -121,12 +128,13 @@ private:
     }
 
     // The body records of one equation at body line k: their faults, and
-    // the number of lines they take (0 when they cannot be read).
-    std::size_t equation_at(const std::vector<std::string>& lines, long k) {
+    // the number of lines they take (0 when they cannot be read). Only the
+    // lines one equation can take are read.
+    std::size_t equation_at(long k) {
+        const std::vector<std::string> lines = lib_.records(record_of_line(k), most_body_lines);
         std::size_t used = 0;
         records::BodyFault fault;
-        std::optional<CompiledStatement> eq =
-            records::parse_body_at(lines, static_cast<std::size_t>(k - 1), used, &fault);
+        std::optional<CompiledStatement> eq = records::parse_body_at(lines, 0, used, &fault);
         if (!eq) {
             add(record_of_line(k + static_cast<long>(fault.line)), fault.what);
             return 0;
@@ -138,21 +146,21 @@ private:
 
     // The body area is one equation's body records after another.
     void body_area() {
-        const std::vector<std::string> lines = body();
+        starts_.assign(static_cast<std::size_t>(body_lines()) + 1, 0);
         long k = 1;
-        while (k <= static_cast<long>(lines.size())) {
-            const std::size_t used = equation_at(lines, k);
+        while (k <= body_lines()) {
+            const std::size_t used = equation_at(k);
             if (used == 0) break;
-            starts_[k] = static_cast<long>(used);
+            starts_[static_cast<std::size_t>(k)] = static_cast<unsigned char>(used);
             k += static_cast<long>(used);
         }
         walked_to_ = k;
     }
 
-    std::string equation_of(long r) const {
-        const bool d = r <= layout_.l_header_offset;
-        const long number = d ? r + 998 : r - layout_.l_header_offset + 999;
-        return std::string(d ? "D" : "L") + std::to_string(number);
+    // The lines of the equation whose body records start at body line k, 0
+    // when none starts there.
+    long start_at(long k) const {
+        return k >= 1 && k < static_cast<long>(starts_.size()) ? starts_[static_cast<std::size_t>(k)] : 0;
     }
 
     void header_area() {
@@ -161,17 +169,15 @@ private:
     }
 
     void header(long r) {
-        const std::string& rec = *lib_.record(r);
+        const std::string rec = lib_.record(r).value_or(std::string());
         if (records::is_not_used_record(rec)) return;
-        const std::string who = "header record of " + equation_of(r) + ": ";
+        const records::EquationPlace place = records::equation_at_header_record(layout_, r);
+        const std::string who = "header record of " + EquationId{place.equation_class, place.number}.text() + ": ";
         std::optional<records::HeaderRecord> h = records::parse_header_record(rec);
         if (!h) {
             add(r, who + "neither a header record nor a not-used record (body_offset \"" +
-                       columns(rec, records::header_body_offset.first, records::header_body_offset.last()) +
-                       "\", body_record_count \"" +
-                       columns(rec, records::header_body_record_count.first,
-                               records::header_body_record_count.last()) +
-                       "\")");
+                       text_in(rec, records::header_body_offset) + "\", body_record_count \"" +
+                       text_in(rec, records::header_body_record_count) + "\")");
             return;
         }
         const char unit = h->fields.unit_flag, min = h->fields.min_flag, max = h->fields.max_flag;
@@ -184,8 +190,9 @@ private:
         flag("maximum", max, "YS N", "none of Y, S, N and blank");
         const long offset = h->body_offset;
         const long count = h->body_record_count;
-        if (count < 3 || count > 5) {
-            add(r, who + "body_record_count " + std::to_string(count) + " is not 3 to 5");
+        if (count < fewest_body_lines || count > most_body_lines) {
+            add(r, who + "body_record_count " + std::to_string(count) + " is not " +
+                       std::to_string(fewest_body_lines) + " to " + std::to_string(most_body_lines));
             return;
         }
         if (offset < 1 || offset + count - 1 > body_lines()) {
@@ -193,12 +200,10 @@ private:
                        " point outside the body area (body lines 1 to " + std::to_string(body_lines()) + ")");
             return;
         }
-        auto start = starts_.find(offset);
-        if (start != starts_.end()) {
-            if (start->second != count)
+        if (const long lines = start_at(offset); lines != 0) {
+            if (lines != count)
                 add(r, who + "body_record_count " + std::to_string(count) + ", but the body records at record " +
-                           std::to_string(record_of_line(offset)) + " take " + std::to_string(start->second) +
-                           " lines");
+                           std::to_string(record_of_line(offset)) + " take " + std::to_string(lines) + " lines");
             return;
         }
         if (offset < walked_to_) {
@@ -207,25 +212,37 @@ private:
             return;
         }
         // Past a fault of the body area: read its own body records.
-        const std::vector<std::string> lines = body();
-        const std::size_t used = offset == walked_to_ ? 0 : equation_at(lines, offset);
+        const std::size_t used = offset == walked_to_ ? 0 : equation_at(offset);
         if (used != 0 && static_cast<long>(used) != count)
             add(r, who + "body_record_count " + std::to_string(count) + ", but the body records at record " +
                        std::to_string(record_of_line(offset)) + " take " + std::to_string(used) + " lines");
     }
 
-    void directory_copy(const std::string& bytes) {
-        const std::vector<std::string> lines = split_lines(bytes);
+    // The directory copy line by line: each compared with its library record
+    // as far as the record goes, the rest only counted.
+    void directory_copy(ByteSource& bytes) {
         const long expected = layout_.last_header_record >= 1 ? layout_.last_header_record : 0;
-        const long have = static_cast<long>(lines.size());
         auto add_line = [&](long n, std::string text) {
             out_.push_back({DefectPlace::directory, n, std::move(text)});
         };
-        for (long n = 1; n <= std::min(have, expected); ++n) {
-            const std::string* rec = lib_.record(n);
-            if (rec == nullptr) break;
-            if (lines[static_cast<std::size_t>(n - 1)] != *rec)
+        LineReader lines(bytes, static_cast<std::size_t>(records::record_width));
+        TextLine line;
+        long have = 0;
+        bool comparing = true;
+        while (lines.next(line)) {
+            const long n = ++have;
+            if (!comparing || n > expected) continue;
+            const std::optional<std::string> rec = lib_.record(n);
+            if (!rec) {
+                comparing = false;
+                continue;
+            }
+            if (line.length != rec->size() || line.head != *rec)
                 add_line(n, "differs from library record " + std::to_string(n));
+        }
+        if (!bytes.failure().empty()) {
+            add_line(have + 1, "cannot be read: " + bytes.failure());
+            return;
         }
         if (have < expected)
             add_line(have + 1, "missing: the directory copy has " + std::to_string(have) + " lines, the header area " +
@@ -239,13 +256,13 @@ private:
     std::vector<Defect>& out_;
     LibraryLayout layout_;
     long headers_end_ = 1;
-    std::map<long, long> starts_;   // body line where an equation starts -> its line count
+    std::vector<unsigned char> starts_;  // by body line: the lines of the equation that starts there, or 0
     long walked_to_ = 1;            // the first body line the walk did not read
 };
 
 }  // namespace
 
-std::vector<Defect> check_library(const Library& library, const std::optional<std::string>& directory) {
+std::vector<Defect> check_library(const Library& library, ByteSource* directory) {
     std::vector<Defect> out;
     Checker(library, out).run(directory);
     std::stable_sort(out.begin(), out.end(), [](const Defect& a, const Defect& b) {

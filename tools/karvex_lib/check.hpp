@@ -2,7 +2,6 @@
 // record number, with one defect per fault found.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,9 +20,9 @@ struct Defect {
 // Checks the framing and end marker of every record, the control record and
 // the areas it lays out, every header record and the body records it points
 // to (counts, continuation flags, codes that refer to the equation's own
-// lists, RPN lists that are well formed), and, when `directory` holds the
-// directory copy's bytes, that its lines are records 1 to
-// last_header_record. An empty list means a sound library.
-std::vector<Defect> check_library(const Library& library, const std::optional<std::string>& directory);
+// lists, RPN lists that are well formed), and, when `directory` is the
+// directory copy, that its lines are records 1 to last_header_record. An
+// empty list means a sound library. Records are read one equation at a time.
+std::vector<Defect> check_library(const Library& library, ByteSource* directory);
 
 }  // namespace karvex::libtool

@@ -1,23 +1,110 @@
 #include "karvex_lib/command_line.hpp"
 
+#include <algorithm>
 #include <cctype>
 
+#include <CLI/CLI.hpp>
+
+#include "karvex/version.hpp"
 #include "karvex_lib/number_text.hpp"
 
 namespace karvex::libtool {
 
 namespace {
 
-constexpr std::string_view library_option = "--library";
+struct CommandName {
+    Command command;
+    const char* name;
+};
+constexpr CommandName command_names[] = {{Command::check, "check"}, {Command::list, "list"},
+                                         {Command::show, "show"},   {Command::eval, "eval"},
+                                         {Command::diff, "diff"},   {Command::sweep, "sweep"}};
+
+// The options after the library's, and the commands each is for.
+struct OptionRule {
+    const char* name;
+    std::vector<Command> commands;
+    const char* for_text;
+};
+const OptionRule option_rules[] = {
+    {"--json", {Command::list, Command::show, Command::eval, Command::diff, Command::sweep},
+     "list, show, eval, diff and sweep"},
+    {"--all", {Command::list}, "list"},
+    {"--csv", {Command::sweep}, "sweep"},
+    {"--svg", {Command::sweep}, "sweep"},
+};
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
 
 Invocation refuse(Invocation inv, std::string why) {
     inv.error = std::move(why);
     return inv;
 }
 
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
+// NAME=TEXT split at its first "=", the name in upper case; no value when
+// there is no "=" or nothing before it.
+std::optional<std::pair<std::string, std::string>> assignment(const std::string& word) {
+    const std::size_t eq = word.find('=');
+    if (eq == std::string::npos || eq == 0) return std::nullopt;
+    return std::make_pair(upper(word.substr(0, eq)), word.substr(eq + 1));
+}
+
+// FROM:TO or FROM:TO:STEPS; the error when it is not.
+std::string read_range(const std::string& name, const std::string& text, Range& range) {
+    const std::string word = name + "=" + text;
+    const std::size_t first = text.find(':');
+    const std::size_t second = text.find(':', first + 1);
+    const std::optional<double> from = parse_number(std::string_view(text).substr(0, first));
+    const std::optional<double> to =
+        parse_number(std::string_view(text).substr(first + 1, second == std::string::npos ? second : second - first - 1));
+    if (!from || !to) return "not NAME=FROM:TO[:STEPS] with two numbers: " + word;
+    if (*from == *to) return "the range is empty, FROM and TO are equal: " + word;
+    range = Range{name, *from, *to, default_steps};
+    if (second == std::string::npos) return {};
+    const std::string steps = text.substr(second + 1);
+    const bool digits = !steps.empty() && steps.size() <= 6 &&
+                        std::all_of(steps.begin(), steps.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const int n = digits ? std::stoi(steps) : 0;
+    if (n < 2 || n > most_steps)
+        return "STEPS is not a whole number from 2 to " + std::to_string(most_steps) + ": " + word;
+    range.steps = n;
+    return {};
+}
+
+// The arguments of eval and sweep after the class and number: NAME=VALUE
+// each, and for sweep one NAME=FROM:TO[:STEPS].
+std::string read_values(Invocation& inv, const std::vector<std::string>& args) {
+    bool have_range = false;
+    for (const std::string& a : args) {
+        const auto nv = assignment(a);
+        if (!nv) return "not NAME=VALUE: " + a;
+        const auto& [name, text] = *nv;
+        if (inv.values.count(name) != 0 || (have_range && inv.range.name == name)) return name + " is given twice";
+        if (inv.command == Command::sweep && text.find(':') != std::string::npos) {
+            if (have_range) return "sweep takes one NAME=FROM:TO[:STEPS]: " + a;
+            if (std::string why = read_range(name, text, inv.range); !why.empty()) return why;
+            have_range = true;
+            continue;
+        }
+        const std::optional<double> value = parse_number(text);
+        if (!value) return "not a number: " + a;
+        inv.values.emplace(name, *value);
+    }
+    if (inv.command == Command::sweep && !have_range) return "sweep needs NAME=FROM:TO[:STEPS], such as PRES=0:100";
+    return {};
+}
+
+// The class and number arguments, or the error.
+std::string read_ids(Invocation& inv, const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        const std::optional<EquationId> id = parse_equation_id(a);
+        if (!id) return "not a class and number such as D1001: " + a;
+        inv.ids.push_back(*id);
+    }
+    return {};
 }
 
 }  // namespace
@@ -35,71 +122,113 @@ std::string usage_text() {
            "                             meaning, and the expression in infix (e.g. show D1001 L1002)\n"
            "  eval CLASSNUMBER NAME=VALUE...\n"
            "                             the equation's value in double precision; CALC=VALUE gives CALC\n"
+           "  sweep CLASSNUMBER NAME=FROM:TO[:STEPS] NAME=VALUE...\n"
+           "                             the value at STEPS points from FROM to TO (default 11, at most\n"
+           "                             10000); --csv or --json for the table, --svg FILE for a chart\n"
+           "  diff OLD NEW               the equations added, removed or changed from library OLD to\n"
+           "                             library NEW; exit status 0 when they hold the same equations,\n"
+           "                             1 when they differ, 2 when one cannot be read\n"
            "\n"
            "Options:\n"
            "  --library PATH   the library to read (default KARVEXQN.RPN in the current directory)\n"
-           "  --json           one JSON document on standard output (list, show, eval)\n"
+           "  --json           one JSON document on standard output (list, show, eval, diff, sweep)\n"
+           "  --csv            sweep: the table as comma-separated values\n"
+           "  --svg FILE       sweep: also write the values as a line chart to FILE\n"
            "  --help           print this text\n"
+           "  --version        print the version\n"
            "\n"
            "Exit status: 0 done, 1 an error or a defect found, 2 a usage error.\n";
 }
 
+std::string usage_error_text(const std::string& error) {
+    return "karvex-lib: " + error + "\nTry 'karvex-lib --help'.\n";
+}
+
 Invocation parse_command_line(const std::vector<std::string>& words) {
     Invocation inv;
-    std::vector<std::string> positional;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string& w = words[i];
-        if (w == "--help" || w == "-h") {
-            inv.command = Command::help;
-            inv.error.clear();
-            return inv;
-        }
-        if (w == library_option) {
-            if (i + 1 == words.size()) return refuse(inv, "--library needs a path");
-            inv.library = words[++i];
-        } else if (w.compare(0, library_option.size() + 1, std::string(library_option) + "=") == 0) {
-            inv.library = w.substr(library_option.size() + 1);
-        } else if (w == "--json") {
-            inv.json = true;
-        } else if (w == "--all") {
-            inv.all = true;
-        } else if (w.size() > 1 && w[0] == '-' && w[1] == '-') {
-            return refuse(inv, "unknown option " + w);
-        } else {
-            positional.push_back(w);
+    CLI::App app;
+    app.set_help_flag("-h,--help");
+    app.set_version_flag("--version", std::string("karvex-lib ") + project_version);
+    // Words that fit nothing are refused below, by name.
+    app.allow_extras();
+    app.require_subcommand(0, 1);
+    CLI::Option* library = app.add_option("--library", inv.library)->type_name("PATH");
+    app.add_flag("--json", inv.json);
+    app.add_flag("--all", inv.all);
+    app.add_flag("--csv", inv.csv);
+    CLI::Option* svg = app.add_option("--svg", inv.svg)->type_name("FILE");
+    std::vector<std::string> args;
+    for (const CommandName& c : command_names) {
+        CLI::App* sub = app.add_subcommand(c.name);
+        sub->fallthrough();
+        sub->allow_extras();
+        sub->add_option("arguments", args);
+    }
+
+    std::vector<std::string> reversed(words.rbegin(), words.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        inv.command = Command::help;
+        return inv;
+    } catch (const CLI::CallForVersion&) {
+        inv.command = Command::version;
+        return inv;
+    } catch (const CLI::ParseError& e) {
+        return refuse(inv, e.what());
+    }
+
+    const CLI::App* chosen = nullptr;
+    for (const CommandName& c : command_names) {
+        if (app.got_subcommand(c.name)) {
+            chosen = app.get_subcommand(c.name);
+            inv.command = c.command;
         }
     }
+    std::vector<std::string> extras = app.remaining();
+    if (chosen != nullptr) {
+        const std::vector<std::string> more = chosen->remaining();
+        extras.insert(extras.begin(), more.begin(), more.end());
+    }
+    for (const std::string& w : extras) {
+        if (w.rfind("-", 0) == 0) return refuse(inv, "unknown option " + w);
+    }
+    if (chosen == nullptr) return refuse(inv, extras.empty() ? "no command given" : "unknown command " + extras[0]);
+    const std::string verb = chosen->get_name();
+    if (!extras.empty()) return refuse(inv, "unexpected argument " + extras[0]);
+
+    for (const OptionRule& rule : option_rules) {
+        const bool allowed =
+            std::find(rule.commands.begin(), rule.commands.end(), inv.command) != rule.commands.end();
+        if (app.get_option(rule.name)->count() > 0 && !allowed)
+            return refuse(inv, std::string(rule.name) + " is for " + rule.for_text);
+    }
     if (inv.library.empty()) return refuse(inv, "--library needs a path");
-    if (positional.empty()) return refuse(inv, "no command given");
-    const std::string verb = positional[0];
-    const std::vector<std::string> args(positional.begin() + 1, positional.end());
-    if (verb == "check") inv.command = Command::check;
-    else if (verb == "list") inv.command = Command::list;
-    else if (verb == "show") inv.command = Command::show;
-    else if (verb == "eval") inv.command = Command::eval;
-    else return refuse(inv, "unknown command " + verb);
+    if (svg->count() > 0 && inv.svg.empty()) return refuse(inv, "--svg needs a file name");
+    if (inv.csv && inv.json) return refuse(inv, "--csv and --json exclude each other");
 
-    if (inv.json && inv.command == Command::check) return refuse(inv, "--json is for list, show and eval");
-    if (inv.all && inv.command != Command::list) return refuse(inv, "--all is for list");
-    if ((inv.command == Command::check || inv.command == Command::list) && !args.empty())
-        return refuse(inv, verb + " takes no arguments");
-    if (inv.command == Command::show && args.empty()) return refuse(inv, "show needs a class and number such as D1001");
-    if (inv.command == Command::eval && args.empty()) return refuse(inv, "eval needs a class and number such as D1001");
-
-    for (std::size_t k = 0; k < args.size(); ++k) {
-        const std::string& a = args[k];
-        if (inv.command == Command::eval && k > 0) {
-            const std::size_t eq = a.find('=');
-            if (eq == std::string::npos || eq == 0) return refuse(inv, "not NAME=VALUE: " + a);
-            const std::string name = upper(a.substr(0, eq));
-            const std::optional<double> value = parse_number(std::string_view(a).substr(eq + 1));
-            if (!value) return refuse(inv, "not a number: " + a);
-            if (!inv.values.emplace(name, *value).second) return refuse(inv, name + " is given twice");
-            continue;
-        }
-        const std::optional<EquationId> id = parse_equation_id(a);
-        if (!id) return refuse(inv, "not a class and number such as D1001: " + a);
-        inv.ids.push_back(*id);
+    switch (inv.command) {
+        case Command::check:
+        case Command::list:
+            if (!args.empty()) return refuse(inv, verb + " takes no arguments");
+            break;
+        case Command::show:
+            if (args.empty()) return refuse(inv, "show needs a class and number such as D1001");
+            inv.error = read_ids(inv, args);
+            break;
+        case Command::eval:
+        case Command::sweep:
+            if (args.empty()) return refuse(inv, verb + " needs a class and number such as D1001");
+            inv.error = read_ids(inv, {args.front()});
+            if (inv.error.empty()) inv.error = read_values(inv, {args.begin() + 1, args.end()});
+            break;
+        case Command::diff:
+            if (library->count() > 0) return refuse(inv, "diff takes the two libraries as OLD and NEW, not --library");
+            if (args.size() != 2) return refuse(inv, "diff needs two libraries, OLD and NEW");
+            inv.libraries = {args[0], args[1]};
+            break;
+        case Command::help:
+        case Command::version: break;
     }
     return inv;
 }

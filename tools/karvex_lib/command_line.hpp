@@ -1,7 +1,9 @@
 // The command line of karvex-lib: the command, its arguments and options.
 #pragma once
 
+#include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,21 +11,40 @@
 
 namespace karvex::libtool {
 
-enum class Command { check, list, show, eval, help };
+enum class Command { check, list, show, eval, diff, sweep, help, version };
+
+// sweep: NAME=FROM:TO[:STEPS], the values from FROM to TO in equal steps,
+// both ends included.
+struct Range {
+    std::string name;
+    double from = 0;
+    double to = 0;
+    int steps = 11;
+};
+inline constexpr int default_steps = 11;
+inline constexpr int most_steps = 10000;
 
 struct Invocation {
     Command command = Command::help;
     std::string library = "KARVEXQN.RPN";
     bool json = false;
-    bool all = false;
-    std::vector<EquationId> ids;              // show: one or more; eval: one
-    std::map<std::string, double> values;     // eval: NAME=VALUE, names in upper case
+    bool all = false;                         // list
+    bool csv = false;                         // sweep
+    std::string svg;                          // sweep: the chart's file, empty for none
+    std::vector<EquationId> ids;              // show: one or more; eval, sweep: one
+    std::map<std::string, double> values;     // eval, sweep: NAME=VALUE, names in upper case
+    Range range;                              // sweep
+    std::array<std::string, 2> libraries;     // diff: OLD and NEW
     std::string error;                        // a usage error; empty when the line is good
 };
 
-// The words after the program name. Options may stand anywhere.
+// The words after the program name. Options may stand anywhere; --help and
+// --version win over everything else.
 Invocation parse_command_line(const std::vector<std::string>& words);
 
 std::string usage_text();
+
+// What a usage error prints: one line and where to find the help.
+std::string usage_error_text(const std::string& error);
 
 }  // namespace karvex::libtool

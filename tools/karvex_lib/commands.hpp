@@ -1,22 +1,16 @@
-// The commands of karvex-lib over a library already read: what each writes
-// to standard output and standard error, and its exit status. Pure: no file
-// is touched here.
+// The commands of karvex-lib over a library already opened: what each writes
+// to standard output and standard error, and its exit status. No file is
+// opened here; output is written as it is made, one equation at a time.
 #pragma once
 
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "karvex_lib/equation_text.hpp"
 #include "karvex_lib/library_file.hpp"
 
 namespace karvex::libtool {
-
-struct Output {
-    std::string out;
-    std::string err;
-    int status = 0;
-};
 
 // Names of the two files, as the messages show them.
 struct FileNames {
@@ -25,19 +19,25 @@ struct FileNames {
 };
 
 // One line per defect, exit status 1 when there is any; a line saying the
-// library is sound otherwise. `directory` holds the directory copy's bytes
-// when the file is there.
-Output check_command(const Library& library, const std::optional<std::string>& directory, const FileNames& names);
+// library is sound otherwise. `directory` is the directory copy, or nullptr
+// when the file is not there.
+int check_command(const Library& library, ByteSource* directory, const FileNames& names, Streams io);
 
 // One line per equation in library order (not-used numbers too with `all`).
-Output list_command(const Library& library, const FileNames& names, bool all, bool json);
+int list_command(const Library& library, const FileNames& names, bool all, bool json, Streams io);
 
 // Header fields, lists, codes with their meaning and the infix of each
 // equation asked for.
-Output show_command(const Library& library, const FileNames& names, const std::vector<EquationId>& ids, bool json);
+int show_command(const Library& library, const FileNames& names, const std::vector<EquationId>& ids, bool json,
+                 Streams io);
 
 // The value of one equation on the values given by name.
-Output eval_command(const Library& library, const FileNames& names, const EquationId& id,
-                    const std::map<std::string, double>& values, bool json);
+int eval_command(const Library& library, const FileNames& names, const EquationId& id,
+                 const std::map<std::string, double>& values, bool json, Streams io);
+
+// The refusal of values the equation has no symbol for; false, with one
+// error line per name, when there is any.
+bool names_known(const CompiledStatement& body, const EquationId& id, const std::vector<std::string>& names,
+                 std::ostream& err);
 
 }  // namespace karvex::libtool

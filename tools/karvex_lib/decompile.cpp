@@ -1,38 +1,16 @@
 #include "karvex_lib/decompile.hpp"
 
 #include "expr/compile_statement.hpp"
+#include "expr/operators.hpp"
 #include "expr/token_codes.hpp"
 #include "karvex_lib/library_file.hpp"
+#include "io/reporter.hpp"
 #include "library/emit_equation.hpp"
-#include "run/reporter.hpp"
 #include "text/fixed.hpp"
 
 namespace karvex::libtool {
 
 namespace {
-
-constexpr int fluid_count = static_cast<int>(fluid_table.size());
-constexpr int function_count = static_cast<int>(function_table.size());
-
-bool is_fluid(int code) { return code >= 1 && code <= fluid_count; }
-bool is_function(int code) { return code > function_code_base && code <= function_code_base + function_count; }
-bool is_decimal(int code) { return code > decimal_code_base && code <= decimal_code_base + max_constants; }
-bool is_integer(int code) { return code > integer_code_base && code <= integer_code_base + max_constants; }
-bool is_symbol(int code) { return code > symbol_code_base && code <= symbol_code_base + max_symbols; }
-
-// The binary operators as the source writes them, and their names.
-struct Operation {
-    int code;
-    const char* text;
-    const char* name;
-};
-constexpr Operation binary_operations[] = {{code_power, "**", "power"},
-                                           {code_multiply, "*", "multiplication"},
-                                           {code_divide, "/", "division"},
-                                           {code_add, "+", "addition"},
-                                           {code_subtract, "-", "subtraction"}};
-
-const Operation& binary_operation(int code) { return binary_operations[code - code_power]; }
 
 std::string fluid_name(int code) { return std::string(fluid_table[static_cast<std::size_t>(code - 1)]); }
 
@@ -55,7 +33,7 @@ public:
     std::string text() const {
         if (tree_.root < 0) return {};
         std::string out = print(tree_.root, true);
-        return style_.wrap ? "(" + out + ")" : out;
+        return style_.wrap ? open_parenthesis + out + close_parenthesis : out;
     }
 
 private:
@@ -65,12 +43,13 @@ private:
     std::string print(int n, bool on_spine) const {
         const Node& x = node(n);
         if (is_operand_code(x.code)) return operand_text(x.code, body_);
-        if (is_function(x.code)) return function_name(x.code) + "(" + print(x.left, false) + ")";
-        if (x.code == code_unary_minus) return "-" + operand(x.left, on_spine, false);
-        if (is_fluid(x.code)) return fluid_name(x.code) + ":" + operand(x.left, on_spine, false);
-        const Operation& op = binary_operation(x.code);
+        if (is_function_code(x.code)) return function_name(x.code) + open_parenthesis + print(x.left, false) + close_parenthesis;
+        if (x.code == code_unary_minus) return std::string(unary_minus.text) + operand(x.left, on_spine, false);
+        if (is_fluid_code(x.code)) return fluid_name(x.code) + fluid_mark + operand(x.left, on_spine, false);
+        const Operator& op = binary_operator(x.code);
         const std::string gap = style_.spaced ? " " : "";
-        return operand(x.left, false, x.code == code_power) + gap + op.text + gap + operand(x.right, on_spine, false);
+        return operand(x.left, false, x.code == code_power) + gap + std::string(op.text) + gap +
+               operand(x.right, on_spine, false);
     }
 
     // The node as the operand of an operation: in parentheses unless it is
@@ -78,10 +57,10 @@ private:
     // would take the function's argument as its own left operand).
     std::string operand(int n, bool on_spine, bool left_of_power) const {
         const Node& x = node(n);
-        const bool single = is_operand_code(x.code) || (is_function(x.code) && !left_of_power);
+        const bool single = is_operand_code(x.code) || (is_function_code(x.code) && !left_of_power);
         if (single) return print(n, false);
         if (on_spine && style_.bare_spine) return print(n, true);
-        return "(" + print(n, false) + ")";
+        return open_parenthesis + print(n, false) + close_parenthesis;
     }
 
     const CompiledStatement& body_;
@@ -101,12 +80,12 @@ public:
 
 std::string operand_text(int code, const CompiledStatement& body) {
     if (code == code_calc) return std::string(calc_name);
-    if (is_decimal(code) || is_integer(code)) {
-        const int place = code - (is_decimal(code) ? decimal_code_base : integer_code_base);
+    if (is_decimal_code(code) || is_integer_code(code)) {
+        const int place = code - (is_decimal_code(code) ? decimal_code_base : integer_code_base);
         if (place > body.constant_count) return {};
         return trim_blanks(body.constant_list[static_cast<std::size_t>(place - 1)]);
     }
-    if (is_symbol(code)) {
+    if (is_symbol_code(code)) {
         const int place = code - symbol_code_base;
         if (place > body.symbol_count) return {};
         return trim_blanks(body.symbol_list[static_cast<std::size_t>(place - 1)]);
@@ -115,28 +94,28 @@ std::string operand_text(int code, const CompiledStatement& body) {
 }
 
 bool is_valid_code(int code, const CompiledStatement& body) {
-    if (is_fluid(code) || is_function(code) || code == code_unary_minus || is_binary_code(code)) return true;
+    if (is_fluid_code(code) || is_function_code(code) || code == code_unary_minus || is_binary_code(code)) return true;
     if (code == code_calc) return true;
-    if (is_decimal(code)) return code - decimal_code_base <= body.constant_count;
-    if (is_integer(code)) return code - integer_code_base <= body.constant_count;
-    if (is_symbol(code)) return code - symbol_code_base <= body.symbol_count;
+    if (is_decimal_code(code)) return code - decimal_code_base <= body.constant_count;
+    if (is_integer_code(code)) return code - integer_code_base <= body.constant_count;
+    if (is_symbol_code(code)) return code - symbol_code_base <= body.symbol_count;
     return false;
 }
 
 std::string code_meaning(int code, const CompiledStatement& body) {
-    if (is_fluid(code)) return "fluid prefix " + fluid_name(code) + ":";
-    if (is_function(code)) return "function " + function_name(code);
-    if (code == code_unary_minus) return "unary minus";
-    if (is_binary_code(code)) return binary_operation(code).name;
+    if (is_fluid_code(code)) return "fluid prefix " + fluid_name(code) + fluid_mark;
+    if (is_function_code(code)) return "function " + function_name(code);
+    if (code == code_unary_minus) return std::string(unary_minus.name);
+    if (is_binary_code(code)) return std::string(binary_operator(code).name);
     if (code == code_calc) return "CALC";
     const std::string text = operand_text(code, body);
-    if (is_decimal(code) || is_integer(code)) {
-        const int place = code - (is_decimal(code) ? decimal_code_base : integer_code_base);
-        const char* kind = is_decimal(code) ? "decimal constant" : "integer constant";
+    if (is_decimal_code(code) || is_integer_code(code)) {
+        const int place = code - (is_decimal_code(code) ? decimal_code_base : integer_code_base);
+        const char* kind = is_decimal_code(code) ? "decimal constant" : "integer constant";
         if (place > body.constant_count) return std::string(kind) + " " + std::to_string(place) + ", not in the list";
         return std::string(kind) + " " + text;
     }
-    if (is_symbol(code)) {
+    if (is_symbol_code(code)) {
         const int place = code - symbol_code_base;
         if (place > body.symbol_count) return "symbol " + std::to_string(place) + ", not in the list";
         return "symbol " + text;
@@ -144,25 +123,31 @@ std::string code_meaning(int code, const CompiledStatement& body) {
     return "no token code";
 }
 
+std::string rpn_place(int position, const CompiledStatement& body) {
+    const int code = body.rpn_list[static_cast<std::size_t>(position - 1)];
+    return "RPN position " + std::to_string(position) + " (code " + std::to_string(code) + ", " +
+           code_meaning(code, body) + ")";
+}
+
 std::optional<Tree> build_tree(const CompiledStatement& body, std::string* fault) {
     Tree tree;
     std::vector<int> values;
-    auto fail = [&](int place, const std::string& why) -> std::optional<Tree> {
-        if (fault != nullptr) *fault = "code " + std::to_string(place) + ": " + why;
+    auto fail = [&](int position, const std::string& why) -> std::optional<Tree> {
+        if (fault != nullptr) *fault = "at " + rpn_place(position, body) + why;
         return std::nullopt;
     };
     for (int i = 0; i < body.rpn_count; ++i) {
         const int code = body.rpn_list[static_cast<std::size_t>(i)];
         Node node{code, -1, -1};
-        if (!is_valid_code(code, body)) return fail(i + 1, std::to_string(code) + " is " + code_meaning(code, body));
+        if (!is_valid_code(code, body)) return fail(i + 1, "");
         if (is_binary_code(code)) {
-            if (values.size() < 2) return fail(i + 1, std::string(binary_operation(code).name) + " lacks an operand");
+            if (values.size() < 2) return fail(i + 1, ": an operand is missing");
             node.right = values.back();
             values.pop_back();
             node.left = values.back();
             values.pop_back();
         } else if (!is_operand_code(code)) {
-            if (values.empty()) return fail(i + 1, code_meaning(code, body) + " lacks its operand");
+            if (values.empty()) return fail(i + 1, ": its operand is missing");
             node.left = values.back();
             values.pop_back();
         }
@@ -179,7 +164,7 @@ std::optional<Tree> build_tree(const CompiledStatement& body, std::string* fault
 
 bool compiles_to(const std::string& text, const CompiledStatement& body) {
     if (text.size() > static_cast<std::size_t>(statement_positions)) return false;
-    std::string statement = pad(text, static_cast<std::size_t>(statement_positions));
+    StatementText statement(text);
     const int scan = text.size() <= static_cast<std::size_t>(card_positions) ? card_positions : statement_positions;
     CompiledStatement out;
     SilentReporter reporter;
@@ -189,13 +174,13 @@ bool compiles_to(const std::string& text, const CompiledStatement& body) {
         return false;
     for (int i = 0; i < out.symbol_count; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        if (pad(out.symbol_list[k], name_width) != pad(body.symbol_list[k], name_width)) return false;
+        if (out.symbol_list[k] != body.symbol_list[k]) return false;
     }
     for (int i = 0; i < out.constant_count; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        std::string constant = pad(out.constant_list[k], name_width);
+        Name constant = out.constant_list[k];
         shift_constant(constant);
-        if (constant != pad(body.constant_list[k], name_width)) return false;
+        if (constant != body.constant_list[k]) return false;
     }
     for (int i = 0; i < out.rpn_count; ++i) {
         const auto k = static_cast<std::size_t>(i);

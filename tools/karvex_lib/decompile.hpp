@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "expr/compiled_statement.hpp"
+#include "expr/statement_text.hpp"
 
 namespace karvex::libtool {
 
@@ -37,13 +38,14 @@ struct Tree {
     int root = -1;    // -1 for an empty list
 };
 
-// The tree of the RPN list. No value when an operation lacks its operands or
-// more than one value is left; `fault` then says at which code (place from 1).
-std::optional<Tree> build_tree(const CompiledStatement& body, std::string* fault = nullptr);
+// A place in the RPN list for messages: "RPN position 28 (code 23,
+// division)", the position counted from 1.
+std::string rpn_place(int position, const CompiledStatement& body);
 
-// The source positions of an expression card and a continuation card.
-inline constexpr int card_positions = 72;
-inline constexpr int statement_positions = 144;
+// The tree of the RPN list. No value for a code that refers to nothing, an
+// operation without its operands, or more than one value left; `fault` then
+// says where ("at RPN position 4 (code 24, addition): an operand is missing").
+std::optional<Tree> build_tree(const CompiledStatement& body, std::string* fault = nullptr);
 
 struct Infix {
     std::string text;

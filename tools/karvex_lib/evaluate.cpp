@@ -11,12 +11,8 @@ namespace karvex::libtool {
 
 namespace {
 
-Evaluation refused(std::string why) { return Evaluation{false, 0.0, std::move(why)}; }
-
-// The place of a code in the list, for messages: "code 5 (division)".
-std::string at_code(int place, int code, const CompiledStatement& body) {
-    return "code " + std::to_string(place) + " (" + code_meaning(code, body) + ")";
-}
+Evaluation refused(std::string why) { return Evaluation{false, false, 0.0, std::move(why)}; }
+Evaluation undefined(std::string why) { return Evaluation{false, true, 0.0, std::move(why)}; }
 
 // One operation on finite values; an empty text when it has a finite result.
 std::string apply(int code, double a, double b, double& result) {
@@ -56,7 +52,7 @@ std::vector<std::string> needed_names(const CompiledStatement& body) {
     std::vector<std::string> names;
     for (int i = 0; i < body.rpn_count; ++i) {
         const int code = body.rpn_list[static_cast<std::size_t>(i)];
-        const bool named = code == code_calc || (code > symbol_code_base && code <= symbol_code_base + max_symbols);
+        const bool named = code == code_calc || is_symbol_code(code);
         if (!named) continue;
         const std::string name = operand_text(code, body);
         if (name.empty()) continue;
@@ -73,9 +69,9 @@ Evaluation evaluate(const CompiledStatement& body, const std::map<std::string, d
     if (body.rpn_count == 0) return refused("the RPN list is empty");
     for (int i = 0; i < body.rpn_count; ++i) {
         const int code = body.rpn_list[static_cast<std::size_t>(i)];
-        if (code >= 1 && code <= static_cast<int>(fluid_table.size()))
-            return refused("it uses the " + code_meaning(code, body) + " (code " + std::to_string(i + 1) +
-                           " of its RPN list), whose meaning belongs to the program that loads the library");
+        if (is_fluid_code(code))
+            return refused("it uses the " + code_meaning(code, body) + " at RPN position " + std::to_string(i + 1) +
+                           ", whose meaning belongs to the program that loads the library");
     }
     std::string missing;
     for (const std::string& name : needed_names(body)) {
@@ -88,7 +84,7 @@ Evaluation evaluate(const CompiledStatement& body, const std::map<std::string, d
         const int code = body.rpn_list[static_cast<std::size_t>(i)];
         if (is_operand_code(code)) {
             const std::string text = operand_text(code, body);
-            if (code == code_calc || code > symbol_code_base) {
+            if (code == code_calc || is_symbol_code(code)) {
                 stack.push_back(values.at(text));
             } else {
                 stack.push_back(std::strtod(text.c_str(), nullptr));
@@ -103,10 +99,10 @@ Evaluation evaluate(const CompiledStatement& body, const std::map<std::string, d
         const double a = stack.back();
         double result = 0.0;
         const std::string error = apply(code, a, b, result);
-        if (!error.empty()) return refused(at_code(i + 1, code, body) + ": " + error);
+        if (!error.empty()) return undefined("at " + rpn_place(i + 1, body) + ": " + error);
         stack.back() = result;
     }
-    return Evaluation{true, stack.back(), {}};
+    return Evaluation{true, false, stack.back(), {}};
 }
 
 }  // namespace karvex::libtool

@@ -11,6 +11,9 @@ namespace karvex::libtool {
 
 struct Evaluation {
     bool ok = false;
+    // No value at these values only (division by zero, a domain, an
+    // overflow); when not set, the equation cannot be evaluated at all.
+    bool undefined = false;
     double value = 0.0;
     std::string error;   // why there is no value
 };
@@ -22,9 +25,9 @@ std::vector<std::string> needed_names(const CompiledStatement& body);
 // Evaluates the list with `values` by name (symbols and "CALC"). Refused: a
 // list that is not well formed, any fluid code (its meaning belongs to the
 // program that loads the library), a name without a value. Reported instead
-// of a number: division by zero, a logarithm or square root out of its
-// domain, a power without a real value, and a result beyond the range of a
-// double. ALOG is the natural logarithm.
+// of a number, with the RPN position where it happens: division by zero, a
+// logarithm or square root out of its domain, a power without a real value,
+// and a result beyond the range of a double. ALOG is the natural logarithm.
 Evaluation evaluate(const CompiledStatement& body, const std::map<std::string, double>& values);
 
 }  // namespace karvex::libtool

@@ -1,83 +1,93 @@
 #include "karvex_lib/library_file.hpp"
 
 #include <cctype>
+#include <cstring>
+
+#include "karvex_lib/text_lines.hpp"
 
 namespace karvex::libtool {
 
 namespace {
 
 constexpr std::size_t record_chars = static_cast<std::size_t>(records::record_width);
-constexpr long first_number = 1000;
-constexpr long last_number = 9999;
 
-// The length of the line that starts at `at`, up to its "\n" (a "\r" before
-// it not counted), and whether a "\n" was found.
-std::size_t line_length(std::string_view bytes, std::size_t at, bool& ended) {
-    const std::size_t nl = bytes.find('\n', at);
-    ended = nl != std::string_view::npos;
-    std::size_t end = ended ? nl : bytes.size();
-    if (ended && end > at && bytes[end - 1] == '\r') --end;
-    return end - at;
+std::string not_framed(const TextLine& line) {
+    if (line.length != record_chars)
+        return "the record is " + std::to_string(line.length) + " characters long, not " + std::to_string(record_chars);
+    if (!line.ended) return "the record has no line end";
+    return "the record does not end with the line end of record 1";
 }
 
-std::string not_framed(std::size_t length, bool ended) {
-    if (length != record_chars) return "the record is " + std::to_string(length) + " characters long, not 82";
-    if (!ended) return "the record has no line end";
-    return "the record does not end with the line end of record 1";
+// Why record n, which starts at `offset`, is not framed: its line as far as
+// the next "\n", however long.
+Framing refused(Framing out, long n, ByteSource& bytes, std::uint64_t offset) {
+    TextLine line;
+    LineReader(bytes, 0, offset).next(line);
+    out.bad_record = n;
+    out.fault = bytes.failure().empty() ? not_framed(line) : "the file cannot be read: " + bytes.failure();
+    return out;
+}
+
+// Record 1 decides the line end of every record.
+std::string first_line_end(ByteSource& bytes) {
+    char head[record_chars + 2];
+    const std::size_t got = bytes.read_at(0, head, sizeof head);
+    if (got <= record_chars || std::memchr(head, '\n', record_chars) != nullptr) return {};
+    if (head[record_chars] == '\n') return "\n";
+    if (got == sizeof head && head[record_chars] == '\r' && head[record_chars + 1] == '\n') return "\r\n";
+    return {};
 }
 
 }  // namespace
 
-Framing frame_records(std::string_view bytes) {
+long most_library_records() {
+    const records::LibraryLayout widest = records::layout_for(records::last_equation_number, records::last_equation_number);
+    return records::body_record(widest, records::max_body_offset + most_body_lines - 1);
+}
+
+Framing frame_records(ByteSource& bytes) {
     Framing out;
-    if (bytes.empty()) {
+    char probe = 0;
+    if (bytes.read_at(0, &probe, 1) == 0) {
         out.bad_record = 1;
-        out.fault = "the file is empty";
+        out.fault = bytes.failure().empty() ? "the file is empty" : "the file cannot be read: " + bytes.failure();
         return out;
     }
-    bool ended = false;
-    const std::size_t first = line_length(bytes, 0, ended);
-    if (first != record_chars || !ended) {
-        out.bad_record = 1;
-        out.fault = not_framed(first, ended);
-        return out;
-    }
-    out.line_end = bytes[record_chars] == '\r' ? "\r\n" : "\n";
+    out.line_end = first_line_end(bytes);
+    if (out.line_end.empty()) return refused(out, 1, bytes, 0);
+
+    // Whole records a block at a time.
     const std::size_t size = record_chars + out.line_end.size();
-    for (std::size_t at = 0; at < bytes.size(); at += size) {
-        const long n = static_cast<long>(out.records.size()) + 1;
-        const std::string_view content = bytes.substr(at, record_chars);
-        const bool framed = at + size <= bytes.size() && content.find('\n') == std::string_view::npos &&
-                            bytes.substr(at + record_chars, out.line_end.size()) == out.line_end;
-        if (!framed) {
-            const std::size_t length = line_length(bytes, at, ended);
-            out.bad_record = n;
-            out.fault = not_framed(length, ended);
+    std::vector<char> block(size * (read_block / size));
+    const long most = most_library_records();
+    std::uint64_t offset = 0;
+    for (;;) {
+        const std::size_t got = bytes.read_at(offset, block.data(), block.size());
+        for (std::size_t at = 0; at < got; at += size) {
+            const long n = out.records + 1;
+            const char* record = block.data() + at;
+            const bool framed = at + size <= got && std::memchr(record, '\n', record_chars) == nullptr &&
+                                std::memcmp(record + record_chars, out.line_end.data(), out.line_end.size()) == 0;
+            if (!framed) return refused(out, n, bytes, offset + at);
+            if (n > most) {
+                out.bad_record = n;
+                out.fault = "a library has at most " + std::to_string(most) + " records";
+                return out;
+            }
+            out.records = n;
+        }
+        if (got < block.size()) {
+            if (!bytes.failure().empty()) return refused(out, out.records + 1, bytes, offset + got);
             return out;
         }
-        out.records.emplace_back(content);
+        offset += got;
     }
-    return out;
 }
 
-std::string trim_blanks(const std::string& text) {
+std::string trim_blanks(std::string_view text) {
     const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-std::vector<std::string> split_lines(std::string_view bytes) {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        std::size_t nl = bytes.find('\n', at);
-        if (nl == std::string_view::npos) nl = bytes.size();
-        std::string_view line = bytes.substr(at, nl - at);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.emplace_back(line);
-        at = nl + 1;
-    }
-    return lines;
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
 std::string EquationId::text() const { return std::string(1, equation_class) + std::to_string(number); }
@@ -91,25 +101,39 @@ std::optional<EquationId> parse_equation_id(std::string_view text) {
         if (digit < '0' || digit > '9') return std::nullopt;
         number = number * 10 + (digit - '0');
     }
-    if (number < first_number || number > last_number) return std::nullopt;
+    if (number < records::first_equation_number || number > records::last_equation_number) return std::nullopt;
     return EquationId{c, number};
 }
 
-Library::Library(Framing framing) : framing_(std::move(framing)) {
-    if (!framing_.records.empty()) layout_ = records::parse_control_record(framing_.records[0]);
+Library::Library(ByteSource& bytes) : bytes_(bytes), framing_(frame_records(bytes)) {
+    if (const std::optional<std::string> control = record(1)) layout_ = records::parse_control_record(*control);
 }
 
-const std::string* Library::record(long n) const {
-    if (n < 1 || n > record_count()) return nullptr;
-    return &framing_.records[static_cast<std::size_t>(n - 1)];
+std::optional<std::string> Library::record(long n) const {
+    if (n < 1 || n > record_count()) return std::nullopt;
+    const std::uint64_t size = record_chars + framing_.line_end.size();
+    std::string text(record_chars, ' ');
+    if (bytes_.read_at(static_cast<std::uint64_t>(n - 1) * size, text.data(), record_chars) != record_chars)
+        return std::nullopt;
+    return text;
+}
+
+std::vector<std::string> Library::records(long first, long count) const {
+    std::vector<std::string> out;
+    for (long r = first; r < first + count; ++r) {
+        std::optional<std::string> text = record(r);
+        if (!text) break;
+        out.push_back(std::move(*text));
+    }
+    return out;
 }
 
 Entry Library::read_entry(const EquationId& id, long header_record) const {
     Entry e;
     e.id = id;
     e.header_record = header_record;
-    const std::string* rec = record(header_record);
-    if (rec == nullptr) {
+    const std::optional<std::string> rec = record(header_record);
+    if (!rec) {
         e.state = EntryState::missing;
         return e;
     }
@@ -131,8 +155,7 @@ Entry Library::read_entry(const EquationId& id, long header_record) const {
         e.fault = "its body records lie outside the body area";
         return e;
     }
-    std::vector<std::string> lines;
-    for (long r = e.first_body_record; r <= last; ++r) lines.push_back(*record(r));
+    const std::vector<std::string> lines = records(e.first_body_record, header->body_record_count);
     std::size_t used = 0;
     records::BodyFault fault;
     std::optional<CompiledStatement> body = records::parse_body_at(lines, 0, used, &fault);
@@ -150,15 +173,13 @@ Entry Library::read_entry(const EquationId& id, long header_record) const {
     return e;
 }
 
-std::vector<Entry> Library::entries() const {
-    std::vector<Entry> out;
+std::vector<EquationId> Library::header_ids() const {
+    std::vector<EquationId> out;
     if (!layout_) return out;
     for (char c : {'D', 'L'}) {
         const long highest = c == 'D' ? layout_->highest_d : layout_->highest_l;
-        for (long n = first_number; n <= highest && n <= last_number; ++n) {
-            const EquationId id{c, n};
-            out.push_back(read_entry(id, records::header_record_of(*layout_, c, n)));
-        }
+        for (long n = records::first_equation_number; n <= highest && n <= records::last_equation_number; ++n)
+            out.push_back(EquationId{c, n});
     }
     return out;
 }

@@ -1,7 +1,7 @@
-// The equation library as karvex-lib reads it: the file's bytes cut into
-// 82-character records by record number, the control record's layout, and
-// each equation's header and body records found by class and number.
-// Everything here is pure: bytes in, records and equations out.
+// The equation library as karvex-lib reads it: 82-character records read by
+// record number from the file where they are, the control record's layout,
+// and each equation's header and body records found by class and number.
+// No more of the file is held in memory than the records in use.
 #pragma once
 
 #include <optional>
@@ -10,29 +10,38 @@
 #include <vector>
 
 #include "expr/compiled_statement.hpp"
+#include "karvex_lib/byte_source.hpp"
 #include "library/records.hpp"
 
 namespace karvex::libtool {
 
+// The body records of one equation take 3 lines (symbols, constants, codes)
+// to 5 (constants and codes on two lines each).
+inline constexpr int fewest_body_lines = 3;
+inline constexpr int most_body_lines = 5;
+
+// The most records a library can have: the header area of D and L numbers
+// up to 9999, and body lines up to the last one a body_offset can reach.
+long most_library_records();
+
 // The records of a library file. Each record is 82 characters followed by
 // the line end of the first record ("\n" or "\r\n"), so record n starts at
 // (n - 1) * (82 + line end). Reading stops at the first record that is not
-// framed that way: the records after it are not where a reader looks.
+// framed that way (the records after it are not where a reader looks), and
+// after the most records a library can have.
 struct Framing {
-    std::string line_end;                 // empty when the first record has none
-    std::vector<std::string> records;     // record n is records[n - 1], 82 characters
-    long bad_record = 0;                  // the first record not framed, 0 when all are
-    std::string fault;                    // what is wrong with it
+    std::string line_end;   // empty when the first record has none
+    long records = 0;       // records 1 to `records` are framed
+    long bad_record = 0;    // the first record not framed, 0 when all are
+    std::string fault;      // what is wrong with it
 };
 
-Framing frame_records(std::string_view bytes);
+// Reads the whole file once, a block at a time.
+Framing frame_records(ByteSource& bytes);
 
 // A field's text without the blanks around it (a constant in the library
 // has one before it).
-std::string trim_blanks(const std::string& text);
-
-// The lines of a text file (the directory copy), without "\n" or "\r\n".
-std::vector<std::string> split_lines(std::string_view bytes);
+std::string trim_blanks(std::string_view text);
 
 // A class letter and an equation number, written as in "D1001".
 struct EquationId {
@@ -69,18 +78,22 @@ struct Entry {
 
 class Library {
 public:
-    explicit Library(Framing framing);
+    // Frames the records of `bytes`, which must outlive the library.
+    explicit Library(ByteSource& bytes);
 
     const Framing& framing() const { return framing_; }
-    long record_count() const { return static_cast<long>(framing_.records.size()); }
-    // Record n (from 1), or nullptr when it was not read.
-    const std::string* record(long n) const;
+    long record_count() const { return framing_.records; }
+    // Record n (from 1), or no value when it was not framed.
+    std::optional<std::string> record(long n) const;
+    // Up to `count` records from record `first`, fewer at the last record.
+    std::vector<std::string> records(long first, long count) const;
     // The control record's four numbers; no value when record 1 is missing or
     // does not hold them.
     const std::optional<records::LibraryLayout>& layout() const { return layout_; }
 
-    // Every number of the D header area, then of the L header area.
-    std::vector<Entry> entries() const;
+    // The class and number of every record of the D header area, then of the
+    // L header area.
+    std::vector<EquationId> header_ids() const;
     // The entry of one equation; no value when the header area has no record
     // for its class and number.
     std::optional<Entry> find(const EquationId& id) const;
@@ -88,6 +101,7 @@ public:
 private:
     Entry read_entry(const EquationId& id, long header_record) const;
 
+    ByteSource& bytes_;
     Framing framing_;
     std::optional<records::LibraryLayout> layout_;
 };

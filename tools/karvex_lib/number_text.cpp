@@ -1,18 +1,16 @@
 #include "karvex_lib/number_text.hpp"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace karvex::libtool {
 
 std::string number_text(double value) {
+    // The shortest form is at most "-2.2250738585072014e-308": 24 characters.
     char text[32];
-    for (int precision = 1; precision <= 17; ++precision) {
-        std::snprintf(text, sizeof text, "%.*g", precision, value);
-        if (std::strtod(text, nullptr) == value) break;
-    }
-    return text;
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr);
 }
 
 std::optional<double> parse_number(std::string_view text) {

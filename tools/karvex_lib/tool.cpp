@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
-#include <sstream>
+#include <memory>
 
+#include "karvex/version.hpp"
 #include "karvex_lib/command_line.hpp"
 #include "karvex_lib/commands.hpp"
+#include "karvex_lib/diff.hpp"
+#include "karvex_lib/sweep.hpp"
 
 namespace karvex::libtool {
 
@@ -14,16 +16,33 @@ namespace {
 
 constexpr const char* directory_name = "KARVEXQN.CTX";
 
-// The whole file, or no value when it cannot be opened.
-std::optional<std::string> read_bytes(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return bytes.str();
+// The directory copy beside a library.
+std::string directory_beside(const std::string& library) {
+    return (std::filesystem::path(library).parent_path() / directory_name).string();
+}
+
+// Writes the chart; the error on `err` when the file cannot be written.
+bool write_chart(const std::string& path, const std::string& svg, std::ostream& err) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << svg;
+    file.close();
+    if (file) return true;
+    err << program_prefix << "cannot write " << path << "\n";
+    return false;
+}
+
+int diff(const Invocation& inv, Streams io) {
+    const std::unique_ptr<FileBytes> old_bytes = FileBytes::open(inv.libraries[0]);
+    const std::unique_ptr<FileBytes> new_bytes = FileBytes::open(inv.libraries[1]);
+    for (const auto* file : {&old_bytes, &new_bytes}) {
+        if (*file == nullptr) {
+            io.err << program_prefix << "cannot read " << inv.libraries[file == &old_bytes ? 0 : 1] << "\n";
+            return 2;
+        }
+    }
+    const Library old_library(*old_bytes);
+    const Library new_library(*new_bytes);
+    return diff_command(old_library, inv.libraries[0], new_library, inv.libraries[1], inv.json, io);
 }
 
 }  // namespace
@@ -31,36 +50,44 @@ std::optional<std::string> read_bytes(const std::filesystem::path& path) {
 int run_tool(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
     const Invocation inv = parse_command_line(words);
     if (!inv.error.empty()) {
-        err << "karvex-lib: " << inv.error << "\n" << usage_text();
+        err << usage_error_text(inv.error);
         return 2;
     }
-    if (inv.command == Command::help) {
-        out << usage_text();
-        return 0;
+    const Streams io{out, err};
+    switch (inv.command) {
+        case Command::help: out << usage_text(); return 0;
+        case Command::version: out << "karvex-lib " << project_version << "\n"; return 0;
+        case Command::diff: return diff(inv, io);
+        default: break;
     }
-    const std::filesystem::path library_path(inv.library);
-    const std::filesystem::path directory_path = library_path.parent_path() / directory_name;
-    const std::optional<std::string> bytes = read_bytes(library_path);
-    if (!bytes) {
-        err << "karvex-lib: cannot read " << inv.library << "\n";
-        return 1;
-    }
+
     FileNames names;
     names.library = inv.library;
-    names.directory = directory_path.string();
-    const Library library(frame_records(*bytes));
-
-    Output result;
-    switch (inv.command) {
-        case Command::check: result = check_command(library, read_bytes(directory_path), names); break;
-        case Command::list: result = list_command(library, names, inv.all, inv.json); break;
-        case Command::show: result = show_command(library, names, inv.ids, inv.json); break;
-        case Command::eval: result = eval_command(library, names, inv.ids.front(), inv.values, inv.json); break;
-        case Command::help: break;
+    names.directory = directory_beside(inv.library);
+    const std::unique_ptr<FileBytes> bytes = FileBytes::open(names.library);
+    if (bytes == nullptr) {
+        err << program_prefix << "cannot read " << names.library << "\n";
+        return 1;
     }
-    out << result.out;
-    err << result.err;
-    return result.status;
+    const Library library(*bytes);
+    switch (inv.command) {
+        case Command::check: {
+            const std::unique_ptr<FileBytes> directory = FileBytes::open(names.directory);
+            return check_command(library, directory.get(), names, io);
+        }
+        case Command::list: return list_command(library, names, inv.all, inv.json, io);
+        case Command::show: return show_command(library, names, inv.ids, inv.json, io);
+        case Command::eval: return eval_command(library, names, inv.ids.front(), inv.values, inv.json, io);
+        case Command::sweep: {
+            const TableFormat format = inv.json ? TableFormat::json : inv.csv ? TableFormat::csv : TableFormat::text;
+            std::string chart;
+            const int status = sweep_command(library, names, inv.ids.front(), inv.range, inv.values, format,
+                                             inv.svg.empty() ? nullptr : &chart, io);
+            if (status != 0 || inv.svg.empty()) return status;
+            return write_chart(inv.svg, chart, err) ? 0 : 1;
+        }
+        default: return 2;
+    }
 }
 
 }  // namespace karvex::libtool

@@ -1,0 +1,189 @@
+// The peer comparison: muparser, a general expression parser, compiling the
+// statements of a source translated to its syntax, against compile_statement
+// on the same statements as written; both over every statement in turn
+// (distinct statements, as a real run meets them), in one process.
+// Run: KARVEX_BENCH_SOURCE=path/KARVEXQN.DAT build/<dir>/bench/bench_peer
+//
+// What each figure covers:
+// - compile_statement: the 144-position statement text refreshed and
+//   scanned to its scan length, the symbol, constant and code lists built
+//   (a warning for a name the symbol table lacks is formatted and handed to
+//   a reporter that drops it), exactly as in bench_compile.
+// - muparser: SetExpr (the text copied and the parser reset) and the first
+//   Eval, which is where muparser compiles: it reads the tokens, builds its
+//   bytecode and optimises it (constant folding), and then evaluates that
+//   bytecode once. muparser has no public call that compiles without the
+//   evaluation; BM_muparser_evaluate times that evaluation alone, on
+//   expressions compiled beforehand, to show how small a part of the figure
+//   it is.
+// Fair to muparser throughout: it gets the statement without blanks (this
+// compiler ignores blanks inside a statement, so the text means the same),
+// every name is defined as a variable once before timing starts (as this
+// compiler's symbol table is fixed), and the library is the distribution's
+// optimised build.
+#include <benchmark/benchmark.h>
+
+#include <muParser.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <deque>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "statement_bench.hpp"
+
+namespace {
+
+using karvex::bench::run_source;
+using karvex::bench::source_statements;
+using karvex::bench::Statements;
+
+bool is_letter(char c) { return c >= 'A' && c <= 'Z'; }
+bool is_name_char(char c) { return is_letter(c) || (c >= '0' && c <= '9'); }
+
+// The function names of the expression language in muparser's spelling.
+std::string_view muparser_function(std::string_view name) {
+    if (name == "SQRT") return "sqrt";
+    if (name == "ALOG") return "ln";
+    if (name == "ALOG10") return "log10";
+    if (name == "EXP") return "exp";
+    return {};
+}
+
+// A statement text (positions 1 to its scan length) in muparser's syntax:
+// blanks dropped, "**" as "^", the function names before "(" in muparser's
+// spelling, a fluid prefix ("LIQ:") dropped. Every other name is left as a
+// variable name and added to `names`. The expression's binding rules differ
+// from muparser's (A-B-C is A-(B-C) here); the compilation work is the same.
+std::string to_muparser(std::string_view text, std::set<std::string>& names) {
+    std::string plain;
+    for (char c : text) {
+        if (c != ' ') plain += c;
+    }
+    std::string out;
+    for (std::size_t i = 0; i < plain.size();) {
+        const char c = plain[i];
+        if (c == '*' && i + 1 < plain.size() && plain[i + 1] == '*') {
+            out += '^';
+            i += 2;
+        } else if (is_letter(c)) {
+            std::size_t end = i;
+            while (end < plain.size() && is_name_char(plain[end])) ++end;
+            const std::string_view name = std::string_view(plain).substr(i, end - i);
+            const char next = end < plain.size() ? plain[end] : ' ';
+            if (next == ':') {
+                ++end;  // a fluid prefix
+            } else if (next == '(' && !muparser_function(name).empty()) {
+                out += muparser_function(name);
+            } else {
+                out += name;
+                names.emplace(name);
+            }
+            i = end;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The statements of the source in muparser's syntax, with one parser that
+// knows every name in them as a variable.
+struct PeerSource {
+    std::vector<std::string> expressions;
+    mu::Parser parser;
+    std::deque<double> values;  // the variables' storage, which must not move
+    std::string failure;        // the first expression muparser refused
+};
+
+PeerSource& peer_source() {
+    static PeerSource peer = [] {
+        PeerSource p;
+        const Statements& statements = source_statements();
+        std::set<std::string> names;
+        for (std::size_t i = 0; i < statements.texts.size(); ++i) {
+            const auto length = static_cast<std::size_t>(statements.scan_lengths[i]);
+            p.expressions.push_back(to_muparser(std::string_view(statements.texts[i]).substr(0, length), names));
+        }
+        for (const std::string& name : names) {
+            p.values.push_back(1.5);
+            p.parser.DefineVar(name, &p.values.back());
+        }
+        // Every expression once, untimed: muparser must take them all.
+        for (const std::string& e : p.expressions) {
+            try {
+                p.parser.SetExpr(e);
+                p.parser.Eval();
+            } catch (const mu::Parser::exception_type& error) {
+                p.failure = e + ": " + error.GetMsg();
+                break;
+            }
+        }
+        return p;
+    }();
+    return peer;
+}
+
+void BM_compile_statement_source(benchmark::State& state) { run_source(state); }
+BENCHMARK(BM_compile_statement_source);
+
+// Whether the source's expressions are there and muparser took them all;
+// otherwise the benchmark is skipped with the reason.
+bool peer_ready(benchmark::State& state, const PeerSource& p) {
+    if (p.expressions.empty()) {
+        state.SkipWithError("KARVEX_BENCH_SOURCE names no source with expression cards");
+        return false;
+    }
+    if (!p.failure.empty()) {
+        state.SkipWithError(("muparser refused " + p.failure).c_str());
+        return false;
+    }
+    return true;
+}
+
+// One iteration: SetExpr and the first Eval of the next expression in turn.
+void BM_muparser_compile(benchmark::State& state) {
+    PeerSource& p = peer_source();
+    if (!peer_ready(state, p)) return;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        p.parser.SetExpr(p.expressions[next]);
+        benchmark::DoNotOptimize(p.parser.Eval());
+        next = next + 1 == p.expressions.size() ? 0 : next + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_muparser_compile);
+
+// One iteration: an Eval of an expression compiled beforehand, the first
+// 256 of the source in turn, each in a parser of its own.
+void BM_muparser_evaluate(benchmark::State& state) {
+    PeerSource& p = peer_source();
+    if (!peer_ready(state, p)) return;
+    const std::size_t count = std::min<std::size_t>(256, p.expressions.size());
+    std::vector<mu::Parser> parsers(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        parsers[i].SetVarFactory(
+            [](const mu::char_type*, void* values) {
+                return &static_cast<std::deque<double>*>(values)->emplace_back(1.5);
+            },
+            &p.values);
+        parsers[i].SetExpr(p.expressions[i]);
+        parsers[i].Eval();  // compiled here
+    }
+    std::size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(parsers[next].Eval());
+        next = next + 1 == count ? 0 : next + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_muparser_evaluate);
+
+}  // namespace
+
+BENCHMARK_MAIN();

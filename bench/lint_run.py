@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""karvex-lint against a compiler run on the same source: median wall time of
+each on source (a) (every number of both classes with an expression and a
+continuation card) and on the 8x scaled source (b), their ratio (target:
+about the time of a compiler run, at most 1.5x), and the lint's peak resident
+memory beside the compiler's. The lint runs with every warning on, and again
+without the binding warning (the generated statements are long runs of
+operators, nearly every one of which draws it), its text output going to
+/dev/null; the compiler writes its files as in a real job.
+
+  lint_run.py --build DIR --work DIR [--runs N]
+"""
+
+import argparse
+import os
+import statistics
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import whole_run  # noqa: E402
+
+TARGET_RATIO = 1.5
+
+
+def measure(build, workdir, runs):
+    """Median wall times of the compiler, the lint and the lint without the
+    binding warning, alternating, each after a sync; then the peak resident
+    memory of the compiler and the lint."""
+    lint = [os.path.join(build, "karvex-lint"), os.path.join(workdir, "KARVEXQN.DAT")]
+    quiet = lint + ["-Wno-binding"]
+    compiler = whole_run.karvex_cmd(build, workdir)
+    whole_run.run(lint, workdir)  # warm-up; the benchmark sources draw no error
+    walls = whole_run.interleaved([compiler, lint, quiet], workdir, runs, measure=whole_run.synced_run)
+    whole_run.check_clean(workdir)
+    return ([statistics.median(w) for w in walls], whole_run.peak_rss(compiler, workdir),
+            whole_run.peak_rss(lint, workdir))
+
+
+def main(argv):
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--work", required=True)
+    ap.add_argument("--runs", type=int, default=11)
+    args = ap.parse_args(argv)
+    args.build, args.work = os.path.abspath(args.build), os.path.abspath(args.work)
+    print("karvex-lint against karvex on the same source")
+    for name, sub in (("source (a)", "largest"), ("source (b), 8x", "x8")):
+        workdir = os.path.join(args.work, sub)
+        cards = whole_run.count_cards(os.path.join(workdir, "KARVEXQN.DAT"))
+        (karvex, lint, quiet), rss_karvex, rss_lint = measure(args.build, workdir, args.runs)
+        print(f"  {name}, {cards} cards: karvex {karvex * 1000:.1f} ms")
+        for what, wall in (("every warning", lint), ("without -Wbinding", quiet)):
+            ratio = wall / karvex
+            print(f"    karvex-lint, {what}: {wall * 1000:.1f} ms, ratio {ratio:.2f} "
+                  f"(target at most {TARGET_RATIO}) {whole_run.verdict(ratio <= TARGET_RATIO)}")
+        print(f"    peak resident memory: karvex {rss_karvex} KiB, karvex-lint {rss_lint} KiB")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,600 @@
+#include "io/file_layer.hpp"
+
+#include "io/name_case.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace karvex {
+
+namespace {
+
+// The block of every open file: read ahead, or written and not yet handed
+// over.
+constexpr std::size_t block_size = 1 << 15;
+
+int errno_or(int fallback) { return errno != 0 ? errno : fallback; }
+
+// The system's own calls on a file descriptor. Each returns 0 or the
+// system's status code (errno); the transfers return the byte count or -1.
+namespace os {
+
+#ifdef _WIN32
+bool exists(const std::string& name) {
+    struct _stat64 st;
+    return _stat64(name.c_str(), &st) == 0;
+}
+// Where the standard library reports links on this system.
+bool is_link(const std::string& name) {
+    std::error_code ec;
+    try {
+        return std::filesystem::is_symlink(std::filesystem::symlink_status(std::filesystem::path(name), ec));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+int open(const std::string& name, OpenStatus status, Access access, int& fd) {
+    // The run-time library has no "do not follow": a link it can see is
+    // refused here, before the open.
+    if (access != Access::read_via_link && is_link(name)) return ELOOP;
+    int flags = _O_BINARY | _O_NOINHERIT | (access == Access::read_write ? _O_RDWR : _O_RDONLY);
+    if (status == OpenStatus::new_file) flags |= _O_CREAT | _O_EXCL;
+    if (status == OpenStatus::unknown) flags |= _O_CREAT;
+    return _sopen_s(&fd, name.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+}
+long long read(int fd, char* into, std::size_t size) { return _read(fd, into, static_cast<unsigned>(size)); }
+long long write(int fd, const char* from, std::size_t size) {
+    return _write(fd, from, static_cast<unsigned>(size));
+}
+int seek(int fd, long long at) { return _lseeki64(fd, at, SEEK_SET) == at ? 0 : errno_or(EIO); }
+int cut(int fd, long long length) { return _chsize_s(fd, length); }
+int close(int fd) { return _close(fd) == 0 ? 0 : errno_or(EIO); }
+int unlink(const std::string& name) { return _unlink(name.c_str()) == 0 ? 0 : errno_or(EIO); }
+#else
+bool exists(const std::string& name) {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0;
+}
+bool is_link(const std::string& name) {
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+int open(const std::string& name, OpenStatus status, Access access, int& fd) {
+    int flags = O_CLOEXEC | (access == Access::read_write ? O_RDWR : O_RDONLY);
+    if (access != Access::read_via_link) flags |= O_NOFOLLOW;
+    // A file opened only to be removed does not wait for a writer when it
+    // is a named pipe.
+    if (access == Access::read) flags |= O_NONBLOCK;
+    if (status == OpenStatus::new_file) flags |= O_CREAT | O_EXCL;
+    if (status == OpenStatus::unknown) flags |= O_CREAT;
+    do {
+        fd = ::open(name.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno_or(EIO);
+    struct stat st {};
+    int rc = 0;
+    if (::fstat(fd, &st) != 0) {
+        rc = errno_or(EIO);
+    } else if (S_ISDIR(st.st_mode)) {
+        rc = EISDIR;  // as an open for writing says of a directory
+    } else if ((flags & O_NONBLOCK) != 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK & ~O_CLOEXEC) != 0) {
+        rc = errno_or(EIO);
+    }
+    if (rc != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    return rc;
+}
+long long read(int fd, char* into, std::size_t size) {
+    ssize_t got;
+    do {
+        got = ::read(fd, into, size);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+long long write(int fd, const char* from, std::size_t size) {
+    ssize_t put;
+    do {
+        put = ::write(fd, from, size);
+    } while (put < 0 && errno == EINTR);
+    return put;
+}
+int seek(int fd, long long at) { return ::lseek(fd, static_cast<off_t>(at), SEEK_SET) == at ? 0 : errno_or(EIO); }
+int cut(int fd, long long length) { return ::ftruncate(fd, static_cast<off_t>(length)) == 0 ? 0 : errno_or(EIO); }
+int close(int fd) { return ::close(fd) == 0 ? 0 : errno_or(EIO); }
+int unlink(const std::string& name) { return ::unlink(name.c_str()) == 0 ? 0 : errno_or(EIO); }
+#endif
+
+// Writes all of the bytes; 0 or the status code of the refusal.
+int write_all(int fd, const char* from, std::size_t size) {
+    while (size > 0) {
+        errno = 0;
+        const long long put = write(fd, from, size);
+        if (put <= 0) return errno_or(EIO);
+        from += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+}  // namespace os
+
+// The first character of [from, to) that is not a blank, or `to`; eight
+// at a time over a long run of blanks.
+const char* first_nonblank(const char* from, const char* to) {
+    constexpr std::uint64_t blanks = 0x2020202020202020ULL;
+    for (; to - from >= 8; from += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, from, sizeof word);
+        if (word != blanks) break;
+    }
+    while (from != to && *from == ' ') ++from;
+    return from;
+}
+
+}  // namespace
+
+const char* file_op_name(FileOp op) {
+    switch (op) {
+        case FileOp::open: return "open";
+        case FileOp::write: return "write";
+        case FileOp::read: return "read";
+        case FileOp::seek: return "seek";
+        case FileOp::truncate: return "truncate";
+        case FileOp::flush: return "flush";
+        case FileOp::close: return "close";
+        case FileOp::remove: return "remove";
+    }
+    return "?";
+}
+
+FileLayer::FileLayer(std::string_view line_end) : line_end_(line_end) {}
+
+FileLayer::~FileLayer() {
+    for (Slot& s : slots_) {
+        if (!s.open) continue;
+        hand_over(s);
+        os::close(s.fd);
+    }
+}
+
+int FileLayer::name_index(const std::string& name) {
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        if (names_[i] == name) return static_cast<int>(i);
+    }
+    names_.push_back(name);
+    counts_.push_back({});
+    return static_cast<int>(names_.size() - 1);
+}
+
+bool FileLayer::planned_failure(FileOp op, int index, int n, int& code) {
+    const int kind = static_cast<int>(op);
+    bool failed = false;
+    if (plan.fail_global_index > 0 && op_count_ == plan.fail_global_index) {
+        code = plan.global_code;
+        failed = true;
+    }
+    for (const Fault& fault : plan.faults) {
+        if (failed || fault.op != op) continue;
+        int seen = n;
+        if (fault.name.empty()) {
+            // An unnamed fault counts the operation over all files.
+            seen = 0;
+            for (const auto& per_name : counts_) seen += per_name[static_cast<std::size_t>(kind)];
+        } else if (fault.name != names_[static_cast<std::size_t>(index)]) {
+            continue;
+        }
+        if (seen == fault.occurrence) {
+            code = fault.code;
+            failed = true;
+        }
+    }
+    if (record_ops) ops.push_back({op, names_[static_cast<std::size_t>(index)], failed});
+    return failed;
+}
+
+bool FileLayer::exists(const std::string& name) const { return os::exists(name); }
+
+bool FileLayer::is_link(const std::string& name) const { return os::is_link(name); }
+
+std::string FileLayer::resolve_case(const std::string& name) const {
+    try {
+        if (exists(name)) return name;
+        std::string match = find_unique_case_match(".", name);
+        return match.empty() ? name : std::filesystem::path(match).filename().string();
+    } catch (const std::exception&) {
+        return name;
+    }
+}
+
+const FileLayer::Slot* FileLayer::find(int unit) const {
+    for (const Slot& s : slots_) {
+        if (s.open && s.unit == unit) return &s;
+    }
+    return nullptr;
+}
+
+FileLayer::Slot* FileLayer::find(int unit) {
+    // The slot found last is taken only while it is still open on the unit.
+    if (found_ != nullptr && found_->open && found_->unit == unit) return found_;
+    for (Slot& s : slots_) {
+        if (s.open && s.unit == unit) return found_ = &s;
+    }
+    return nullptr;
+}
+
+bool FileLayer::is_open(int unit) const { return find(unit) != nullptr; }
+
+int FileLayer::open(int unit, const std::string& name, OpenStatus status, Organisation org, int record_length,
+                    Access access) {
+    // The slot last used by this unit keeps its block; else a slot never
+    // used; else any closed one.
+    Slot* chosen = nullptr;
+    for (Slot& s : slots_) {
+        if (!s.open && s.unit == unit) chosen = &s;
+    }
+    for (Slot& s : slots_) {
+        if (chosen == nullptr && s.unit == 0) chosen = &s;
+    }
+    for (Slot& s : slots_) {
+        if (chosen == nullptr && !s.open) chosen = &s;
+    }
+    try {
+        const int index = name_index(name);
+        int code = 0;
+        if (fails(FileOp::open, index, code)) return failure(code, false);
+        if (is_open(unit)) return failure(EBUSY, false);
+        if (chosen == nullptr) return failure(EMFILE, false);
+        return open_slot(*chosen, unit, name, status, org, record_length, access);
+    } catch (const std::bad_alloc&) {
+        return failure(ENOMEM, false);
+    }
+}
+
+int FileLayer::open_slot(Slot& s, int unit, const std::string& name, OpenStatus status, Organisation org,
+                         int record_length, Access access) {
+    const std::size_t record_size = static_cast<std::size_t>(std::max(record_length, 0)) + line_end_.size();
+    if (org == Organisation::direct && (record_length <= 0 || record_size > block_size)) {
+        return failure(EINVAL, false);
+    }
+    if (!s.block) {
+        s.block.reset(new (std::nothrow) char[block_size]);
+        if (!s.block) return failure(ENOMEM, false);
+    }
+    s.name.reserve(name.size());  // may throw: before anything is open
+    int fd = -1;
+    if (int rc = os::open(name, status, access, fd); rc != 0) return failure(rc, false);
+    s.unit = unit;
+    s.open = true;
+    s.fd = fd;
+    s.name = name;
+    s.name_index = name_index(name);
+    s.org = org;
+    s.record_length = record_length;
+    s.record_size = record_size;
+    s.held = Held::nothing;
+    s.block_at = 0;
+    s.block_end = s.next = 0;
+    s.position = 0;
+    s.system_at = 0;
+    s.tail_cut = false;
+    return 0;
+}
+
+int FileLayer::close(int unit, Disposition disposition) {
+    Slot* found = find(unit);
+    if (found == nullptr) return 0;
+    Slot& s = *found;
+    int result = 0;
+    bool writing = false;
+    if (disposition == Disposition::keep) {
+        result = hand_over(s);
+        writing = result != 0;
+    }
+    s.open = false;
+    s.held = Held::nothing;
+    int code = 0;
+    if (fails(FileOp::close, s.name_index, code)) {
+        os::close(s.fd);
+        if (result == 0) result = code;
+    } else if (int rc = os::close(s.fd); rc != 0 && result == 0) {
+        result = rc;
+    }
+    s.fd = -1;
+    if (disposition == Disposition::remove) {
+        if (fails(FileOp::remove, s.name_index, code)) return failure(code, false);
+        if (int rc = os::unlink(s.name); rc != 0 && result == 0) result = rc;
+    }
+    return result == 0 ? 0 : failure(result, writing);
+}
+
+int FileLayer::remove(const std::string& name) {
+    int code = 0;
+    try {
+        if (fails(FileOp::remove, name_index(name), code)) return failure(code, false);
+    } catch (const std::bad_alloc&) {
+        return failure(ENOMEM, false);
+    }
+    const int rc = os::unlink(name);
+    return rc == 0 ? 0 : failure(rc, false);
+}
+
+int FileLayer::place(Slot& s, long long at) {
+    if (s.system_at == at) return 0;
+    int code = 0;
+    if (fails(FileOp::seek, s.name_index, code)) return code;
+    s.system_at = -1;
+    if (int rc = os::seek(s.fd, at); rc != 0) return rc;
+    s.system_at = at;
+    return 0;
+}
+
+// The bytes go to the system at the block's place in the file; those it
+// refuses are lost, as they would be on any later try.
+int FileLayer::hand_over(Slot& s) {
+    if (s.held != Held::written) return 0;
+    s.held = Held::nothing;
+    if (s.block_end == 0) return 0;
+    const std::size_t size = s.block_end;
+    s.block_end = 0;
+    int code = 0;
+    if (fails(FileOp::flush, s.name_index, code)) return failure(code, true);
+    if (int rc = place(s, s.block_at); rc != 0) return failure(rc, true);
+    if (int rc = os::write_all(s.fd, s.block.get(), size); rc != 0) {
+        s.system_at = -1;
+        return failure(rc, true);
+    }
+    s.system_at = s.block_at + static_cast<long long>(size);
+    return 0;
+}
+
+int FileLayer::fill(Slot& s, long long at, std::size_t wanted) {
+    s.held = Held::read;
+    s.block_at = at;
+    s.block_end = s.next = 0;
+    if (int rc = place(s, at); rc != 0) return failure(rc, false);
+    while (s.block_end < wanted) {
+        errno = 0;
+        const long long got = os::read(s.fd, s.block.get() + s.block_end, block_size - s.block_end);
+        if (got < 0) {
+            s.system_at = -1;
+            s.block_end = 0;
+            return failure(errno_or(EIO), false);
+        }
+        if (got == 0) break;
+        s.block_end += static_cast<std::size_t>(got);
+        s.system_at += got;
+    }
+    return 0;
+}
+
+int FileLayer::write_line(int unit, std::string_view text) {
+    Slot* found = find(unit);
+    if (found == nullptr) return failure(EBADF, true);
+    Slot& s = *found;
+    int code = 0;
+    if (s.held == Held::read) s.held = Held::nothing;
+    if (!s.tail_cut) {
+        if (fails(FileOp::truncate, s.name_index, code)) return failure(code, true);
+        if (int rc = os::cut(s.fd, s.position); rc != 0) return failure(rc, true);
+        s.tail_cut = true;
+    }
+    if (fails(FileOp::write, s.name_index, code)) return failure(code, true);
+    const std::size_t size = text.size() + line_end_.size();
+    // Written bytes in the block always end at the position.
+    const bool joins = s.held == Held::written && s.block_end + size <= block_size;
+    if (!joins) {
+        if (int rc = hand_over(s); rc != 0) return rc;
+        if (size > block_size) {
+            // A line longer than the block goes to the system at once.
+            if (int rc = place(s, s.position); rc != 0) return failure(rc, true);
+            int rc = os::write_all(s.fd, text.data(), text.size());
+            if (rc == 0) rc = os::write_all(s.fd, line_end_.data(), line_end_.size());
+            if (rc != 0) {
+                s.system_at = -1;
+                return failure(rc, true);
+            }
+            s.position += static_cast<long long>(size);
+            s.system_at = s.position;
+            return 0;
+        }
+        s.held = Held::written;
+        s.block_at = s.position;
+        s.block_end = 0;
+    }
+    char* into = s.block.get() + s.block_end;
+    text.copy(into, text.size());
+    line_end_.copy(into + text.size(), line_end_.size());
+    s.block_end += size;
+    s.position += static_cast<long long>(size);
+    return 0;
+}
+
+ReadResult FileLayer::read_line(int unit, std::string& text, int& code) {
+    LineRest rest;
+    return read_line(unit, text, code, rest);
+}
+
+// The line is taken from the block, refilled as often as the line needs.
+// Its first `line_kept` characters are kept; of the rest only the count and
+// whether a character other than a blank was among them. A "\r" just before
+// the line's end (its "\n", or the end of the file) belongs to the line end.
+ReadResult FileLayer::read_line(int unit, std::string& text, int& code, LineRest& rest) {
+    text.clear();
+    rest = LineRest{};
+    try {
+        text.reserve(line_kept);  // once: the caller's line keeps its room
+    } catch (const std::bad_alloc&) {
+        code = failure(ENOMEM, false);
+        return ReadResult::error;
+    }
+    Slot* found = find(unit);
+    if (found == nullptr) {
+        code = failure(EBADF, false);
+        return ReadResult::error;
+    }
+    Slot& s = *found;
+    if (fails(FileOp::read, s.name_index, code)) {
+        failure(code, false);
+        return ReadResult::error;
+    }
+    if (s.held == Held::written) {
+        if (int rc = hand_over(s); rc != 0) {
+            code = rc;
+            return ReadResult::error;
+        }
+    }
+    if (s.held != Held::read) {
+        s.held = Held::read;
+        s.block_at = s.position;
+        s.block_end = s.next = 0;
+    }
+    bool any = false;
+    bool ended = false;
+    bool held_cr = false;  // the last character passed over was a "\r"
+    while (!ended) {
+        if (s.next == s.block_end) {
+            if (int rc = fill(s, s.block_at + static_cast<long long>(s.block_end), 1); rc != 0) {
+                code = rc;
+                return ReadResult::error;
+            }
+            if (s.block_end == 0) break;  // the end of the file
+        }
+        any = true;
+        const char* from = s.block.get() + s.next;
+        const char* end = s.block.get() + s.block_end;
+        const char* newline = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+        const char* to = newline != nullptr ? newline : end;
+        s.next = static_cast<std::size_t>((newline != nullptr ? newline + 1 : end) - s.block.get());
+        ended = newline != nullptr;
+        // Kept characters first.
+        if (text.size() < line_kept) {
+            const std::size_t take = std::min(line_kept - text.size(), static_cast<std::size_t>(to - from));
+            text.append(from, take);
+            from += take;
+        }
+        if (from == to) continue;
+        // The rest: a "\r" at the end of a piece waits to see what follows.
+        if (held_cr) {
+            ++rest.length;
+            rest.nonblank = true;
+            held_cr = false;
+        }
+        if (to[-1] == '\r') {
+            held_cr = true;
+            --to;
+        }
+        rest.length += static_cast<std::uint64_t>(to - from);
+        if (!rest.nonblank) rest.nonblank = first_nonblank(from, to) != to;
+    }
+    s.position = s.block_at + static_cast<long long>(s.next);
+    s.tail_cut = false;
+    if (!any) return ReadResult::end;
+    if (rest.length == 0 && !held_cr && !text.empty() && text.back() == '\r') text.pop_back();
+    return ReadResult::ok;
+}
+
+int FileLayer::end_and_rewind(int unit) {
+    Slot* found = find(unit);
+    if (found == nullptr) return failure(EBADF, true);
+    Slot& s = *found;
+    if (int rc = hand_over(s); rc != 0) return rc;
+    s.held = Held::nothing;
+    int code = 0;
+    if (fails(FileOp::truncate, s.name_index, code)) return failure(code, true);
+    if (int rc = os::cut(s.fd, s.position); rc != 0) return failure(rc, true);
+    s.position = 0;
+    s.tail_cut = false;
+    if (int rc = place(s, 0); rc != 0) return failure(rc, false);
+    return 0;
+}
+
+void FileLayer::put_record(Slot& s, char* into, std::string_view text) const {
+    const auto length = static_cast<std::size_t>(s.record_length);
+    const std::size_t n = text.copy(into, length);
+    std::fill(into + n, into + length, ' ');
+    line_end_.copy(into + length, line_end_.size());
+}
+
+// A record written while its place is among the written bytes of the block
+// replaces them there; one that follows them joins them; any other hands
+// the block over first.
+int FileLayer::write_record(int unit, long record, std::string_view text) {
+    Slot* found = find(unit);
+    if (found == nullptr) return failure(EBADF, true);
+    Slot& s = *found;
+    if (record < 1) return failure(EINVAL, true);
+    int code = 0;
+    if (fails(FileOp::write, s.name_index, code)) return failure(code, true);
+    const long long at = (static_cast<long long>(record) - 1) * static_cast<long long>(s.record_size);
+    if (s.held == Held::read) s.held = Held::nothing;
+    const long long written_end = s.block_at + static_cast<long long>(s.block_end);
+    const bool in_block = s.held == Held::written && at >= s.block_at &&
+                          at + static_cast<long long>(s.record_size) <= written_end;
+    if (in_block) {
+        put_record(s, s.block.get() + (at - s.block_at), text);
+    } else {
+        if (!(s.held == Held::written && at == written_end && s.block_end + s.record_size <= block_size)) {
+            if (int rc = hand_over(s); rc != 0) return rc;
+            s.held = Held::written;
+            s.block_at = at;
+            s.block_end = 0;
+        }
+        put_record(s, s.block.get() + s.block_end, text);
+        s.block_end += s.record_size;
+    }
+    s.position = at + static_cast<long long>(s.record_size);
+    return 0;
+}
+
+int FileLayer::read_record(int unit, long record, std::string& text) {
+    text.clear();
+    Slot* found = find(unit);
+    if (found == nullptr) return failure(EBADF, false);
+    Slot& s = *found;
+    if (record < 1) return failure(EINVAL, false);
+    try {
+        text.reserve(static_cast<std::size_t>(s.record_length));  // once: the caller's record keeps its room
+    } catch (const std::bad_alloc&) {
+        return failure(ENOMEM, false);
+    }
+    int code = 0;
+    if (fails(FileOp::read, s.name_index, code)) return failure(code, false);
+    if (int rc = hand_over(s); rc != 0) return rc;
+    const long long at = (static_cast<long long>(record) - 1) * static_cast<long long>(s.record_size);
+    const long long size = static_cast<long long>(s.record_size);
+    const bool in_block =
+        s.held == Held::read && at >= s.block_at && at + size <= s.block_at + static_cast<long long>(s.block_end);
+    if (!in_block) {
+        if (int rc = fill(s, at, s.record_size); rc != 0) return rc;
+        // A record past the end of the file, or cut short by it.
+        if (s.block_end < s.record_size) return failure(EIO, false);
+    }
+    text.assign(s.block.get() + (at - s.block_at), static_cast<std::size_t>(s.record_length));
+    s.position = at + size;
+    return 0;
+}
+
+int FileLayer::flush(int unit) {
+    Slot* found = find(unit);
+    if (found == nullptr) return 0;
+    return hand_over(*found);
+}
+
+}  // namespace karvex

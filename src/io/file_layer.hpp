@@ -1,0 +1,238 @@
+// The file layer: every open, read, write, seek, truncate, close and remove
+// of a run goes through it. Files are addressed by unit number, as the run
+// knows them. Sequential text files and direct-access files of fixed-length
+// records are real files on disk; a fault plan lets a test make any chosen
+// operation fail with a chosen status code.
+//
+// Each open file has one block of its own, kept from one open of its unit to
+// the next: it holds either bytes read ahead of the file's position or bytes
+// written and not yet handed to the system. The system sees a write when the
+// block is handed over: when it is full, when the file is read, flushed,
+// rewound or closed. A refusal then is a failed write, whichever call met it:
+// last_failure_was_write() tells a caller of a read or a close which it was.
+//
+// Links: a file the run writes is never opened through a symbolic link. An
+// open that creates ("NEW") fails when anything stands under the name, a link
+// included; any other open for writing, and a read-only open of a file that
+// the run will remove, refuse a link under the name (ELOOP). Only an open
+// with Access::read_via_link follows one: the run's source may be kept
+// elsewhere, and a tool that only reads a source opens it so too
+// (OpenStatus::old_file, Organisation::sequential, Access::read_via_link,
+// then read_line with a LineRest to learn what stood past column 80, as
+// karvex-lint does). On Windows "NEW" is an exclusive create (_O_EXCL); a
+// link is refused where the standard library reports it (std::filesystem),
+// which the MinGW run-time does not do.
+//
+// Memory: the layer never throws. The blocks and the bookkeeping of a unit
+// are made at its first open and kept, so that a run allocates nothing once
+// its files are open; an allocation that fails at an open is the open's
+// failure, ENOMEM.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace karvex {
+
+enum class OpenStatus { old_file, new_file, unknown };   // "OLD", "NEW", "UNKNOWN"
+enum class Organisation { sequential, direct };
+enum class Disposition { keep, remove };                 // "KEEP", "DELETE"
+
+// What an open may do with the file, and whether it follows a link under the
+// name.
+enum class Access {
+    read_write,     // read and write; a link is refused
+    read,           // read only; a link is refused
+    read_via_link,  // read only; a link is followed to its target
+};
+
+// The kinds of operation the fault plan can make fail. `flush` is the
+// handing of written bytes to the system, wherever it happens.
+enum class FileOp { open, write, read, seek, truncate, flush, close, remove };
+
+const char* file_op_name(FileOp op);
+
+// One planned failure: the `occurrence`-th operation `op` on file `name`
+// (counted from 1 from the moment the plan is set) fails with `code`. An empty name matches
+// every file.
+struct Fault {
+    std::string name;
+    FileOp op = FileOp::open;
+    int occurrence = 1;
+    int code = 5;
+};
+
+struct FaultPlan {
+    std::vector<Fault> faults;
+    // When above 0, the operation with this index (counted from 1 over all
+    // operations of all kinds on all files) fails with `global_code`.
+    long fail_global_index = 0;
+    int global_code = 28;
+};
+
+// One operation as the layer saw it, kept for the fault sweep.
+struct FileOpRecord {
+    FileOp op;
+    std::string name;
+    bool failed;
+};
+
+enum class ReadResult { ok, end, error };
+
+// The line reader keeps the first `line_kept` characters of a line, the 80
+// columns of a card. The rest of the line is passed over in the file's block
+// without being kept, so no line, however long, makes a run grow; what it
+// held is told in a LineRest. The line end ("\n", or "\r\n") is no part of
+// the line; a NUL is a character like any other.
+inline constexpr std::size_t line_kept = 80;
+
+// The characters of a line past the kept ones.
+struct LineRest {
+    std::uint64_t length = 0;   // how many there were
+    bool nonblank = false;      // whether any of them is not a blank (' ')
+};
+
+// The line ending the text files and records are written with.
+#ifdef _WIN32
+inline constexpr std::string_view platform_line_end = "\r\n";
+#else
+inline constexpr std::string_view platform_line_end = "\n";
+#endif
+
+class FileLayer {
+public:
+    explicit FileLayer(std::string_view line_end = platform_line_end);
+    ~FileLayer();   // hands every block over and closes every file still open
+    FileLayer(const FileLayer&) = delete;
+    FileLayer& operator=(const FileLayer&) = delete;
+
+    // Operations are counted, for the plan and the record, while a plan is
+    // set or record_ops is: set them before the operations they count.
+    FaultPlan plan;
+    bool record_ops = false;
+    std::vector<FileOpRecord> ops;   // filled when record_ops is set
+    long op_count() const { return op_count_; }
+
+    const std::string& line_end() const { return line_end_; }
+
+    // Whether a file of this name exists in the current directory (a link
+    // counts when its target exists).
+    bool exists(const std::string& name) const;
+    // Whether the name is a symbolic link, whatever it points to.
+    bool is_link(const std::string& name) const;
+
+    // The name itself when a file of exactly that name exists; otherwise the
+    // one file of the directory whose name matches it without regard to case,
+    // when there is exactly one; otherwise the name itself.
+    std::string resolve_case(const std::string& name) const;
+
+    // Opens `name` on `unit`, positioned at its start. Returns 0 or a
+    // nonzero status code (the system's errno value). A direct file gets
+    // records of `record_length` characters (plus the line end).
+    int open(int unit, const std::string& name, OpenStatus status, Organisation org, int record_length = 0,
+             Access access = Access::read_write);
+    bool is_open(int unit) const;
+
+    // Closing a unit that is not open does nothing and returns 0. A file
+    // kept has its block handed over first; a file removed does not.
+    int close(int unit, Disposition disposition);
+
+    // Removes the name itself (a link, not its target).
+    int remove(const std::string& name);
+
+    // Sequential files. The file ends after the last line written: a write
+    // that follows the open, a read or a rewind cuts off whatever stood
+    // behind the position, and writes in a row follow one another.
+    int write_line(int unit, std::string_view text);
+    // The next line: at most `line_kept` characters of it in `text`, what
+    // followed them in `rest`. On ReadResult::error `code` holds the status.
+    ReadResult read_line(int unit, std::string& text, int& code);
+    ReadResult read_line(int unit, std::string& text, int& code, LineRest& rest);
+    // Ends the file at its current position and rewinds it to its first line.
+    int end_and_rewind(int unit);
+
+    // Direct files: record n (from 1) is `record_length` characters followed
+    // by the line end. A text is cut or blank-filled to the record length.
+    int write_record(int unit, long record, std::string_view text);
+    int read_record(int unit, long record, std::string& text);
+
+    // Hands the unit's written bytes to the system.
+    int flush(int unit);
+
+    // Whether the last failed call failed in handing written bytes to the
+    // system (or in a write or truncate of its own), rather than in reading,
+    // positioning or closing.
+    bool last_failure_was_write() const { return last_failure_was_write_; }
+
+private:
+    enum class Held : unsigned char { nothing, read, written };
+
+    struct Slot {
+        int unit = 0;        // the unit last opened on this slot; 0 when never used
+        bool open = false;
+        int fd = -1;
+        std::string name;
+        int name_index = 0;
+        Organisation org = Organisation::sequential;
+        int record_length = 0;
+        std::size_t record_size = 0;  // with the line end
+        std::unique_ptr<char[]> block;
+        // What the block holds: bytes block[0, block_end) of the file from
+        // block_at on, read ahead (`next` is the first not yet handed out)
+        // or written and not yet handed to the system.
+        Held held = Held::nothing;
+        long long block_at = 0;
+        std::size_t block_end = 0;
+        std::size_t next = 0;
+        long long position = 0;      // where the next sequential transfer happens
+        long long system_at = 0;     // where the system's file offset stands; -1 when not known
+        bool tail_cut = false;       // the last sequential transfer was a write: nothing stands behind it
+    };
+
+    static constexpr std::size_t max_units = 16;
+
+    // Counts one operation and tells whether the fault plan makes it fail.
+    // An ordinary run has no plan and records nothing: then nothing is
+    // counted either, and the test costs one branch.
+    bool fails(FileOp op, int name_index, int& code) {
+        if (plan.faults.empty() && plan.fail_global_index <= 0 && !record_ops) return false;
+        ++op_count_;
+        const int n = ++counts_[static_cast<std::size_t>(name_index)][static_cast<std::size_t>(op)];
+        return planned_failure(op, name_index, n, code);
+    }
+    bool planned_failure(FileOp op, int name_index, int n, int& code);
+    int name_index(const std::string& name);
+    int open_slot(Slot& s, int unit, const std::string& name, OpenStatus status, Organisation org,
+                  int record_length, Access access);
+    Slot* find(int unit);
+    const Slot* find(int unit) const;
+    // A failure: remembers whether it was one of writing.
+    int failure(int code, bool writing) {
+        last_failure_was_write_ = writing;
+        return code;
+    }
+    // Moves the system's file offset to `at` when it stands elsewhere.
+    int place(Slot& s, long long at);
+    // Hands the written bytes of the block to the system.
+    int hand_over(Slot& s);
+    // Refills the block with the bytes of the file from `at` on, at least
+    // `wanted` of them when the file has them; returns how many it holds.
+    int fill(Slot& s, long long at, std::size_t wanted);
+    // Puts one record into the block of written bytes at file offset `at`.
+    void put_record(Slot& s, char* into, std::string_view text) const;
+
+    std::string line_end_;
+    std::array<Slot, max_units> slots_;
+    Slot* found_ = nullptr;   // the slot found last: a run works on one file for many operations in a row
+    // Operations counted per file name and kind, for the fault plan.
+    std::vector<std::string> names_;
+    std::vector<std::array<int, 8>> counts_;
+    long op_count_ = 0;
+    bool last_failure_was_write_ = false;
+};
+
+}  // namespace karvex

@@ -1,0 +1,124 @@
+// The binding warning on statements as the expression compiler compiles
+// them: a warning exactly where the compiled grouping and the conventional
+// reading may give different values, at the operator where they part, with
+// both readings written out; none where they are equal for all values.
+#include <gtest/gtest.h>
+
+#include "expr/compile_statement.hpp"
+#include "karvex_lint/binding.hpp"
+#include "support/recording.hpp"
+
+namespace karvex::lint {
+namespace {
+
+struct Row {
+    const char* statement;
+    int position;         // 0: no warning
+    const char* message;  // the readings, before "; write the parentheses you mean"
+};
+
+std::vector<BindingFinding> findings_of(const std::string& text) {
+    StatementText statement(text);
+    const StatementText before = statement;
+    CompiledStatement compiled;
+    karvex::test::RecordingReporter reporter;
+    EXPECT_EQ(compile_statement(statement, statement_positions, compiled, reporter), Flow::go_on) << text;
+    return binding_findings(before, statement_positions, compiled);
+}
+
+const std::vector<Row>& rows() {
+    static const std::vector<Row> table = {
+        // Equal for all values: no warning.
+        {"A+B+C", 0, ""},
+        {"A*B*C", 0, ""},
+        {"A*B/C", 0, ""},
+        {"A+B-C", 0, ""},
+        {"A*B+C", 0, ""},
+        {"A+B*C", 0, ""},
+        {"A-B*C", 0, ""},
+        {"A**B**C", 0, ""},
+        {"A**B*C", 0, ""},
+        {"A*B**C*D", 0, ""},
+        {"A-(B-C)", 0, ""},
+        {"(A-B)-C", 0, ""},
+        {"-A**2", 0, ""},
+        {"-A*B", 0, ""},
+        {"A*-B*C", 0, ""},
+        {"A**-B**C", 0, ""},
+        {"-(A+B)", 0, ""},
+        {"SQRT(A)*B", 0, ""},
+        {"DENS*LIQ:A+B", 0, ""},
+        {"2 * DIA + 2.0", 0, ""},
+        {"CALC", 0, ""},
+        // A run of one operator, or an operator followed by a tighter one.
+        {"A-B-C", 2, "A-B-C is compiled as A - (B - C); the conventional reading is (A - B) - C"},
+        {"A-B+C", 2, "A-B+C is compiled as A - (B + C); the conventional reading is (A - B) + C"},
+        {"A/B/C", 2, "A/B/C is compiled as A / (B / C); the conventional reading is (A / B) / C"},
+        {"A/B*C", 2, "A/B*C is compiled as A / (B * C); the conventional reading is (A / B) * C"},
+        {"A / B ** 2 * C", 3,
+         "A/B**2*C is compiled as A / ((B ** 2) * C); the conventional reading is (A / (B ** 2)) * C"},
+        // Unary minus and power in mixed runs.
+        {"-A-B-C", 3, "-A-B-C is compiled as (-A) - (B - C); the conventional reading is ((-A) - B) - C"},
+        {"A--B-C", 2, "A--B-C is compiled as A - ((-B) - C); the conventional reading is (A - (-B)) - C"},
+        {"A-B**2-C", 2,
+         "A-B**2-C is compiled as A - ((B ** 2) - C); the conventional reading is (A - (B ** 2)) - C"},
+        {"A+B-C-D", 4, "A+B-C-D is compiled as (A + B) - (C - D); the conventional reading is ((A + B) - C) - D"},
+        // A function applied after a power that follows it.
+        {"SQRT(A)**2", 1, "SQRT(A)**2 is compiled as SQRT(A ** 2); the conventional reading is SQRT(A) ** 2"},
+        {"EXP(A)**B*C", 1, "EXP(A)**B is compiled as EXP(A ** B); the conventional reading is EXP(A) ** B"},
+        // Inside parentheses, a function or a fluid prefix: only that part.
+        {"X*(A-B-C)", 5, "A-B-C is compiled as A - (B - C); the conventional reading is (A - B) - C"},
+        {"SQRT(A/B/C)", 7, "A/B/C is compiled as A / (B / C); the conventional reading is (A / B) / C"},
+        {"GAS:A-B-C", 6, "A-B-C is compiled as A - (B - C); the conventional reading is (A - B) - C"},
+        {"((A))-B-C", 6, "((A))-B-C is compiled as A - (B - C); the conventional reading is (A - B) - C"},
+    };
+    return table;
+}
+
+TEST(Binding, WarnsExactlyWhereTheReadingsDiffer) {
+    for (const Row& row : rows()) {
+        const std::vector<BindingFinding> got = findings_of(row.statement);
+        if (row.position == 0) {
+            EXPECT_TRUE(got.empty()) << row.statement << ": " << (got.empty() ? "" : got[0].message);
+            continue;
+        }
+        ASSERT_EQ(got.size(), 1u) << row.statement;
+        EXPECT_EQ(got[0].position, row.position) << row.statement;
+        EXPECT_EQ(got[0].message, std::string(row.message) + "; write the parentheses you mean") << row.statement;
+    }
+}
+
+// The rule keeps the room of its lists from one statement to the next:
+// over the table in turn, one way and back, short statements after long ones,
+// it finds what it finds in each statement alone.
+TEST(Binding, OneRuleOverManyStatementsFindsWhatEachGivesAlone) {
+    std::vector<std::string> statements = {"(A-B-C)*(D/E/F)-SQRT(A/B/C)**2*GAS:(A-B-C)/X/Y/Z"};
+    for (const Row& row : rows()) statements.push_back(row.statement);
+    const std::size_t count = statements.size();
+    for (std::size_t i = count; i-- > 0;) statements.push_back(statements[i]);
+    BindingRule rule;
+    for (const std::string& text : statements) {
+        StatementText statement(text);
+        const StatementText before = statement;
+        CompiledStatement compiled;
+        karvex::test::RecordingReporter reporter;
+        ASSERT_EQ(compile_statement(statement, statement_positions, compiled, reporter), Flow::go_on) << text;
+        const std::vector<BindingFinding> alone = findings_of(text);
+        const std::vector<BindingFinding>& got = rule.findings(before, statement_positions, compiled);
+        ASSERT_EQ(got.size(), alone.size()) << text;
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].position, alone[k].position) << text;
+            EXPECT_EQ(got[k].message, alone[k].message) << text;
+        }
+    }
+}
+
+TEST(Binding, EachPartWhereTheReadingsPartIsNamed) {
+    const std::vector<BindingFinding> got = findings_of("(A-B-C)*(D/E/F)");
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].position, 3);
+    EXPECT_EQ(got[1].position, 11);
+}
+
+}  // namespace
+}  // namespace karvex::lint

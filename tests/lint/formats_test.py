@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""karvex-lint's JSON and SARIF output. The SARIF document of the example, of
+a source with errors of every part of the compiler and with warnings of
+every kind, and of two files at once is valid against the published SARIF
+2.1.0 schema (installed by scripts/install_deps.sh; never fetched here), and
+the validator refuses a document broken on purpose. The JSON document holds
+every diagnostic with its fields and the summary, the same as the SARIF
+results.
+
+Usage: formats_test.py KARVEX_LINT SCHEMA EXAMPLE
+Ends with "N passed, M failed".
+"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+import jsonschema
+
+SOURCE = b"""* every part of the compiler, and every warning kind
+D1000D PUMP\tHEAD I-P MIN=123456789 metric
+D1000E PRES-DENSE-HEAD
+D1000D A NAME LONGER THAN TWENTY-FOUR CHARACTERS I-P
+D1000E HEAD*2                                                                    past column 80
+D1001D NO UNIT
+D1001E DENS)
+D1002D X I-P
+D1002E DENS
+D1002E HEAD
+D1003D LAST I-P
+"""
+
+passed = failed = 0
+
+
+def verdict(what, ok, detail=""):
+    global passed, failed
+    if ok:
+        passed += 1
+        print(f"PASS {what}")
+    else:
+        failed += 1
+        print(f"FAIL {what}: {detail}")
+
+
+def lint(binary, args, cwd):
+    p = subprocess.run([binary] + args, cwd=cwd, capture_output=True, timeout=60)
+    return p.returncode, json.loads(p.stdout.decode("utf-8"))
+
+
+def main(argv):
+    binary, schema_path, example = (os.path.abspath(a) for a in argv)
+    if not os.path.isfile(schema_path):
+        verdict("the SARIF schema is installed", False, f"{schema_path} missing: run scripts/install_deps.sh")
+        print(f"{passed} passed, {failed} failed")
+        return 1
+    with open(schema_path) as f:
+        schema = json.load(f)
+    validator_class = jsonschema.validators.validator_for(schema)
+    validator = validator_class(schema, format_checker=validator_class.FORMAT_CHECKER)
+
+    work = tempfile.mkdtemp(prefix="karvex-lint-formats.")
+    with open(os.path.join(work, "KARVEXQN.DAT"), "wb") as f:
+        f.write(SOURCE)
+    os.makedirs(os.path.join(work, "a folder"))
+    with open(os.path.join(work, "a folder", "other.dat"), "wb") as f:
+        f.write(b"D1000D X I-P\nD1000E A/B/C\n")
+
+    for name, args in [("the example", [example]), ("a source with errors and warnings", ["KARVEXQN.DAT"]),
+                       ("two files, one in a folder with a blank", ["KARVEXQN.DAT", "a folder/other.dat"])]:
+        status, sarif = lint(binary, ["--format", "sarif"] + args, work)
+        errors = sorted(validator.iter_errors(sarif), key=lambda e: list(e.path))
+        verdict(f"SARIF of {name} is valid SARIF 2.1.0", not errors,
+                "; ".join(f"{list(e.path)}: {e.message}" for e in errors[:3]))
+        _, plain = lint(binary, ["--format", "json"] + args, work)
+        results = sarif["runs"][0]["results"]
+        same = len(results) == len(plain["diagnostics"]) and all(
+            r["ruleId"] == d["kind"] and r["level"] == d["severity"] and r["message"]["text"] == d["message"]
+            and r["locations"][0]["physicalLocation"]["region"]["startLine"] == d["line"]
+            and r["locations"][0]["physicalLocation"]["region"]["startColumn"] == d["column"]
+            and r["properties"]["compilerStops"] == d["compiler_stops"]
+            for r, d in zip(results, plain["diagnostics"]))
+        verdict(f"SARIF and JSON of {name} hold the same diagnostics", same)
+
+    status, doc = lint(binary, ["--format", "json", "KARVEXQN.DAT"], work)
+    kinds = {d["kind"] for d in doc["diagnostics"]}
+    wanted = {"card", "header", "expression", "columns", "control", "truncated", "case", "duplicate",
+              "unknown-symbol", "binding"}
+    verdict("the JSON document shows every kind the source holds", wanted <= kinds, f"missing {wanted - kinds}")
+    fields = {"file", "line", "column", "severity", "kind", "message", "compiler_stops"}
+    verdict("every JSON diagnostic has its fields", all(fields <= set(d) for d in doc["diagnostics"]))
+    counted = {"errors": sum(d["severity"] == "error" for d in doc["diagnostics"]),
+               "warnings": sum(d["severity"] == "warning" for d in doc["diagnostics"]), "equations": 5, "files": 1}
+    verdict("the JSON summary counts them", doc["summary"] == counted, f"{doc['summary']} != {counted}")
+    stops = [d for d in doc["diagnostics"] if d["compiler_stops"]]
+    verdict("the stop is marked at the compiler's stopping error",
+            len(stops) == 1 and stops[0]["line"] == 7 and stops[0]["kind"] == "expression", f"{stops}")
+    verdict("exit status 1 for errors", status == 1, f"status {status}")
+
+    broken = json.loads(json.dumps(sarif))
+    broken["runs"][0]["results"][0]["level"] = "fatal"
+    verdict("the validator refuses a SARIF document with a level it does not know",
+            not validator.is_valid(broken))
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

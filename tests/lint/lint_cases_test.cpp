@@ -1,0 +1,254 @@
+// Small sources with the exact diagnostics karvex-lint gives them: every
+// error message of the compiler (card loop, header card, expression
+// compiler, emission), at its line and column, marked where the compiler
+// stops; every warning kind; and the walk going on after a stop.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "lint/lint_support.hpp"
+
+namespace karvex::lint::test {
+namespace {
+
+struct Expected {
+    long line;
+    int column;
+    std::string kind;
+    std::string message;
+    bool stops;
+};
+
+std::string describe(const std::vector<Diagnostic>& got) {
+    std::ostringstream out;
+    for (const Diagnostic& d : got) {
+        out << "  {" << d.line << ", " << d.column << ", \"" << d.kind << "\", \"" << d.message << "\", "
+            << (d.compiler_stops ? "true" : "false") << "}\n";
+    }
+    return out.str();
+}
+
+void expect_diagnostics(const std::vector<std::string>& cards, const std::vector<Expected>& expected,
+                        const LintOptions& options = LintOptions()) {
+    const std::vector<Diagnostic> got = lint_text(source_of(cards), options);
+    bool same = got.size() == expected.size();
+    for (std::size_t i = 0; same && i < got.size(); ++i) {
+        const Diagnostic& d = got[i];
+        const Expected& e = expected[i];
+        same = d.line == e.line && d.column == e.column && d.kind == e.kind && d.message == e.message &&
+               d.compiler_stops == e.stops && (d.severity == Severity::error) == (d.kind == "card" ||
+               d.kind == "header" || d.kind == "expression" || d.kind == "library");
+    }
+    std::string source;
+    for (const std::string& c : cards) source += "  " + c + "\n";
+    EXPECT_TRUE(same) << "source:\n" << source << "diagnostics:\n" << describe(got);
+}
+
+const std::string header = "D1000D PUMP HEAD               I-P";
+
+std::string repeated(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+struct Case {
+    const char* what;
+    std::vector<std::string> cards;
+    std::vector<Expected> expected;
+};
+
+TEST(LintErrors, EveryMessageOfTheCompilerAtItsLineAndColumn) {
+    const std::vector<Case> cases = {
+        // The card loop.
+        {"a blank card", {header, "D1000E DENS", ""},
+         {{3, 6, "card", "***ERROR*** Decoding the following line:", true}}},
+        {"a continuation card after a header card", {header, "D1000F DENS"},
+         {{2, 6, "card", "***ERROR*** Decoding the following line:", true}}},
+        {"an expression card of another number", {header, "D1001E DENS"},
+         {{2, 1, "card", "Sequence numbers out of sequence: D1000D D1001E DENS", true}}},
+        {"an expression card before any header card", {"D1000E DENS"},
+         {{1, 1, "card", "Sequence numbers out of sequence:        D1000E DENS", true}}},
+        {"a continuation card of another number", {header, "D1000E DENS", "D1001F +HEAD"},
+         {{3, 1, "card", "Sequence numbers out of sequence: D1000E D1001F +HEAD", true}}},
+        {"a second continuation card", {header, "D1000E DENS", "D1000F +HEAD", "D1000F +AREA"},
+         {{4, 6, "card", "Only ONE continuation card allowed: D1000F +AREA", true}}},
+        {"a header card as the last card", {header},
+         {{1, 1, "card", "**ERROR** Did not find equation for item: D1000D", false}}},
+        {"two header cards in a row", {header, "D1001D PUMP POWER I-P", "D1001E POWER"},
+         {{1, 1, "card", "**ERROR** Did not find equation for item: D1000D", false}}},
+        // The header card.
+        {"an equation number that is no integer", {"DAB00D PUMP I-P", "DAB00E DENS"},
+         {{1, 2, "header", "***ERROR*** Decoding the following line:", true}}},
+        {"an equation number below 1000", {"D0999D PUMP I-P", "D0999E DENS"},
+         {{1, 2, "header", "ERROR in equation number specified", true}}},
+        {"a class letter that is neither D nor L", {"X1000D PUMP I-P", "X1000E DENS"},
+         {{1, 1, "header", "Unknown line type: X1000D PUMP I-P", true}}},
+        {"no unit system", {"D1000D PUMP", "D1000E DENS"},
+         {{1, 12, "header", "I-P or METRIC indicator not found", false}}},
+        {"a minimum on a line equation", {"L1000D X I-P MIN=5", "L1000E DENS"},
+         {{1, 14, "header", "Minimum NOT allowed for line equations", false}}},
+        {"a minimum that is not digits", {"D1000D X I-P MIN=1A", "D1000E DENS"},
+         {{1, 18, "header", "Error in minimum value specified", false}}},
+        {"a maximum of a D equation that is not digits", {"D1000D X I-P MAX=A", "D1000E DENS"},
+         {{1, 18, "header", "Error in maximum value specified", false}}},
+        {"a maximum of an L equation of digits and more", {"L1000D X I-P MAX=5A", "L1000E DENS"},
+         {{1, 18, "header", "Error in maximum specified", false}}},
+        // The expression compiler: a position p of the statement is column
+        // p + 7 of the expression card.
+        {"a character of no class", {header, "D1000E DENS$"},
+         {{2, 12, "expression", "SYMBOL in column:    5 is not recognized", true}}},
+        {"a letter in a constant", {header, "D1000E 2 DENS"},
+         {{2, 10, "expression", "Error in constant in column:   3", true}}},
+        {"a ninth character of a symbol", {header, "D1000E DENSITYXY"},
+         {{2, 16, "expression", "SYMBOL: DENSITYX is too long in column:   9", true}}},
+        {"a decimal point in a symbol", {header, "D1000E DENS.5"},
+         {{2, 12, "expression", "Decimal not allowed in SYMBOL: DENS", true}}},
+        {"a second decimal point", {header, "D1000E 1.2.3"},
+         {{2, 11, "expression", "Multiple decimals found in constant: 1.2", true}}},
+        {"a colon after no fluid name", {header, "D1000E ABC:DENS"},
+         {{2, 11, "expression", "Error in symbol encountered: ABC      GAS,LIQ,STM,RLF,SLR expected", true}}},
+        {"a close parenthesis without an open one", {header, "D1000E DENS)"},
+         {{2, 12, "expression", "Open parenthesis not found, currently at column:    5", true}}},
+        // Problems of the whole statement point at its last character.
+        {"an open parenthesis never closed", {header, "D1000E (DENS  "},
+         {{2, 12, "expression", "Close parenthesis not found", true}}},
+        {"operators and operands that do not match", {header, "D1000E DENS+"},
+         {{2, 12, "expression", "Operators and operands do not match in expression", true}}},
+        {"a tenth symbol", {header, "D1000E AREA+AREAH+AREAL+AREAW+CAP+DENS+DIA+DIA1+DIA2+HEAD"},
+         {{2, 57, "expression", "Too many symbols in equation, at most 9", true}}},
+        {"a twentieth constant", {header, "D1000E 1+2+3+4+5+6+7+8+9+10+11+12+13+14+15+16+17+18+19+20"},
+         {{2, 57, "expression", "Too many constants in equation, at most 19", true}}},
+        {"a seventy-first code", {header, "D1000E 1" + repeated("+1", 35)},
+         {{2, 78, "expression", "Expression too long, at most 70 codes", true}}},
+        {"an eleventh nesting level", {header, "D1000E ((((((((((DENS))))))))))"},
+         {{2, 31, "expression", "Expression nested too deeply, at most 10 levels", true}}},
+        // On a continuation card, position p is column p - 65.
+        {"an error on the continuation card", {header, "D1000E DENS", "D1000F +HEAD$"},
+         {{3, 13, "expression", "SYMBOL in column:   78 is not recognized", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_diagnostics(c.cards, c.expected);
+    }
+}
+
+TEST(LintErrors, TheWalkGoesOnAtTheNextHeaderCardAfterAStop) {
+    // The compiler stops at line 2; the lint marks it and checks the rest as
+    // if D1001 came first: no missing-equation error for the header whose
+    // expression failed, the errors after it all reported.
+    expect_diagnostics({header, "D1000E DENS)", "D1000F +HEAD", "D1001D PUMP", "D1001E 2 A", "D1002D X I-P",
+                        "D1002E AREA", "L1003D X I-P MIN=4"},
+                       {{2, 12, "expression", "Open parenthesis not found, currently at column:    5", true},
+                        {4, 12, "header", "I-P or METRIC indicator not found", false},
+                        {5, 10, "expression", "Error in constant in column:   3", true},
+                        {8, 14, "header", "Minimum NOT allowed for line equations", false},
+                        {8, 1, "card", "**ERROR** Did not find equation for item: L1003D", false}});
+}
+
+TEST(LintErrors, TheLibraryHoldsAtMost99999BodyRecords) {
+    // Every statement of one card takes three body records; the 33,334th
+    // starts at record 100,000.
+    std::string text = "D1000D PUMP HEAD I-P\n";
+    for (int i = 0; i < 33334; ++i) text += "D1000E DENS\n";
+    LintOptions quiet;
+    quiet.enabled[static_cast<std::size_t>(WarningKind::duplicate)] = false;
+    const std::vector<Diagnostic> got = lint_text(text, quiet);
+    ASSERT_EQ(got.size(), 1u) << describe(got);
+    EXPECT_EQ(got[0].line, 33335);
+    EXPECT_EQ(got[0].kind, "library");
+    EXPECT_EQ(got[0].message, "Equation library too large: more than 99999 body records");
+    EXPECT_TRUE(got[0].compiler_stops);
+}
+
+TEST(LintWarnings, EachKindAtItsColumnSayingWhatTheCompilerDoes) {
+    const std::vector<Case> cases = {
+        {"text past column 80", {header + std::string(46, ' ') + "X", "D1000E DENS"},
+         {{1, 81, "columns", "text past column 80 is dropped: a card has 80 columns", false}}},
+        {"blanks past column 80 are nothing", {header + std::string(60, ' '), "D1000E DENS"}, {}},
+        {"column 80 of an expression card", {header, "D1000E DENS" + std::string(68, ' ') + "9"},
+         {{2, 80, "columns", "column 80 is not part of the expression: the expression compiler reads columns 8-79",
+           false}}},
+        {"a tab in the name", {"D1000D PUMP\tHEAD I-P", "D1000E DENS"},
+         {{1, 12, "control", "a tab in column 12 is kept as it is: it goes into the library as part of the equation name",
+           false}}},
+        {"a control character after the name", {"D1000D PUMP I-P \x01", "D1000E DENS"},
+         {{1, 17, "control",
+           "a control character (0x01) in column 17 is kept as it is: the header card reads it as an ordinary character",
+           false}}},
+        {"a name longer than 24 characters", {"D1000D ABCDEFGHIJKLMNOPQRSTUVWXYZ I-P", "D1000E DENS"},
+         {{1, 32, "truncated", "the name is longer than 24 characters: the compiler keeps \"ABCDEFGHIJKLMNOPQRSTUVWX\"",
+           false}}},
+        {"a minimum of nine digits", {"D1000D X I-P MIN=123456789", "D1000E DENS"},
+         {{1, 26, "truncated", "MIN= value longer than 8 characters: the compiler keeps \"12345678\"", false}}},
+        {"a maximum of nine characters", {"L1000D X I-P MAX=SCHEDULE4", "L1000E DENS"},
+         {{1, 26, "truncated", "MAX= value longer than 8 characters: the compiler keeps \"SCHEDULE\"", false}}},
+        {"a maximum of eight digits is whole", {"D1000D X I-P MAX=12345678", "D1000E DENS"}, {}},
+        {"a keyword partly in lower case", {"D1000D X I-p Max=5", "D1000E DENS"},
+         {{1, 19, "header", "I-P or METRIC indicator not found", false},
+          {1, 10, "case", "\"I-p\" is not the keyword I-P: the header card looks for keywords in upper case only", false},
+          {1, 14, "case", "\"Max=\" is not the keyword MAX=: the header card looks for keywords in upper case only",
+           false}}},
+        {"a lower-case word that only holds a keyword", {"D1000D ISOMETRIC PUMP I-P", "D1000E DENS"}, {}},
+        {"an equation number given twice", {header, "D1000E DENS", "D1000D PUMP HEAD AGAIN I-P", "D1000E HEAD"},
+         {{3, 2, "duplicate",
+           "equation D1000 is given twice, on lines 1 and 3: the later header replaces the earlier in the library",
+           false}}},
+        {"one number in both classes", {header, "D1000E DENS", "L1000D LINE I-P", "L1000E HEAD"}, {}},
+        {"a second expression card", {header, "D1000E DENS", "D1000E HEAD"},
+         {{3, 1, "duplicate",
+           "another expression card for D1000 (the one before is on line 2): its equation replaces that one in the library",
+           false}}},
+        {"an unknown symbol near a known one", {header, "D1000E PRES*DENSE"},
+         {{2, 13, "unknown-symbol",
+           "Warning--SYMBOL: \"DENSE   \" not found in symbol list, may be incorrect; did you mean DENS?", false}}},
+        {"an unknown symbol near none", {header, "D1000E QQQQQ"},
+         {{2, 8, "unknown-symbol", "Warning--SYMBOL: \"QQQQQ   \" not found in symbol list, may be incorrect", false}}},
+        {"a grouping the conventional reading differs from", {header, "D1000E PRES-HEAD-DENS"},
+         {{2, 12, "binding",
+           "PRES-HEAD-DENS is compiled as PRES - (HEAD - DENS); the conventional reading is (PRES - HEAD) - DENS; "
+           "write the parentheses you mean",
+           false}}},
+        {"a grouping on the continuation card", {header, "D1000E PRES", "D1000F *(HEAD/DENS/AREA)"},
+         {{3, 14, "binding",
+           "HEAD/DENS/AREA is compiled as HEAD / (DENS / AREA); the conventional reading is (HEAD / DENS) / AREA; "
+           "write the parentheses you mean",
+           false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_diagnostics(c.cards, c.expected);
+    }
+}
+
+TEST(LintWarnings, EachKindIsSwitchedOffAlone) {
+    const std::vector<std::string> cards = {"D1000D PUMP\tHEAD I-P MIN=123456789 metric", "D1000E PRES-DENSE-HEAD",
+                                            "D1000D AGAIN I-P" + std::string(70, ' ') + "X", "D1000E HEAD"};
+    const std::vector<Diagnostic> all = lint_text(source_of(cards));
+    for (int k = 0; k < warning_kind_count; ++k) {
+        const std::string_view name = warning_kinds[static_cast<std::size_t>(k)].name;
+        LintOptions without;
+        without.enabled[static_cast<std::size_t>(k)] = false;
+        const std::vector<Diagnostic> rest = lint_text(source_of(cards), without);
+        long of_kind = 0;
+        for (const Diagnostic& d : all) of_kind += d.kind == name ? 1 : 0;
+        EXPECT_GT(of_kind, 0) << name << " is not shown by the source";
+        EXPECT_EQ(static_cast<long>(rest.size()), static_cast<long>(all.size()) - of_kind) << name;
+        for (const Diagnostic& d : rest) EXPECT_NE(d.kind, name);
+    }
+}
+
+TEST(LintSources, AnyBytesEndWithoutAnError) {
+    // No line end at all, a NUL, bytes past 0x7f, CR line ends: the lint reads
+    // what the compiler reads.
+    EXPECT_TRUE(lint_text("").empty());
+    EXPECT_TRUE(lint_text("* only a comment").empty());
+    const std::vector<Diagnostic> crlf = lint_text("D1000D PUMP I-P\r\nD1000E DENS\r\n");
+    EXPECT_TRUE(crlf.empty()) << describe(crlf);
+    const std::vector<Diagnostic> binary = lint_text(std::string("D1000D P\0\xff I-P\nD1000E DENS", 26));
+    ASSERT_EQ(binary.size(), 1u) << describe(binary);
+    EXPECT_EQ(binary[0].kind, "control");
+}
+
+}  // namespace
+}  // namespace karvex::lint::test

@@ -1,0 +1,133 @@
+// karvex-lint as a user meets it: the text form with the card and a caret,
+// colour only on a terminal and never with NO_COLOR, the summary, the exit
+// statuses, one-line usage errors, the default source found by the
+// compiler's case rule, --list-names, --version and --help.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "karvex/version.hpp"
+#include "karvex_lint/tool.hpp"
+#include "lint/lint_support.hpp"
+
+namespace karvex::lint::test {
+namespace {
+
+using karvex::test::TempDir;
+using karvex::test::write_file;
+
+struct Ran {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Ran lint(const std::vector<std::string>& words, Terminal terminal = Terminal()) {
+    std::ostringstream out, err;
+    const int status = run_tool(words, out, err, terminal);
+    return {status, out.str(), err.str()};
+}
+
+int count_lines(const std::string& text) {
+    int n = 0;
+    for (char c : text) n += c == '\n' ? 1 : 0;
+    return n;
+}
+
+TEST(LintTool, TextShowsEachDiagnosticWithItsCardACaretAndTheSummary) {
+    TempDir dir;
+    write_file("KARVEXQN.DAT", "D1000D PUMP I-P\nD1000E PRES-HEAD-DENS\nD1001D X I-P\nD1001E DENS)\n");
+    const Ran r = lint({"KARVEXQN.DAT"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "KARVEXQN.DAT:2:12: warning: PRES-HEAD-DENS is compiled as PRES - (HEAD - DENS); the conventional "
+              "reading is (PRES - HEAD) - DENS; write the parentheses you mean [-Wbinding]\n"
+              "D1000E PRES-HEAD-DENS\n"
+              "           ^\n"
+              "KARVEXQN.DAT:4:12: error: Open parenthesis not found, currently at column:    5\n"
+              "D1001E DENS)\n"
+              "           ^\n"
+              "KARVEXQN.DAT:4:12: note: the compiler stops here\n"
+              "1 error, 1 warning in 2 equations\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(LintTool, ColourOnlyOnATerminalAndNeverWithNoColor) {
+    TempDir dir;
+    write_file("KARVEXQN.DAT", "D1000D PUMP I-P\nD1000E DENS)\n");
+    EXPECT_EQ(lint({}, Terminal{false, false}).out.find('\033'), std::string::npos);
+    EXPECT_NE(lint({}, Terminal{true, false}).out.find("\033[1;31merror:"), std::string::npos);
+    EXPECT_EQ(lint({}, Terminal{true, true}).out.find('\033'), std::string::npos);
+}
+
+TEST(LintTool, ExitStatusesAndWerror) {
+    TempDir dir;
+    write_file("clean.dat", "D1000D PUMP I-P\nD1000E DENS\n");
+    write_file("warned.dat", "D1000D PUMP I-P\nD1000E DENSE\n");
+    write_file("wrong.dat", "D1000D PUMP I-P\nD1000E DENS)\n");
+    EXPECT_EQ(lint({"clean.dat"}).status, 0);
+    EXPECT_EQ(lint({"warned.dat"}).status, 0);
+    EXPECT_EQ(lint({"--werror", "warned.dat"}).status, 1);
+    EXPECT_EQ(lint({"-Werror", "-Wno-unknown-symbol", "warned.dat"}).status, 0);
+    EXPECT_EQ(lint({"wrong.dat"}).status, 1);
+    EXPECT_EQ(lint({"clean.dat", "wrong.dat"}).status, 1);
+    // A file that cannot be read: one line on standard error, status 2, and
+    // the other files still checked.
+    const Ran missing = lint({"wrong.dat", "no-such.dat"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "karvex-lint: no-such.dat: cannot open: No such file or directory\n");
+    EXPECT_NE(missing.out.find("wrong.dat:2:12: error:"), std::string::npos);
+}
+
+TEST(LintTool, UsageErrorsAreOneLineWithStatus2) {
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"--bogus"}, {"--format", "xml"}, {"--format"}, {"-Wno-nothing"}, {"-Wnothing"}}) {
+        const Ran r = lint(words);
+        EXPECT_EQ(r.status, 2) << words[0];
+        EXPECT_EQ(count_lines(r.err), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("karvex-lint: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(". Try 'karvex-lint --help'.\n"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(LintTool, TheDefaultSourceIsFoundByTheCompilersCaseRule) {
+    TempDir dir;
+    write_file("karvexqn.dat", "D1000D PUMP I-P\nD1000E DENS)\n");
+    const Ran r = lint({});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("karvexqn.dat:2:12: error:", 0), 0u) << r.out;
+    TempDir empty;
+    const Ran none = lint({});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err, "karvex-lint: KARVEXQN.DAT: cannot open: No such file or directory\n");
+}
+
+TEST(LintTool, NamesVersionAndHelp) {
+    const Ran names = lint({"--list-names"});
+    EXPECT_EQ(names.status, 0);
+    EXPECT_EQ(count_lines(names.out), 43 + 4 + 5);
+    EXPECT_EQ(names.out.rfind("symbol AREA\nsymbol AREAH\n", 0), 0u);
+    EXPECT_NE(names.out.find("\nfunction ALOG10\n"), std::string::npos);
+    EXPECT_NE(names.out.find("\nfluid SLR:\n"), std::string::npos);
+    EXPECT_EQ(lint({"--version"}).out, std::string("karvex-lint ") + project_version + "\n");
+    const Ran help = lint({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: karvex-lint [--format text|json|sarif] [--werror] [-Wno-KIND] [FILE...]\n", 0),
+              0u);
+    for (const KindInfo& k : warning_kinds) EXPECT_NE(help.out.find("  " + std::string(k.name) + " "), std::string::npos);
+}
+
+TEST(LintTool, TheProgramWritesNothingToDisk) {
+    TempDir dir;
+    write_file("KARVEXQN.DAT", "D1000D PUMP I-P\nD1000E DENS)\n");
+    const std::string command = std::string(KARVEX_LINT_BINARY) + " >out.txt 2>err.txt";
+    EXPECT_EQ(karvex::test::run_command(command), 1);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 3);  // the source and the two redirections
+}
+
+}  // namespace
+}  // namespace karvex::lint::test

@@ -1,0 +1,245 @@
+// karvex-lib sweep on the bundled example: every value is what eval gives
+// at that point, the table in text, CSV and JSON says the same, and the
+// chart is well-formed XML that draws the defined points and names the
+// others; the axes of the chart from their ranges.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "karvex_lib/json_text.hpp"
+#include "karvex_lib/number_text.hpp"
+#include "karvex_lib/svg_chart.hpp"
+#include "karvex_lib/sweep.hpp"
+#include "tools/lib_test_support.hpp"
+
+namespace karvex::test {
+namespace {
+
+using libtool::Json;
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The words of a line split at runs of blanks, the first `keep` of them;
+// the rest of the line as the last.
+std::vector<std::string> words_of(const std::string& line, std::size_t keep) {
+    std::vector<std::string> words;
+    std::size_t at = line.find_first_not_of(' ');
+    while (at != std::string::npos && words.size() + 1 < keep) {
+        const std::size_t end = line.find(' ', at);
+        words.push_back(line.substr(at, end - at));
+        at = end == std::string::npos ? end : line.find_first_not_of(' ', end);
+    }
+    if (at != std::string::npos) words.push_back(line.substr(at));
+    return words;
+}
+
+struct Sweep : ::testing::Test {
+    TempDir dir;
+    void SetUp() override {
+        ASSERT_TRUE(compile_source(read_file(std::string(KARVEX_EXAMPLES) + "/KARVEXQN.DAT")));
+    }
+};
+
+// D1011, DUTY/(CAPREF*(DTMP-DTMP2)/ALOG(DTMP/DTMP2)), has no value at
+// DTMP = 0 (the logarithm of 0) and at DTMP = DTMP2 (a division by zero).
+const std::vector<std::string> d1011 = {"sweep", "D1011", "DUTY=1e6", "CAPREF=50", "DTMP2=20", "DTMP=0:100"};
+
+TEST_F(Sweep, EachValueIsWhatEvalGivesThere) {
+    const ToolRun r = run_lib(d1011);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 3u + 11u + 1u) << r.out;
+    EXPECT_EQ(lines[0], "D1011  EXCHANGER AREA");
+    EXPECT_EQ(lines[1], "CAPREF = 50, DTMP2 = 20, DUTY = 1e+06");
+    EXPECT_EQ(words_of(lines[2], 2), (std::vector<std::string>{"DTMP", "D1011"}));
+    EXPECT_EQ(lines.back(), "2 of 11 points undefined");
+    int undefined = 0;
+    for (std::size_t k = 0; k < 11; ++k) {
+        const std::vector<std::string> row = words_of(lines[3 + k], 2);
+        ASSERT_EQ(row.size(), 2u) << lines[3 + k];
+        EXPECT_EQ(row[0], libtool::number_text(10.0 * static_cast<double>(k)));
+        const ToolRun eval = run_lib({"eval", "D1011", "DUTY=1e6", "CAPREF=50", "DTMP2=20", "DTMP=" + row[0]});
+        if (row[1].rfind("undefined: ", 0) == 0) {
+            ++undefined;
+            EXPECT_EQ(eval.status, 1) << row[0];
+            EXPECT_EQ(eval.err, "karvex-lib: D1011 cannot be evaluated: " + row[1].substr(11) + "\n") << row[0];
+        } else {
+            EXPECT_EQ(eval.status, 0) << row[0];
+            EXPECT_EQ(eval.out, "D1011 = " + row[1] + "\n") << row[0];
+        }
+    }
+    EXPECT_EQ(undefined, 2);
+    EXPECT_EQ(lines[3], "   0  undefined: at RPN position 10 (code 12, function ALOG): logarithm of the value 0, "
+                        "which is not above zero");
+    EXPECT_EQ(lines[5], "  20  undefined: at RPN position 11 (code 23, division): division by zero");
+}
+
+TEST_F(Sweep, CsvAndJsonHoldTheSameTable) {
+    std::vector<std::string> args = d1011;
+    args.back() = "DTMP=0:100:6";
+    const ToolRun text = run_lib(args);
+    args.push_back("--csv");
+    const ToolRun csv = run_lib(args);
+    args.back() = "--json";
+    const ToolRun json = run_lib(args);
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(csv.out,
+              "DTMP,D1011,undefined\n"
+              "0,,\"at RPN position 10 (code 12, function ALOG): logarithm of the value 0, which is not above zero\"\n"
+              "20,,\"at RPN position 11 (code 23, division): division by zero\"\n"
+              "40,693.1471805599454,\n"
+              "60,549.3061443340549,\n"
+              "80,462.09812037329687,\n"
+              "100,402.3594781085251,\n");
+    const Json doc = Json::parse(json.out);
+    EXPECT_EQ(doc["equation"], "D1011");
+    EXPECT_EQ(doc["name"], "EXCHANGER AREA");
+    EXPECT_EQ(doc["sweep"], Json({{"name", "DTMP"}, {"from", 0}, {"to", 100}, {"steps", 6}}));
+    EXPECT_EQ(doc["values"], Json({{"CAPREF", 50}, {"DTMP2", 20}, {"DUTY", 1e6}}));
+    EXPECT_EQ(doc["undefined"], 2);
+    const std::vector<std::string> rows = lines_of(csv.out);
+    ASSERT_EQ(doc["points"].size(), rows.size() - 1);
+    for (std::size_t k = 0; k < doc["points"].size(); ++k) {
+        const Json& p = doc["points"][k];
+        const std::string value = p["value"].is_null() ? "" : libtool::number_text(p["value"].get<double>());
+        EXPECT_EQ(rows[k + 1].rfind(libtool::number_text(p["at"].get<double>()) + "," + value + ",", 0), 0u)
+            << rows[k + 1];
+        EXPECT_EQ(p.contains("undefined"), p["value"].is_null()) << rows[k + 1];
+    }
+    // The text table's values are the JSON's numbers as number_text writes
+    // them: the last row, 402.3594781085251.
+    EXPECT_NE(text.out.find(" 100   402.3594781085251\n"), std::string::npos) << text.out;
+}
+
+// Facts of an SVG file read by Python's XML parser, which refuses a
+// document that is not well formed: the root, the texts by id, and the
+// counts of polylines and their points, circles and crosses.
+std::string svg_facts(const std::string& path) {
+    const std::string script =
+        "import sys, xml.etree.ElementTree as E\n"
+        "n = '{http://www.w3.org/2000/svg}'\n"
+        "root = E.parse(sys.argv[1]).getroot()\n"
+        "print(root.tag == n + 'svg', root.get('width'), root.get('height'))\n"
+        "for i in ('x-label', 'y-label', 'undefined-note'):\n"
+        "    t = [e.text for e in root.iter(n + 'text') if e.get('id') == i]\n"
+        "    print(i, t[0] if t else '-')\n"
+        "print('polylines', [len(p.get('points').split()) for p in root.iter(n + 'polyline')])\n"
+        "print('circles', len(list(root.iter(n + 'circle'))))\n"
+        "print('crosses', len(list(root.iter(n + 'path'))))\n"
+        "print('tick labels', [e.text for g in root.iter(n + 'g') if g.get('id') == 'tick-labels' for e in g])\n";
+    write_file("facts.py", script);
+    std::string err;
+    const std::string out_path = path + ".facts";
+    const int status = run_command("python3 facts.py '" + path + "' >'" + out_path + "'", &err);
+    return status == 0 ? read_file(out_path) : "not well formed: " + err;
+}
+
+TEST_F(Sweep, TheChartIsWellFormedAndLeavesUndefinedPointsOut) {
+    std::vector<std::string> args = d1011;
+    args.insert(args.end(), {"--svg", "d1011.svg"});
+    const ToolRun r = run_lib(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The table is printed as without --svg.
+    EXPECT_EQ(r.out, run_lib(d1011).out);
+    // DTMP 10 stands alone between two points without a value: a circle, no
+    // line; 30 to 100 are one line.
+    EXPECT_EQ(svg_facts("d1011.svg"),
+              "True 720 450\n"
+              "x-label DTMP\n"
+              "y-label D1011\n"
+              "undefined-note No value, not drawn: 2 of 11 points, at DTMP = 0, 20\n"
+              "polylines [8]\n"
+              "circles 9\n"
+              "crosses 2\n"
+              "tick labels ['0', '20', '40', '60', '80', '100', '400', '600', '800', '1000', '1200', '1400']\n");
+
+    // Every point defined: no note; none defined: only the axes and the note.
+    ASSERT_EQ(run_lib({"sweep", "D1000", "SPGR=0.8", "PRES=0:1:6", "--svg", "d1000.svg"}).status, 0);
+    EXPECT_EQ(svg_facts("d1000.svg"),
+              "True 720 450\nx-label PRES\ny-label D1000\nundefined-note -\npolylines [6]\ncircles 6\ncrosses 0\n"
+              "tick labels ['0', '0.2', '0.4', '0.6', '0.8', '1', '0', '0.5', '1', '1.5', '2', '2.5', '3']\n");
+    ASSERT_EQ(run_lib({"sweep", "D1000", "PRES=1", "SPGR=-1:0:2", "--svg", "none.svg"}).status, 0);
+    const std::string none = svg_facts("none.svg");
+    EXPECT_NE(none.find("undefined-note No value, not drawn: 1 of 2 points, at SPGR = 0\n"), std::string::npos)
+        << none;
+}
+
+TEST_F(Sweep, RefusesWhatItCannotEvaluateOrWrite) {
+    struct Row {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Row> rows = {
+        {{"sweep", "D1013", "DUTY=0:1"},
+         "karvex-lib: D1013 cannot be evaluated: it uses the fluid prefix STM: at RPN position 4, whose meaning "
+         "belongs to the program that loads the library\n"},
+        {{"sweep", "D1000", "PRES=0:1"}, "karvex-lib: D1000 cannot be evaluated: no value given for SPGR\n"},
+        {{"sweep", "D1000", "SPGR=1", "HEAD=0:1"}, "karvex-lib: D1000 has no symbol HEAD\n"},
+        {{"sweep", "D1019", "A=0:1"},
+         "karvex-lib: no equation D1019 in KARVEXQN.RPN: record 21 is a not-used record\n"},
+        {{"sweep", "D1000", "SPGR=1", "PRES=0:1", "--svg", "no/such/folder/a.svg"},
+         "karvex-lib: cannot write no/such/folder/a.svg\n"},
+    };
+    for (const Row& r : rows) {
+        const ToolRun run = run_lib(r.args);
+        EXPECT_EQ(run.status, 1) << r.args[2];
+        EXPECT_EQ(run.err, r.err) << r.args[2];
+    }
+}
+
+TEST(SweepAt, EvenStepsFromEndToEndAtRoundValues) {
+    struct Row {
+        libtool::Range range;
+        std::vector<std::string> points;   // as number_text writes them
+    };
+    const std::vector<Row> rows = {
+        {{"X", 0, 100, 11}, {"0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100"}},
+        {{"X", 0, 0.3, 4}, {"0", "0.1", "0.2", "0.3"}},
+        {{"X", 1, -1, 5}, {"1", "0.5", "0", "-0.5", "-1"}},
+        {{"X", 0.1, 0.30000000000000004, 3}, {"0.1", "0.2", "0.30000000000000004"}},
+        // A range too narrow for 15 digits keeps its even steps.
+        {{"X", 1, 1.000000000000001, 3}, {"1", "1.0000000000000004", "1.000000000000001"}},
+    };
+    for (const Row& r : rows) {
+        std::vector<std::string> points;
+        for (int k = 0; k < r.range.steps; ++k) points.push_back(libtool::number_text(libtool::sweep_at(r.range, k)));
+        EXPECT_EQ(points, r.points) << r.range.from << ":" << r.range.to;
+    }
+}
+
+TEST(NiceAxis, EndsAndTicksOnRoundValues) {
+    struct Row {
+        double lo;
+        double hi;
+        std::vector<std::string> ticks;   // as number_text writes them
+    };
+    const std::vector<Row> rows = {
+        {0, 100, {"0", "20", "40", "60", "80", "100"}},
+        {402.36, 1386.29, {"400", "600", "800", "1000", "1200", "1400"}},
+        {0, 1, {"0", "0.2", "0.4", "0.6", "0.8", "1"}},
+        {-0.003, 0.0071, {"-0.004", "-0.002", "0", "0.002", "0.004", "0.006", "0.008"}},
+        {1e6, 1e6, {"9e+05", "950000", "1e+06", "1050000", "1100000"}},
+        {0, 0, {"-1", "-0.5", "0", "0.5", "1"}},
+        {100, 0, {"0", "20", "40", "60", "80", "100"}},
+        {-1e308, 1e308, {"-1e+308", "-5e+307", "0", "5e+307", "1e+308"}},
+    };
+    for (const Row& r : rows) {
+        const libtool::Axis a = libtool::nice_axis(r.lo, r.hi);
+        std::vector<std::string> ticks;
+        for (double t : a.ticks) ticks.push_back(libtool::number_text(t));
+        EXPECT_EQ(ticks, r.ticks) << r.lo << " " << r.hi;
+        EXPECT_EQ(a.lo, a.ticks.front()) << r.lo << " " << r.hi;
+        EXPECT_EQ(a.hi, a.ticks.back()) << r.lo << " " << r.hi;
+        EXPECT_LE(a.lo, std::min(r.lo, r.hi));
+        EXPECT_GE(a.hi, std::max(r.lo, r.hi));
+    }
+}
+
+}  // namespace
+}  // namespace karvex::test

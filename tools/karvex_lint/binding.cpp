@@ -1,0 +1,714 @@
+#include "karvex_lint/binding.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "expr/operators.hpp"
+#include "expr/statement_text.hpp"
+#include "expr/token_codes.hpp"
+
+namespace karvex::lint {
+
+namespace {
+
+// ---- The statement's tokens ----
+
+enum class TokenType { word, operator_char, open, close, colon };
+
+struct Token {
+    TokenType type;
+    int position;   // of its first character, from 0
+    int text_at;    // its text in Statement::chars: a word without the blanks
+    int text_size;  // inside it, "**" for a power
+};
+
+// What a token is to the conversion: an item of the compiled expression.
+// Parentheses and the ":" of a fluid prefix are no items.
+enum class ItemType { operand, binary, sign, function, fluid };
+
+struct Item {
+    ItemType type;
+    int code;       // the token code the compiler writes for it
+    int token;      // its place in the token list
+};
+
+// The statement as the readers see it. Its storage is kept from one
+// statement to the next.
+struct Statement {
+    std::string chars;  // the tokens' texts, one after another
+    std::vector<Token> tokens;
+    std::vector<Item> items;
+    // The compiler's code of each operand item, the same for the same text:
+    // set as the code list is read back.
+    std::vector<int> operand_codes;
+    // The item at each token, -1 for a parenthesis or the ":" of a prefix.
+    std::vector<int> item_at_token;
+    std::string_view text(const Token& t) const {
+        return std::string_view(chars).substr(static_cast<std::size_t>(t.text_at), static_cast<std::size_t>(t.text_size));
+    }
+    const Token& token_of(int item) const { return tokens[static_cast<std::size_t>(items[static_cast<std::size_t>(item)].token)]; }
+    std::string_view text_of(int item) const { return text(token_of(item)); }
+    const Item& item(int i) const { return items[static_cast<std::size_t>(i)]; }
+};
+
+bool word_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'; }
+
+// Splits the scanned positions into tokens as the expression compiler reads
+// them: blanks are passed over, also inside a name or number, and a "*"
+// followed at once by "*" is a power (its look-ahead may read past the scan
+// length). False for a character the compiler would refuse.
+bool tokenize(std::string_view statement, int scan_length, Statement& s) {
+    const std::size_t size = std::min(statement.size(), static_cast<std::size_t>(statement_positions));
+    const std::size_t end = std::min(static_cast<std::size_t>(std::max(scan_length, 0)), size);
+    // The tokens' texts take at most the scanned characters, and one more
+    // for a power whose second "*" lies past the scan length.
+    s.chars.resize(end + 1);
+    std::size_t used = 0;
+    s.tokens.clear();
+    auto add = [&s, &used](TokenType type, std::size_t position, std::string_view text) {
+        s.tokens.push_back({type, static_cast<int>(position), static_cast<int>(used), static_cast<int>(text.size())});
+        used += text.copy(&s.chars[used], text.size());
+    };
+    for (std::size_t i = 0; i < end;) {
+        const char c = statement[i];
+        if (c == ' ') {
+            ++i;
+        } else if (word_char(c)) {
+            const std::size_t start = i;
+            const std::size_t first = used;
+            for (; i < end && (word_char(statement[i]) || statement[i] == ' '); ++i) {
+                if (statement[i] != ' ') s.chars[used++] = statement[i];
+            }
+            s.tokens.push_back({TokenType::word, static_cast<int>(start), static_cast<int>(first),
+                                static_cast<int>(used - first)});
+        } else if (binary_code_of(c) != 0) {
+            const bool power = c == power_character && i + 1 < size && statement[i + 1] == power_character;
+            const std::string_view text = power ? binary_operator(code_power).text : statement.substr(i, 1);
+            add(TokenType::operator_char, i, text);
+            i += text.size();
+        } else if (c == open_parenthesis || c == close_parenthesis || c == fluid_mark) {
+            const TokenType type = c == open_parenthesis    ? TokenType::open
+                                   : c == close_parenthesis ? TokenType::close
+                                                            : TokenType::colon;
+            add(type, i, statement.substr(i, 1));
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    s.chars.resize(used);
+    return true;
+}
+
+int place_in(std::string_view name, const std::string_view* table, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (table[i] == name) return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+// The items of the tokens: a name before an operator character may be a
+// function, before ":" a fluid prefix; "-" is a sign unless an operand or
+// ")" stands before it.
+bool items_of(Statement& s) {
+    const std::vector<Token>& tokens = s.tokens;
+    std::vector<Item>& items = s.items;
+    items.clear();
+    bool after_operand = false;
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        const Token& t = tokens[k];
+        const std::string_view text = s.text(t);
+        const int at = static_cast<int>(k);
+        const TokenType next = k + 1 < tokens.size() ? tokens[k + 1].type : TokenType::word;
+        const bool next_is_operator =
+            k + 1 < tokens.size() && (next == TokenType::operator_char || next == TokenType::open || next == TokenType::close);
+        switch (t.type) {
+        case TokenType::word: {
+            const int f = text.size() <= static_cast<std::size_t>(max_function_name)
+                              ? place_in(text, function_table.data(), function_table.size())
+                              : 0;
+            if (next_is_operator && f > 0) {
+                items.push_back({ItemType::function, function_code_base + f, at});
+                after_operand = false;
+            } else if (k + 1 < tokens.size() && next == TokenType::colon) {
+                const int fluid = place_in(text, fluid_table.data(), fluid_table.size());
+                if (fluid == 0) return false;
+                items.push_back({ItemType::fluid, fluid, at});
+                ++k;  // the ":"
+                after_operand = false;
+            } else {
+                items.push_back({ItemType::operand, 0, at});
+                after_operand = true;
+            }
+            break;
+        }
+        case TokenType::operator_char: {
+            if (text == binary_operator(code_power).text) {
+                items.push_back({ItemType::binary, code_power, at});
+            } else if (text == unary_minus.text && !after_operand) {
+                items.push_back({ItemType::sign, unary_minus.code, at});
+            } else {
+                items.push_back({ItemType::binary, binary_code_of(text[0]), at});
+            }
+            after_operand = false;
+            break;
+        }
+        case TokenType::open:
+            after_operand = false;
+            break;
+        case TokenType::close:
+            after_operand = true;
+            break;
+        case TokenType::colon:
+            return false;
+        }
+    }
+    s.item_at_token.assign(tokens.size(), -1);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        s.item_at_token[static_cast<std::size_t>(items[i].token)] = static_cast<int>(i);
+    }
+    return true;
+}
+
+// ---- Trees over the items ----
+
+struct Node {
+    int item;          // the item at its root
+    int left = -1;     // a binary operator's operands; a prefix's operand in right
+    int right = -1;
+};
+
+// Every node is added after the nodes below it, so each operand of node n
+// is a node before n.
+struct Tree {
+    std::vector<Node> nodes;
+    int root = -1;
+    void clear() {
+        nodes.clear();
+        root = -1;
+    }
+    int add(Node n) {
+        nodes.push_back(n);
+        return static_cast<int>(nodes.size()) - 1;
+    }
+};
+
+// Whether `text` is the operand the compiler stored for an operand code:
+// its list entry is the text blank-filled to 8 characters.
+bool is_operand_text(std::string_view text, int code, const CompiledStatement& c) {
+    auto entry = [](const auto& list, int place, int count) -> std::string_view {
+        return place >= 0 && place < count ? std::string_view(list[static_cast<std::size_t>(place)]) : std::string_view();
+    };
+    std::string_view stored;
+    if (code == code_calc) {
+        stored = calc_name;
+    } else if (code > symbol_code_base) {
+        stored = entry(c.symbol_list, code - symbol_code_base - 1, c.symbol_count);
+    } else if (code > integer_code_base) {
+        stored = entry(c.constant_list, code - integer_code_base - 1, c.constant_count);
+    } else {
+        stored = entry(c.constant_list, code - decimal_code_base - 1, c.constant_count);
+    }
+    if (text.empty() || stored.substr(0, text.size()) != text) return false;
+    return stored.find_first_not_of(' ', text.size()) == std::string_view::npos;
+}
+
+// The compiled grouping: the code list read back into a tree, whose items
+// in the order of the text (each prefix before its operand, each binary
+// operator between its operands) are the statement's items exactly.
+class CompiledReader {
+public:
+    // `stack` and `codes` are room for the reader's work.
+    CompiledReader(Statement& s, const CompiledStatement& c, Tree& tree, std::vector<int>& stack,
+                   std::vector<int>& codes)
+        : s_(s), c_(c), tree_(tree), stack_(stack), codes_(codes) {
+        s_.operand_codes.assign(s_.items.size(), 0);
+        tree_.clear();
+        stack_.clear();
+        codes_.clear();
+    }
+
+    bool read() {
+        std::vector<int>& stack = stack_;
+        std::vector<int>& codes = codes_;
+        for (int i = 0; i < c_.rpn_count; ++i) {
+            const int code = c_.rpn_list[static_cast<std::size_t>(i)];
+            int left = -1;
+            int right = -1;
+            if (is_binary_code(code)) {
+                if (stack.size() < 2) return false;
+                right = stack.back();
+                stack.pop_back();
+                left = stack.back();
+                stack.pop_back();
+            } else if (is_unary_code(code)) {
+                if (stack.empty()) return false;
+                right = stack.back();
+                stack.pop_back();
+            } else if (!is_operand_code(code)) {
+                return false;
+            }
+            codes.push_back(code);
+            stack.push_back(tree_.add(Node{-1, left, right}));
+        }
+        if (stack.size() != 1) return false;
+        tree_.root = stack.back();
+        return place(tree_.root) && next_ == static_cast<int>(s_.items.size());
+    }
+
+private:
+    Statement& s_;
+    const CompiledStatement& c_;
+    Tree& tree_;
+    std::vector<int>& stack_;
+    std::vector<int>& codes_;  // per node
+    int next_ = 0;
+
+    // Gives the next item of the text to node n, when it is the item the
+    // node's code stands for.
+    bool take(int n) {
+        if (next_ >= static_cast<int>(s_.items.size())) return false;
+        const Item& item = s_.item(next_);
+        const int code = codes_[static_cast<std::size_t>(n)];
+        bool fits = false;
+        if (is_operand_code(code)) {
+            fits = item.type == ItemType::operand && is_operand_text(s_.text_of(next_), code, c_);
+            if (fits) s_.operand_codes[static_cast<std::size_t>(next_)] = code;
+        } else {
+            fits = item.type != ItemType::operand && item.code == code;
+        }
+        if (!fits) return false;
+        tree_.nodes[static_cast<std::size_t>(n)].item = next_++;
+        return true;
+    }
+
+    bool place(int n) {
+        const Node node = tree_.nodes[static_cast<std::size_t>(n)];
+        if (node.left >= 0) return place(node.left) && take(n) && place(node.right);
+        if (node.right >= 0) return take(n) && place(node.right);
+        return take(n);
+    }
+};
+
+// The conventional reading of the same items, by recursive descent over
+// the tokens: sums of terms, terms of signed factors, a power's exponent a
+// signed factor, a function of its parenthesis (or of a signed factor), a
+// fluid prefix of the rest of its parenthesis.
+class ConventionalReader {
+public:
+    ConventionalReader(const Statement& s, Tree& tree) : s_(s), tree_(tree) { tree_.clear(); }
+
+    bool read() {
+        const int root = sum();
+        if (root < 0 || at_ != s_.tokens.size()) return false;
+        tree_.root = root;
+        return true;
+    }
+
+private:
+    const Statement& s_;
+    Tree& tree_;
+    std::size_t at_ = 0;
+
+    // The item at the current token, or -1 (a parenthesis, the end).
+    int peek_item() const {
+        if (at_ >= s_.tokens.size()) return -1;
+        return s_.item_at_token[at_];
+    }
+    bool peek_type(TokenType type) const { return at_ < s_.tokens.size() && s_.tokens[at_].type == type; }
+    bool peek_binary(int code_a, int code_b) const {
+        const int i = peek_item();
+        return i >= 0 && s_.item(i).type == ItemType::binary && (s_.item(i).code == code_a || s_.item(i).code == code_b);
+    }
+    // Moves past the current item (and a fluid prefix's ":").
+    int take() {
+        const int i = peek_item();
+        at_ = static_cast<std::size_t>(s_.item(i).token) + (s_.item(i).type == ItemType::fluid ? 2 : 1);
+        return i;
+    }
+
+    int binary(int item, int left, int right) {
+        if (left < 0 || right < 0) return -1;
+        return tree_.add(Node{item, left, right});
+    }
+
+    int sum() {
+        int left = term();
+        while (left >= 0 && peek_binary(code_add, code_subtract)) {
+            const int op = take();
+            left = binary(op, left, term());
+        }
+        return left;
+    }
+
+    int term() {
+        int left = signed_factor();
+        while (left >= 0 && peek_binary(code_multiply, code_divide)) {
+            const int op = take();
+            left = binary(op, left, signed_factor());
+        }
+        return left;
+    }
+
+    int signed_factor() {
+        const int i = peek_item();
+        if (i >= 0 && s_.item(i).type == ItemType::sign) {
+            take();
+            const int operand = signed_factor();
+            return operand < 0 ? -1 : tree_.add(Node{i, -1, operand});
+        }
+        return power();
+    }
+
+    int power() {
+        const int base = primary();
+        if (base < 0 || !peek_binary(code_power, code_power)) return base;
+        const int op = take();
+        return binary(op, base, signed_factor());
+    }
+
+    int primary() {
+        if (peek_type(TokenType::open)) {
+            ++at_;
+            const int inner = sum();
+            if (inner < 0 || !peek_type(TokenType::close)) return -1;
+            ++at_;
+            return inner;
+        }
+        const int i = peek_item();
+        if (i < 0) return -1;
+        switch (s_.item(i).type) {
+        case ItemType::operand:
+            take();
+            return tree_.add(Node{i});
+        case ItemType::function: {
+            take();
+            const int argument = peek_type(TokenType::open) ? primary() : signed_factor();
+            return argument < 0 ? -1 : tree_.add(Node{i, -1, argument});
+        }
+        case ItemType::fluid: {
+            take();
+            const int rest = sum();
+            return rest < 0 ? -1 : tree_.add(Node{i, -1, rest});
+        }
+        default:
+            return -1;
+        }
+    }
+};
+
+// ---- Comparing the readings ----
+
+// A reading in a form where the readings that are equal for all values are
+// equal: sums flattened into a list of signed terms, products into a list of
+// factors with the exponent 1 or -1, signs gathered at the front of a term;
+// the order of the operands stays, as the compiler never changes it. Each
+// list is kept as a hash that joins by arithmetic (the list of a + b is that
+// of a, then that of b shifted past it), so no list is ever built; a sum of
+// more than one term inside a product, a power, a function and a fluid
+// prefix are single factors, hashed from what they hold.
+struct Form {
+    // The list of signed terms: its hash, and term_base to its length.
+    std::uint64_t terms = 0, terms_shift = 1;
+    int term_count = 0;
+    // When the list is one term: its sign and its list of factors.
+    int sign = 1;
+    std::uint64_t factors = 0, factors_shift = 1;
+};
+
+class NormalForm {
+public:
+    // The forms of every node of `t` into `forms`, in the order of the
+    // nodes: those below a node are made before it.
+    NormalForm(const Statement& s, const Tree& t, std::vector<Form>& forms) : forms_(forms) {
+        forms_.resize(t.nodes.size());
+        for (std::size_t n = 0; n < t.nodes.size(); ++n) forms_[n] = made(s, t.nodes[n]);
+    }
+
+    // The form of node n, as one number; equal readings give equal numbers.
+    std::uint64_t of(int n) const { return as_factor(form(n)); }
+
+private:
+    static constexpr std::uint64_t term_base = 0x9e3779b97f4a7c15ULL;    // odd: a shift in the list of terms
+    static constexpr std::uint64_t factor_base = 0xc2b2ae3d27d4eb4fULL;  // odd: a shift in the list of factors
+
+    std::vector<Form>& forms_;
+
+    static std::uint64_t mixed(std::uint64_t x) {
+        x += 0x9e3779b97f4a7c15ULL;
+        x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+        return x ^ (x >> 31);
+    }
+    static std::uint64_t mixed(std::uint64_t a, std::uint64_t b) { return mixed(mixed(a) ^ (b * 0xff51afd7ed558ccdULL)); }
+
+    // The hash of a term (without its sign) from its list of factors.
+    static std::uint64_t term_hash(const Form& f) { return mixed(f.factors, f.factors_shift); }
+    // A whole form as one factor.
+    static std::uint64_t as_factor(const Form& f) { return mixed(f.terms, f.terms_shift); }
+
+    // A form of one term of one factor.
+    static Form factor(std::uint64_t hash) {
+        Form f;
+        f.factors = hash;
+        f.factors_shift = factor_base;
+        f.term_count = 1;
+        f.terms = term_hash(f);
+        f.terms_shift = term_base;
+        return f;
+    }
+
+    // One term, as a factor of a product: a sum of more than one term is one
+    // factor.
+    static Form as_term(const Form& f) { return f.term_count == 1 ? f : factor(as_factor(f)); }
+
+    static Form product(const Form& a, const Form& b, int exponent) {
+        const Form left = as_term(a);
+        const Form right = as_term(b);
+        Form f;
+        f.sign = left.sign * right.sign;
+        const std::uint64_t right_factors = exponent > 0 ? right.factors : 0 - right.factors;
+        f.factors = left.factors + left.factors_shift * right_factors;
+        f.factors_shift = left.factors_shift * right.factors_shift;
+        f.term_count = 1;
+        f.terms = f.sign > 0 ? term_hash(f) : 0 - term_hash(f);
+        f.terms_shift = term_base;
+        return f;
+    }
+
+    static Form sum(const Form& a, const Form& b, int sign) {
+        Form f;
+        const std::uint64_t right = sign > 0 ? b.terms : 0 - b.terms;
+        f.terms = a.terms + a.terms_shift * right;
+        f.terms_shift = a.terms_shift * b.terms_shift;
+        f.term_count = a.term_count + b.term_count;
+        return f;
+    }
+
+    static Form negated(Form f) {
+        f.terms = 0 - f.terms;
+        f.sign = -f.sign;
+        return f;
+    }
+
+    const Form& form(int n) const { return forms_[static_cast<std::size_t>(n)]; }
+
+    Form made(const Statement& s, const Node& node) const {
+        const Item& item = s.item(node.item);
+        switch (item.type) {
+        case ItemType::operand:
+            return factor(mixed(static_cast<std::uint64_t>(s.operand_codes[static_cast<std::size_t>(node.item)]), 1));
+        case ItemType::sign:
+            return negated(form(node.right));
+        case ItemType::function:
+        case ItemType::fluid:
+            return factor(mixed(as_factor(form(node.right)), static_cast<std::uint64_t>(item.code) * 2 +
+                                                              (item.type == ItemType::function ? 1 : 0) + 100));
+        case ItemType::binary:
+            break;
+        }
+        const Form left = form(node.left);
+        const Form right = form(node.right);
+        switch (item.code) {
+        case code_add:
+            return sum(left, right, 1);
+        case code_subtract:
+            return sum(left, right, -1);
+        case code_multiply:
+            return product(left, right, 1);
+        case code_divide:
+            return product(left, right, -1);
+        default:
+            return factor(mixed(mixed(as_factor(left), 3), as_factor(right)));
+        }
+    }
+};
+
+// Writes a message onto room made large enough for it beforehand.
+class TextCursor {
+public:
+    explicit TextCursor(char* at) : at_(at) {}
+    void put(char c) { *at_++ = c; }
+    void put(std::string_view text) {
+        std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
+    }
+    char* at() const { return at_; }
+
+private:
+    char* at_;
+};
+
+// A reading written out with every grouping in parentheses, onto `out`.
+void write_reading(const Statement& s, const Tree& t, int n, TextCursor& out);
+
+void write_operand(const Statement& s, const Tree& t, int n, TextCursor& out) {
+    const ItemType type = s.item(t.nodes[static_cast<std::size_t>(n)].item).type;
+    if (type == ItemType::operand || type == ItemType::function) return write_reading(s, t, n, out);
+    out.put(open_parenthesis);
+    write_reading(s, t, n, out);
+    out.put(close_parenthesis);
+}
+
+void write_reading(const Statement& s, const Tree& t, int n, TextCursor& out) {
+    const Node& node = t.nodes[static_cast<std::size_t>(n)];
+    const std::string_view text = s.text_of(node.item);
+    switch (s.item(node.item).type) {
+    case ItemType::operand:
+        out.put(text);
+        return;
+    case ItemType::sign:
+        out.put(unary_minus.text);
+        return write_operand(s, t, node.right, out);
+    case ItemType::function:
+        out.put(text);
+        out.put(open_parenthesis);
+        write_reading(s, t, node.right, out);
+        out.put(close_parenthesis);
+        return;
+    case ItemType::fluid:
+        out.put(text);
+        out.put(fluid_mark);
+        return write_operand(s, t, node.right, out);
+    case ItemType::binary:
+        break;
+    }
+    write_operand(s, t, node.left, out);
+    out.put(' ');
+    out.put(text);
+    out.put(' ');
+    write_operand(s, t, node.right, out);
+}
+
+// The first and last item under node n.
+std::pair<int, int> span_of(const Tree& t, int n) {
+    const Node& node = t.nodes[static_cast<std::size_t>(n)];
+    std::pair<int, int> span{node.item, node.item};
+    if (node.left >= 0) span.first = span_of(t, node.left).first;
+    if (node.right >= 0) span.second = span_of(t, node.right).second;
+    return span;
+}
+
+// The source of items first..last as written, blanks left out, with the
+// parentheses that enclose part of it, onto `out`.
+void write_source(const Statement& s, std::pair<int, int> span, TextCursor& out) {
+    std::size_t first = static_cast<std::size_t>(s.item(span.first).token);
+    std::size_t last = static_cast<std::size_t>(s.item(span.second).token);
+    if (s.item(span.second).type == ItemType::fluid) ++last;
+    int depth = 0;
+    int lowest = 0;
+    for (std::size_t k = first; k <= last; ++k) {
+        depth += s.tokens[k].type == TokenType::open ? 1 : s.tokens[k].type == TokenType::close ? -1 : 0;
+        lowest = std::min(lowest, depth);
+    }
+    for (int need = -lowest; need > 0 && first > 0 && s.tokens[first - 1].type == TokenType::open; --need) --first;
+    for (int need = depth - lowest; need > 0 && last + 1 < s.tokens.size() && s.tokens[last + 1].type == TokenType::close;
+         --need) {
+        ++last;
+    }
+    for (std::size_t k = first; k <= last; ++k) out.put(s.text(s.tokens[k]));
+}
+
+// Whether two trees over the same items group them alike.
+bool same_grouping(const Tree& a, int m, const Tree& b, int n) {
+    if ((m < 0) != (n < 0)) return false;
+    if (m < 0) return true;
+    const Node& x = a.nodes[static_cast<std::size_t>(m)];
+    const Node& y = b.nodes[static_cast<std::size_t>(n)];
+    return x.item == y.item && same_grouping(a, x.left, b, y.left) && same_grouping(a, x.right, b, y.right);
+}
+
+class Comparison {
+public:
+    // `compiled_forms`, `conventional_forms` and `text` are room for the
+    // forms and for a message.
+    Comparison(const Statement& s, const Tree& compiled, const Tree& conventional, std::vector<Form>& compiled_forms,
+               std::vector<Form>& conventional_forms, std::string& text)
+        : s_(s), compiled_(compiled), conventional_(conventional), compiled_form_(s, compiled, compiled_forms),
+          conventional_form_(s, conventional, conventional_forms), text_(text) {
+        // The source takes at most the tokens' texts; a reading takes each
+        // item's text with at most 4 characters more (the blanks around a
+        // binary operator or a function's parentheses, and the parentheses
+        // around an operand that is not a name).
+        const std::size_t room = 3 * s.chars.size() + 4 * 2 * s.items.size() + 128;
+        if (text_.size() < room) text_.resize(room);
+    }
+
+    // Nodes c and v stand over the same items. Where their values may differ
+    // and they are not grouped alike at the top, they part there; otherwise
+    // their operands are compared in turn.
+    void compare(int c, int v, std::vector<BindingFinding>& out) {
+        if (compiled_form_.of(c) == conventional_form_.of(v)) return;
+        const Node& cn = compiled_.nodes[static_cast<std::size_t>(c)];
+        const Node& vn = conventional_.nodes[static_cast<std::size_t>(v)];
+        if (cn.item == vn.item) {
+            if (cn.left >= 0 && vn.left >= 0) compare(cn.left, vn.left, out);
+            if (cn.right >= 0 && vn.right >= 0) compare(cn.right, vn.right, out);
+            return;
+        }
+        const int where = std::min(s_.token_of(cn.item).position, s_.token_of(vn.item).position);
+        TextCursor message(text_.data());
+        write_source(s_, span_of(compiled_, c), message);
+        message.put(" is compiled as ");
+        write_reading(s_, compiled_, c, message);
+        message.put("; the conventional reading is ");
+        write_reading(s_, conventional_, v, message);
+        message.put("; write the parentheses you mean");
+        out.push_back({where + 1, std::string(text_.data(), message.at())});
+    }
+
+private:
+    const Statement& s_;
+    const Tree& compiled_;
+    const Tree& conventional_;
+    NormalForm compiled_form_;
+    NormalForm conventional_form_;
+    std::string& text_;
+};
+
+}  // namespace
+
+// What the rule keeps from one statement to the next: the room of its
+// lists, which a source's statements use again and again.
+struct BindingRule::Workspace {
+    Statement statement;
+    Tree compiled;
+    Tree conventional;
+    std::vector<int> stack;
+    std::vector<int> codes;
+    std::vector<Form> compiled_forms;
+    std::vector<Form> conventional_forms;
+    std::string text;
+    std::vector<BindingFinding> findings;
+};
+
+BindingRule::BindingRule() : work_(std::make_unique<Workspace>()) {}
+BindingRule::~BindingRule() = default;
+
+std::vector<BindingFinding>& BindingRule::findings(std::string_view statement, int scan_length,
+                                                   const CompiledStatement& compiled) {
+    Workspace& w = *work_;
+    std::vector<BindingFinding>& out = w.findings;
+    out.clear();
+    if (compiled.rpn_count <= 0) return out;
+    Statement& s = w.statement;
+    if (!tokenize(statement, scan_length, s) || !items_of(s)) return out;
+    if (!CompiledReader(s, compiled, w.compiled, w.stack, w.codes).read()) return out;
+    if (!ConventionalReader(s, w.conventional).read()) return out;
+    if (same_grouping(w.compiled, w.compiled.root, w.conventional, w.conventional.root)) return out;
+    Comparison(s, w.compiled, w.conventional, w.compiled_forms, w.conventional_forms, w.text)
+        .compare(w.compiled.root, w.conventional.root, out);
+    return out;
+}
+
+std::vector<BindingFinding> binding_findings(std::string_view statement, int scan_length,
+                                             const CompiledStatement& compiled) {
+    BindingRule rule;
+    return std::move(rule.findings(statement, scan_length, compiled));
+}
+
+}  // namespace karvex::lint

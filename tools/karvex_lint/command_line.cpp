@@ -1,0 +1,102 @@
+#include "karvex_lint/command_line.hpp"
+
+#include <CLI/CLI.hpp>
+
+namespace karvex::lint {
+
+namespace {
+
+// The first line of a message of the command-line library.
+std::string first_line(std::string text) {
+    const std::size_t end = text.find('\n');
+    if (end != std::string::npos) text.resize(end);
+    return text;
+}
+
+// "-Wno-KIND" switches a warning kind off, "-WKIND" on again; "-Werror" is
+// --werror. The last word for a kind counts.
+std::string apply_warning_option(const std::string& value, Invocation& inv) {
+    if (value == "error") {
+        inv.werror = true;
+        return {};
+    }
+    const bool off = value.compare(0, 3, "no-") == 0;
+    const std::string name = off ? value.substr(3) : value;
+    const std::optional<WarningKind> kind = warning_kind_named(name);
+    if (!kind) return "unknown warning option '-W" + value + "'";
+    inv.options.enabled[static_cast<std::size_t>(*kind)] = !off;
+    return {};
+}
+
+}  // namespace
+
+std::string usage_text() {
+    std::string text =
+        "Usage: karvex-lint [--format text|json|sarif] [--werror] [-Wno-KIND] [FILE...]\n"
+        "       karvex-lint --list-names | --version | --help\n"
+        "Checks KarVex equation sources as the compiler reads them, and writes nothing to disk.\n"
+        "Every error is the compiler's own; where the compiler would stop its run, the check\n"
+        "goes on at the next header card. FILE defaults to KARVEXQN.DAT in the current\n"
+        "directory (found without regard to case, as the compiler finds it).\n"
+        "\n"
+        "Options:\n"
+        "  --format FORMAT  text (PATH:LINE:COL: ..., the card and a caret), json or sarif\n"
+        "  --werror         exit status 1 on warnings too\n"
+        "  -Wno-KIND        leave out the warnings of KIND (-WKIND takes them back)\n"
+        "  --list-names     the known symbol names, the functions and the fluid prefixes\n"
+        "  --version        the version\n"
+        "  --help           this text\n"
+        "\n"
+        "Warning kinds:\n";
+    for (const KindInfo& k : warning_kinds) {
+        text += "  " + std::string(k.name) + std::string(16 - k.name.size(), ' ') + std::string(k.description) + "\n";
+    }
+    text +=
+        "\n"
+        "Exit status: 0 no error, 1 errors found (or warnings, with --werror),\n"
+        "2 a usage error or a file that cannot be read.\n";
+    return text;
+}
+
+Invocation parse_command_line(const std::vector<std::string>& words) {
+    Invocation inv;
+    CLI::App app("karvex-lint", "karvex-lint");
+    app.set_help_flag();  // our own text, below
+    bool help = false, version = false, list_names = false;
+    std::string format = "text";
+    std::vector<std::string> warnings;
+    app.add_flag("--help,-h", help);
+    app.add_flag("--version", version);
+    app.add_flag("--list-names", list_names);
+    app.add_flag("--werror", inv.werror);
+    app.add_option("--format", format)->check(CLI::IsMember({"text", "json", "sarif"}));
+    app.add_option("-W", warnings)->allow_extra_args(false);
+    app.add_option("FILE", inv.files);
+    std::vector<std::string> reversed(words.rbegin(), words.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        inv.error = first_line(e.what());
+        return inv;
+    }
+    if (help) {
+        inv.action = Action::help;
+        return inv;
+    }
+    if (version) {
+        inv.action = Action::version;
+        return inv;
+    }
+    if (list_names) {
+        inv.action = Action::list_names;
+        return inv;
+    }
+    for (const std::string& w : warnings) {
+        inv.error = apply_warning_option(w, inv);
+        if (!inv.error.empty()) return inv;
+    }
+    inv.format = format == "json" ? Format::json : format == "sarif" ? Format::sarif : Format::text;
+    return inv;
+}
+
+}  // namespace karvex::lint

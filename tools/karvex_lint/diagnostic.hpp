@@ -1,0 +1,67 @@
+// One finding of karvex-lint: where it stands, what it is and what the
+// compiler does with it. Errors are the compiler's own messages; warnings
+// name the trap the compiler passes in silence, each of a kind that can be
+// switched off.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace karvex::lint {
+
+enum class Severity { error, warning };
+
+// The warning kinds, in the order --help and the formats list them.
+enum class WarningKind { columns, control, truncated, letter_case, duplicate, unknown_symbol, binding };
+inline constexpr int warning_kind_count = 7;
+
+struct KindInfo {
+    std::string_view name;         // as in -Wno-NAME
+    std::string_view description;  // one line, for --help and SARIF rules
+};
+inline constexpr std::array<KindInfo, warning_kind_count> warning_kinds{{
+    {"columns", "text past column 80, or in column 80 of an expression or continuation card"},
+    {"control", "a tab or other control character in a card"},
+    {"truncated", "a header name longer than 24 characters, a MIN= or MAX= value longer than 8"},
+    {"case", "a header keyword not written in upper case"},
+    {"duplicate", "an equation number given twice in one class, or a second expression card"},
+    {"unknown-symbol", "a symbol that is not in the symbol table"},
+    {"binding", "an expression whose compiled grouping differs from the conventional reading"},
+}};
+
+// The kinds of errors, by the part of the compiler whose message it is.
+enum class ErrorKind { card, header, expression, library };
+inline constexpr int error_kind_count = 4;
+inline constexpr std::array<KindInfo, error_kind_count> error_kinds{{
+    {"card", "a card that does not fit the order of header, expression and continuation cards"},
+    {"header", "an error on a header card"},
+    {"expression", "an error in an expression"},
+    {"library", "an equation the library cannot hold"},
+}};
+
+inline std::string_view kind_name(WarningKind kind) { return warning_kinds[static_cast<std::size_t>(kind)].name; }
+inline std::string_view kind_name(ErrorKind kind) { return error_kinds[static_cast<std::size_t>(kind)].name; }
+std::optional<WarningKind> warning_kind_named(std::string_view name);
+
+struct Diagnostic {
+    long line = 0;             // of the card, from 1
+    int column = 1;            // card column, from 1
+    Severity severity = Severity::error;
+    std::string_view kind;     // a name of warning_kinds or error_kinds
+    std::string message;
+    bool compiler_stops = false;  // the compiler's run ends at this error
+    long related_line = 0;     // an earlier line the message names, 0 when none
+    std::string card;          // the card it is about, as read (at most 80 columns)
+};
+
+// A warning about one card, before it is placed in a file.
+struct Finding {
+    WarningKind kind;
+    int column;
+    std::string message;
+};
+
+}  // namespace karvex::lint
