@@ -42,23 +42,24 @@ TARGET_PEAK_ABOVE_KIB = 1024 # peak RSS of an unusual source above that of an or
 TIME = "/usr/bin/time"
 
 
-def run(cmd, cwd):
-    """Runs cmd in cwd; returns its wall time in seconds."""
+def run(cmd, cwd, statuses=(0,)):
+    """Runs cmd in cwd; returns its wall time in seconds. An exit status
+    outside `statuses`, or anything on standard error, ends the script."""
     start = time.perf_counter()
     proc = subprocess.run(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     wall = time.perf_counter() - start
     err = proc.stderr.decode(errors="replace").strip()
-    if proc.returncode != 0 or err:
+    if proc.returncode not in statuses or err:
         sys.exit(f"{' '.join(cmd)} in {cwd}: status {proc.returncode}, {err}")
     return wall
 
 
-def peak_rss(cmd, cwd):
+def peak_rss(cmd, cwd, statuses=(0,)):
     """Peak resident memory of cmd in KiB, as /usr/bin/time reports it. The
     child is forked from that small program, not from this interpreter,
     whose own size the kernel would otherwise count in the child's peak."""
     out = os.path.join(cwd, "rss.out")
-    run([TIME, "-f", "%M", "-o", out] + cmd, cwd)
+    run([TIME, "-f", "%M", "-o", out] + cmd, cwd, statuses)
     with open(out) as f:
         kib = int(f.read().split()[-1])
     os.remove(out)
