@@ -242,6 +242,8 @@ TEST(FileLayerContract, DirectRecordsWrittenAndReadOnOneFile) {
          {{"LIB", "AAAA\n"}}},
         {"records written and never closed reach the file", {}, {direct(10, "LIB", 4)},
          {WR(10, 2, "BBBB"), WR(10, 1, "AAAA")}, {}, {{"LIB", "AAAA\nBBBB\n"}}},
+        {"records of one character", {}, {direct(10, "ONE", 1)},
+         {WR(10, 2, "xyz"), WR(10, 1, ""), RR(10, 2)}, {"x"}, {{"ONE", " \nx\n"}}},
         {"record numbers below 1", {}, {direct(10, "LIB", 4)},
          {WR(10, 0, "AAAA"), RR(10, -1)},
          {"<error " + std::to_string(EINVAL) + ">", "<error " + std::to_string(EINVAL) + ">"}},
