@@ -164,6 +164,13 @@ TEST_F(Sweep, TheChartIsWellFormedAndLeavesUndefinedPointsOut) {
     EXPECT_EQ(svg_facts("d1000.svg"),
               "True 720 450\nx-label PRES\ny-label D1000\nundefined-note -\npolylines [6]\ncircles 6\ncrosses 0\n"
               "tick labels ['0', '0.2', '0.4', '0.6', '0.8', '1', '0', '0.5', '1', '1.5', '2', '2.5', '3']\n");
+    // Ticks a step of 1 apart, beside steps of 2.
+    ASSERT_EQ(run_lib({"sweep", "D1000", "SPGR=0.8", "PRES=0:5:6", "--svg", "ones.svg"}).status, 0);
+    const std::string ones = svg_facts("ones.svg");
+    EXPECT_NE(ones.find("tick labels ['0', '1', '2', '3', '4', '5', '0', '2', '4', '6', '8', '10', '12', '14', "
+                        "'16']\n"),
+              std::string::npos)
+        << ones;
     ASSERT_EQ(run_lib({"sweep", "D1000", "PRES=1", "SPGR=-1:0:2", "--svg", "none.svg"}).status, 0);
     const std::string none = svg_facts("none.svg");
     EXPECT_NE(none.find("undefined-note No value, not drawn: 1 of 2 points, at SPGR = 0\n"), std::string::npos)
