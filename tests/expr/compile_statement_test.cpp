@@ -307,6 +307,8 @@ std::vector<ErrorCase> error_cases() {
         {"+AREA", mismatch, {81, 24}},
         {"-", mismatch, {15}},
         {"SQRT()", mismatch, {11}},
+        // A "-" after ")" is a subtraction, even after an empty pair.
+        {"SQRT()-A", mismatch, {11, 81, 25}},
         // Capacities.
         {"AREA+CAP+DENS+DIA+DUTY+HEAD+HGT+LTH+POWER+VOL", " Too many symbols in equation, at most 9"},
         {twenty_constants, " Too many constants in equation, at most 19"},
