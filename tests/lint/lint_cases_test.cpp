@@ -147,6 +147,10 @@ TEST(LintErrors, TheWalkGoesOnAtTheNextHeaderCardAfterAStop) {
                         {6, 10, "expression", "Error in constant in column:   3", true},
                         {9, 14, "header", "Minimum NOT allowed for line equations", false},
                         {9, 1, "card", "**ERROR** Did not find equation for item: L1003D", false}});
+    // The same after a stop at a card rule: a second continuation card.
+    expect_diagnostics({header, "D1000E AREA+", "D1000F DIA+", "D1000F HEAD", "D1001D PUMP", "D1001E AREA"},
+                       {{4, 6, "card", "Only ONE continuation card allowed: D1000F HEAD", true},
+                        {5, 12, "header", "I-P or METRIC indicator not found", false}});
 }
 
 TEST(LintErrors, TheLibraryHoldsAtMost99999BodyRecords) {
