@@ -40,7 +40,6 @@ using name_keys::Key;
 constexpr std::size_t positions = StatementText::size();
 constexpr std::size_t chunk = 16;                             // positions classified in one step
 constexpr std::size_t mask_words = (positions + 63) / 64;     // 64 positions a word
-constexpr std::size_t mask_bytes = (positions + 7) / 8;       // 8 positions a byte
 constexpr std::size_t buffer_size = mask_words * 64 + chunk;  // room for the last 8-byte read
 
 // One bit per position of the text: bit i of word i / 64 for position i.
@@ -99,8 +98,9 @@ constexpr bool operators_are_the_range() {
 }
 static_assert(operators_are_the_range(), "the operators are found as the range from ( to / without , and .");
 
-// Every position of the buffer, the end of the text or not: a fixed count
-// of steps, written out.
+// The first `Positions` positions of the buffer, the end of the text or
+// not: a fixed count of steps, written out.
+template <std::size_t Positions>
 inline Classes classify(const char* text, std::size_t) {
     Classes c;
     unrolled<mask_words>([&](auto w) {
@@ -111,7 +111,7 @@ inline Classes classify(const char* text, std::size_t) {
         unrolled<64 / chunk>([&](auto step) {
             constexpr std::size_t at = decltype(w)::value * 64 + decltype(step)::value * chunk;
             constexpr unsigned shift = static_cast<unsigned>(decltype(step)::value * chunk);
-            if constexpr (at < positions) {
+            if constexpr (at < Positions) {
                 const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
                 const __m128i points = equal(chars, '.');
                 const __m128i letters_digits_points =
@@ -138,6 +138,7 @@ inline Classes classify(const char* text, std::size_t) {
 
 #else
 
+template <std::size_t Positions>
 inline Classes classify(const char* text, std::size_t end) {
     Classes c;
     for (std::size_t at = 0; at < end; ++at) {
@@ -184,13 +185,14 @@ constexpr std::array<std::array<unsigned char, 8>, 256> make_bit_places() {
 }
 constexpr std::array<std::array<unsigned char, 8>, 256> bit_places = make_bit_places();
 
-// Writes the positions of the set bits, lowest first, eight positions of
-// the mask a step without a branch on the bits; returns their count. Up to
-// eight places past the count are written too.
+// Writes the positions of the set bits among the first `Positions`, lowest
+// first, eight positions of the mask a step without a branch on the bits;
+// returns their count. Up to eight places past the count are written too.
+template <std::size_t Positions>
 inline std::size_t positions_of(const Mask& mask, unsigned char* out) {
     constexpr std::uint64_t each_byte = 0x0101010101010101u;
     std::size_t n = 0;
-    unrolled<mask_bytes>([&](auto b) {
+    unrolled<(Positions + 7) / 8>([&](auto b) {
         constexpr std::size_t first = decltype(b)::value * 8;
         const auto byte = static_cast<std::size_t>(mask[first / 64] >> (first % 64) & 0xFFu);
         std::uint64_t places;
@@ -369,6 +371,8 @@ private:
     std::array<std::uint16_t, positions> power_blanks_{};
 
     bool find_tokens();
+    template <std::size_t Positions>
+    bool find_tokens_within();
     bool convert_tokens();
     bool word(std::size_t& token, std::size_t at, NameLists& names, QuickConversion& conversion);
     bool operator_token(std::size_t& token, std::size_t at, char ch, std::size_t& powers, QuickConversion& conversion);
@@ -379,7 +383,14 @@ private:
 // symbol or constant that goes on after a blank, or more tokens than the
 // quick conversion takes goes to the full scanner.
 bool Sweep::find_tokens() {
-    const Classes c = classify(buffer_, end_);
+    // A statement of one card is classified as far as its card goes.
+    constexpr std::size_t one_card = (static_cast<std::size_t>(card_positions) + chunk - 1) / chunk * chunk;
+    return end_ <= one_card ? find_tokens_within<one_card>() : find_tokens_within<positions>();
+}
+
+template <std::size_t Positions>
+bool Sweep::find_tokens_within() {
+    const Classes c = classify<Positions>(buffer_, end_);
     // The text past the end counts for nothing.
     Mask single{};
     Mask blank{};
@@ -416,7 +427,7 @@ bool Sweep::find_tokens() {
         joined |= sum & ~blank[w] & word;
     }
     if ((refused | joined) != 0) return false;
-    token_count_ = positions_of(first, token_starts_);
+    token_count_ = positions_of<Positions>(first, token_starts_);
     if (token_count_ > QuickConversionRoom::max_tokens) return false;
     token_starts_[token_count_] = static_cast<unsigned char>(end_);  // the end, as the token after the last
     return true;
