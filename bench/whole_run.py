@@ -7,8 +7,9 @@ builds the programs and the sources and then runs this.
 Expects DIR/karvex, DIR/bench/{copy_bytes,trivial_main,bench_compile,bench_peer}
 and, in the work directory, largest/KARVEXQN.DAT (source (a)),
 realistic/KARVEXQN.DAT (source (c)) and x1, x2, x4, x8/KARVEXQN.DAT (sources
-(b)). Wall time is taken around each process; peak resident memory is
-measured in separate runs under /usr/bin/time.
+(b)); the sources of the peak-memory figures are written there when missing.
+Wall time is taken around each process; peak resident memory is measured in
+separate runs under /usr/bin/time.
 """
 
 import argparse
@@ -36,27 +37,29 @@ TARGET_RSS_ABOVE_KIB = 1024  # peak RSS above the trivial program
 TARGET_COMPILE_NS = 150.0    # compile_statement, typical one-card statement
 TARGET_SOURCE_NS = 400.0     # compile_statement, every statement of a source in turn
 TARGET_PEER_RATIO = 50.0     # muparser / compile_statement, the statements of (c)
+TARGET_PEAK_ABOVE_KIB = 1024 # peak RSS of an unusual source above that of an ordinary one
 
 TIME = "/usr/bin/time"
 
 
-def run(cmd, cwd):
-    """Runs cmd in cwd; returns its wall time in seconds."""
+def run(cmd, cwd, statuses=(0,)):
+    """Runs cmd in cwd; returns its wall time in seconds. An exit status
+    outside `statuses`, or anything on standard error, ends the script."""
     start = time.perf_counter()
     proc = subprocess.run(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     wall = time.perf_counter() - start
     err = proc.stderr.decode(errors="replace").strip()
-    if proc.returncode != 0 or err:
+    if proc.returncode not in statuses or err:
         sys.exit(f"{' '.join(cmd)} in {cwd}: status {proc.returncode}, {err}")
     return wall
 
 
-def peak_rss(cmd, cwd):
+def peak_rss(cmd, cwd, statuses=(0,)):
     """Peak resident memory of cmd in KiB, as /usr/bin/time reports it. The
     child is forked from that small program, not from this interpreter,
     whose own size the kernel would otherwise count in the child's peak."""
     out = os.path.join(cwd, "rss.out")
-    run([TIME, "-f", "%M", "-o", out] + cmd, cwd)
+    run([TIME, "-f", "%M", "-o", out] + cmd, cwd, statuses)
     with open(out) as f:
         kib = int(f.read().split()[-1])
     os.remove(out)
@@ -306,6 +309,59 @@ def whole_run_b(build, work, runs):
             and above <= TARGET_RSS_ABOVE_KIB)
 
 
+# Sources whose size lies in what a card does not hold: one line of 200
+# million blanks after a header card, 200 million characters without a line
+# end, and 5 million comment cards.
+PEAK_SOURCES = [
+    ("a line of 200 million characters", "longline",
+     [b"D1000D PUMP HEAD I-P\nD1000E AREA", (b" ", 200_000_000), b"\n"]),
+    ("no line end at all", "noend", [(b"X", 200_000_000)]),
+    ("5 million comment cards", "comments", [(b"* a comment card\n", 5_000_000)]),
+]
+
+
+def write_peak_source(path, pieces):
+    """Writes the pieces (bytes, or (bytes, repeat count)) unless the file
+    is there already with the right size."""
+    size = sum(len(p) if isinstance(p, bytes) else len(p[0]) * p[1] for p in pieces)
+    if os.path.exists(path) and os.path.getsize(path) == size:
+        return
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        for p in pieces:
+            if isinstance(p, bytes):
+                f.write(p)
+                continue
+            chunk, count = p
+            block = chunk * max(1, (1 << 20) // len(chunk))
+            per_block = len(block) // len(chunk)
+            while count >= per_block:
+                f.write(block)
+                count -= per_block
+            f.write(chunk * count)
+
+
+def peak_memory(build, work, runs):
+    """Peak resident memory of a run on each unusual source, beside that of
+    an ordinary source (the 1x source (b))."""
+    ordinary_dir = os.path.join(work, "x1")
+    ordinary = statistics.median(interleaved([karvex_cmd(build, ordinary_dir)], ordinary_dir, runs, peak_rss)[0])
+    print("Peak memory of sources past what a card holds (median of "
+          f"{runs} runs each; an ordinary source, 1x (b): {ordinary:.0f} KiB):")
+    ok = True
+    for what, name, pieces in PEAK_SOURCES:
+        workdir = os.path.join(work, "peak-" + name)
+        source = os.path.join(workdir, "KARVEXQN.DAT")
+        write_peak_source(source, pieces)
+        peak = statistics.median(interleaved([karvex_cmd(build, workdir)], workdir, runs, peak_rss)[0])
+        above = peak - ordinary
+        met = above <= TARGET_PEAK_ABOVE_KIB
+        ok = ok and met
+        print(f"  {what:<34} {mib(os.path.getsize(source)):>10}  peak RSS {peak:6.0f} KiB  "
+              f"{above:+6.0f} KiB   target <= +{TARGET_PEAK_ABOVE_KIB} KiB  {verdict(met)}")
+    return ok
+
+
 def google_benchmark(binary, source, repetitions, extra=()):
     """Runs a Google Benchmark binary with KARVEX_BENCH_SOURCE set to the
     source; returns {run name: {aggregate name: (ns, items per second)}}."""
@@ -396,6 +452,8 @@ def main(argv):
     ok = whole_run_source(build, work, args.runs, "c") and ok
     print()
     ok = whole_run_b(build, work, args.scaled_runs) and ok
+    print()
+    ok = peak_memory(build, work, 3) and ok
     print()
     ok = compile_bench(build, work) and ok
     print()

@@ -5,12 +5,14 @@
 // is run once without a fault, to count its operations and keep its outputs,
 // then once with the chosen operation failing.
 //
-// Checked: the faulted run ends; the fault hit the operation chosen; a run
-// that counts no error keeps the library and the directory copy of the
-// fault-free run, byte for byte; a run that counts an error leaves neither
-// (an emptied file at most); a failure that the fault-free run did not have
-// is counted and shown in one box with the failing file's name; scratch
-// files are gone unless their own removal failed.
+// Checked: the faulted run ends; the fault hit the operation chosen; the
+// failure is shown in a box with the failing file's name, or is one the
+// run's rules let pass in silence; a run that counts no error keeps the
+// library and the directory copy of the fault-free run, byte for byte; a run
+// that counts an error leaves neither (an emptied file at most); a failure
+// that the fault-free run did not have is counted and shown in one box with
+// the failing file's name; scratch files are gone unless their own removal
+// failed.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +22,7 @@
 
 #include "fuzz_check.hpp"
 #include "io/file_layer.hpp"
+#include "support/fault_rule.hpp"
 #include "support/observed_run.hpp"
 #include "support/temp_dir.hpp"
 
@@ -32,7 +35,9 @@ struct Outcome {
     int error_count = 0;
     std::size_t boxes = 0;
     std::string first_box;
+    bool failure_shown = false;  // a box names the file of the failed operation
     std::vector<FileOpRecord> ops;
+    std::size_t ops_before_close = 0;
     bool library_kept = false, directory_kept = false;
     std::string library, directory;
 };
@@ -53,7 +58,11 @@ Outcome run_with(const std::string& dir, const std::string& source, long fail_in
     out.error_count = observed.error_count;
     out.boxes = observed.boxes.size();
     if (!observed.boxes.empty()) out.first_box = observed.boxes.front().text;
+    if (fail_index > 0 && observed.ops.size() >= static_cast<std::size_t>(fail_index)) {
+        out.failure_shown = test::reported_in_a_box(observed.boxes, observed.ops[static_cast<std::size_t>(fail_index - 1)].name);
+    }
     out.ops = std::move(observed.ops);
+    out.ops_before_close = observed.ops_before_close;
     out.library_kept = test::file_exists("KARVEXQN.RPN");
     out.directory_kept = test::file_exists("KARVEXQN.CTX");
     if (out.library_kept) out.library = test::read_file("KARVEXQN.RPN");
@@ -89,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FileOpRecord& hit = out.ops[static_cast<std::size_t>(index - 1)];
     require(hit.failed && hit.op == planned.op && hit.name == planned.name, "the fault hits the operation chosen",
             where);
+    require(out.failure_shown || test::may_fail_unreported(hit, static_cast<std::size_t>(index), out.ops_before_close),
+            "the failure is reported, or one the rules let pass", where);
 
     if (out.error_count == 0) {
         require(clean.error_count == 0, "a fault does not take an error away", where);

@@ -44,7 +44,8 @@ bool starts_with(const std::string& line, const std::string& lead) { return line
 std::vector<std::string> source_lines() {
     std::vector<std::string> lines;
     FileLayer files;
-    if (files.open(8, "KARVEXQN.DAT", OpenStatus::old_file, Organisation::sequential) != 0) return lines;
+    if (files.open(8, "KARVEXQN.DAT", OpenStatus::old_file, Organisation::sequential, 0, Access::read_via_link) != 0)
+        return lines;
     std::string line;
     int code = 0;
     while (files.read_line(8, line, code) == ReadResult::ok) lines.push_back(line);

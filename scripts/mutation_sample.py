@@ -34,6 +34,7 @@ import json
 import os
 import random
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -176,6 +177,11 @@ def prepare(work, index):
     else:
         subprocess.run(["git", "checkout", "--detach", "-f", subprocess.check_output(
             ["git", "rev-parse", "HEAD"], cwd=TOP, text=True).strip()], cwd=tree, check=True, capture_output=True)
+    # What the set-up put in the build folder (the SARIF schema) serves the
+    # copies too.
+    for made in ("sarif-schema",):
+        if os.path.isdir(os.path.join(TOP, "build", made)) and not os.path.isdir(os.path.join(tree, "build", made)):
+            shutil.copytree(os.path.join(TOP, "build", made), os.path.join(tree, "build", made))
     build = os.path.join(tree, "build", "mutants")
     subprocess.run(["cmake", "-S", tree, "-B", build, "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], check=True,
                    capture_output=True)

@@ -24,7 +24,7 @@ Read read_card(Run& run) {
     case ReadResult::error:
         break;
     }
-    run.messages.write_file_error(run.units.unit_input, name_source, "reading", code);
+    run.messages.write_file_error(run.units.unit_input, name_source, read_failure_verb(run.files), code);
     return Read::stop;
 }
 

@@ -7,12 +7,21 @@ namespace karvex {
 namespace {
 
 // Replace a file: remove an existing one (open "OLD", close "DELETE"), then
-// create it "NEW". Every failure is reported with its verb.
+// create it "NEW". A link under the name is removed itself, its target
+// untouched, and the creation fails when anything stands under the name by
+// then: no file is ever written through a link. Every failure is reported
+// with its verb.
 Flow replace(FileLayer& files, Units& u, Messages& messages, int& unit, const char* name, Organisation org,
              int length) {
     u.current_file_name = name;
-    if (files.exists(name)) {
-        if (int code = files.open(unit, name, OpenStatus::old_file, org, length); code != 0) {
+    if (files.is_link(name)) {
+        if (int code = files.remove(name); code != 0) {
+            messages.write_file_error(unit, u.current_file_name, "deleting", code);
+            return Flow::run_stop;
+        }
+    } else if (files.exists(name)) {
+        // Opened only to be removed: reading is all it needs.
+        if (int code = files.open(unit, name, OpenStatus::old_file, org, length, Access::read); code != 0) {
             messages.write_file_error(unit, u.current_file_name, "openning", code);
             return Flow::run_stop;
         }
@@ -28,6 +37,8 @@ Flow replace(FileLayer& files, Units& u, Messages& messages, int& unit, const ch
     return Flow::go_on;
 }
 
+// A scratch file is opened for reading and writing, created when absent; a
+// link under its name is refused.
 Flow open_scratch(FileLayer& files, Units& u, Messages& messages, int& unit, const char* name, Organisation org,
                   int length) {
     u.current_file_name = name;
@@ -43,7 +54,7 @@ Flow open_scratch(FileLayer& files, Units& u, Messages& messages, int& unit, con
 // library or directory copy stays behind a failed run. Nothing is reported.
 void discard(FileLayer& files, int unit, const char* name) {
     if (files.close(unit, Disposition::remove) == 0 || !files.exists(name)) return;
-    if (files.open(unit, name, OpenStatus::old_file, Organisation::sequential) != 0) return;
+    if (files.open(unit, name, OpenStatus::old_file, Organisation::sequential, 0, Access::read_write) != 0) return;
     files.end_and_rewind(unit);
     files.close(unit, Disposition::keep);
 }
@@ -64,11 +75,13 @@ Flow open_file_set(FileLayer& files, Units& u, Messages& messages) {
     // 2. The report, open for the whole run.
     if (stops(replace(files, u, messages, u.unit_report, name_report, Organisation::sequential, 0)))
         return Flow::run_stop;
-    // 3. The source. On a file system whose names are case-sensitive the one
-    // file that matches the name without regard to case is taken.
+    // 3. The source, opened for reading only. On a file system whose names
+    // are case-sensitive the one file that matches the name without regard
+    // to case is taken. It may be a link: the run never writes it.
     u.current_file_name = name_source;
     u.source_name = files.resolve_case(name_source);
-    if (int code = files.open(u.unit_input, u.source_name, OpenStatus::old_file, Organisation::sequential);
+    if (int code = files.open(u.unit_input, u.source_name, OpenStatus::old_file, Organisation::sequential, 0,
+                              Access::read_via_link);
         code != 0) {
         messages.write_file_error(u.unit_input, u.current_file_name, "openning", code);
         return Flow::run_stop;
@@ -84,7 +97,8 @@ Flow open_file_set(FileLayer& files, Units& u, Messages& messages) {
     if (stops(open_scratch(files, u, messages, u.LUE, name_header_scratch, Organisation::direct, record_length)))
         return Flow::run_stop;
     // 8. The diagnostic log, only when the marker file is present; a failure
-    // leaves the log off and is not reported.
+    // (a link under its name among them) leaves the log off and is not
+    // reported.
     if (files.exists(name_diag_marker)) {
         if (files.open(u.unit_diag, name_diag, OpenStatus::unknown, Organisation::sequential) == 0) {
             u.diag_enabled = true;
@@ -94,18 +108,25 @@ Flow open_file_set(FileLayer& files, Units& u, Messages& messages) {
 }
 
 void close_file_set(FileLayer& files, Units& u, Messages& messages) {
+    // The files the run keeps are written out before the outputs are kept
+    // or removed: a refusal is a failed write, reported and counted. The log
+    // and the report first, since a failure of either is reported in the
+    // report and the error file.
+    messages.flush_log_and_report();
     if (messages.error_count <= 0) {
         // The library and the directory copy are kept only once their last
-        // bytes are known to be on disk; a failure here is a failed write.
+        // bytes are known to be on disk.
         if (int code = files.flush(u.LUD); code != 0) {
             messages.write_file_error(u.LUD, name_library, "writing", code);
         } else if (int code2 = files.flush(u.unit_directory); code2 != 0) {
             messages.write_file_error(u.unit_directory, name_directory, "writing", code2);
         }
+        // What those failures wrote to the report is on disk too.
+        if (messages.error_count > 0) messages.flush_log_and_report();
     }
     if (messages.error_count <= 0) {
         // Remove the empty error file made at the start of the run.
-        files.open(u.unit_error, name_error, OpenStatus::old_file, Organisation::sequential);
+        files.open(u.unit_error, name_error, OpenStatus::old_file, Organisation::sequential, 0, Access::read);
         files.close(u.unit_error, Disposition::remove);
         files.close(u.LUD, Disposition::keep);
         files.close(u.unit_directory, Disposition::keep);
@@ -117,7 +138,8 @@ void close_file_set(FileLayer& files, Units& u, Messages& messages) {
     files.close(u.unit_input, Disposition::keep);
     files.close(u.LUT, Disposition::remove);
     files.close(u.LUE, Disposition::remove);
-    if (u.diag_enabled) files.close(u.unit_diag, Disposition::keep);
+    // The log is closed also when a failed write switched it off.
+    files.close(u.unit_diag, Disposition::keep);
 }
 
 }  // namespace karvex

@@ -198,9 +198,12 @@ private:
     std::array<int, max_stack_entries>& stack() { return stacks_[level_]; }
 
     // Adds one entry on the current level's stack (at most 70 entries).
+    // Every operator waiting on a stack becomes one code, and each needs an
+    // operand's code too, so a 71st entry on one level means more codes than
+    // rpn_list holds: the expression is too long, however flat it is.
     Flow push(int code) {
         std::size_t& t = top();
-        if (t >= static_cast<std::size_t>(max_stack_entries)) return fail(nested_too_deeply_text);
+        if (t >= static_cast<std::size_t>(max_stack_entries)) return fail(too_many_codes_text);
         stack()[t++] = code;
         return Flow::go_on;
     }

@@ -1,29 +1,30 @@
 // The messages of the expression compiler, as texts before they are
-// blank-filled to the 80-character message line. A position is the place of
-// the character in the statement text (1 to 144).
+// blank-filled to the 80-character message line, made without allocating. A
+// position is the place of the character in the statement text (1 to 144).
 #pragma once
 
-#include <string>
 #include <string_view>
+
+#include "io/reporter.hpp"
 
 namespace karvex {
 
 // A character that belongs to no class (lower-case letters included).
-std::string unrecognized_character_text(int position);
+MessageText unrecognized_character_text(int position);
 // A letter while a constant is accumulated.
-std::string letter_in_constant_text(int position);
+MessageText letter_in_constant_text(int position);
 // A ninth character of a symbol or constant; `token` is the 8-character buffer.
-std::string token_too_long_text(std::string_view token, int position);
+MessageText token_too_long_text(std::string_view token, int position);
 // A "." in a symbol.
-std::string decimal_in_symbol_text(std::string_view token);
+MessageText decimal_in_symbol_text(std::string_view token);
 // A second "." in a constant; the buffer holds the constant up to it.
-std::string multiple_decimals_text(std::string_view token);
+MessageText multiple_decimals_text(std::string_view token);
 // A ":" not preceded by a three-character fluid-type name.
-std::string fluid_prefix_error_text(std::string_view token);
+MessageText fluid_prefix_error_text(std::string_view token);
 // A ")" with no "(" open.
-std::string open_parenthesis_missing_text(int position);
+MessageText open_parenthesis_missing_text(int position);
 // A new symbol absent from the symbol table (a warning: scanning goes on).
-std::string unknown_symbol_text(std::string_view token);
+MessageText unknown_symbol_text(std::string_view token);
 
 inline constexpr std::string_view close_parenthesis_missing_text = " Close parenthesis not found";
 inline constexpr std::string_view operands_mismatch_text =

@@ -2,14 +2,21 @@
 
 #include "io/name_case.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+#include <share.h>
+#include <sys/stat.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -17,29 +24,128 @@ namespace karvex {
 
 namespace {
 
-// The stdio buffer of every file, and the block that lines are read in.
-constexpr std::size_t io_buffer_size = 1 << 15;
-constexpr std::size_t read_ahead_size = 1 << 15;
-// Pending records of a direct file are handed to the stream at this size.
-constexpr std::size_t pending_limit = 1 << 15;
+// The block of every open file: read ahead, or written and not yet handed
+// over.
+constexpr std::size_t block_size = 1 << 15;
 
 int errno_or(int fallback) { return errno != 0 ? errno : fallback; }
 
-// The run uses each stream from one thread only.
-std::size_t write_bytes(const void* data, std::size_t size, std::FILE* f) {
-#if defined(__GLIBC__)
-    return fwrite_unlocked(data, 1, size, f);
+// The system's own calls on a file descriptor. Each returns 0 or the
+// system's status code (errno); the transfers return the byte count or -1.
+namespace os {
+
+#ifdef _WIN32
+bool exists(const std::string& name) {
+    struct _stat64 st;
+    return _stat64(name.c_str(), &st) == 0;
+}
+// Where the standard library reports links on this system.
+bool is_link(const std::string& name) {
+    std::error_code ec;
+    try {
+        return std::filesystem::is_symlink(std::filesystem::symlink_status(std::filesystem::path(name), ec));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+int open(const std::string& name, OpenStatus status, Access access, int& fd) {
+    // The run-time library has no "do not follow": a link it can see is
+    // refused here, before the open.
+    if (access != Access::read_via_link && is_link(name)) return ELOOP;
+    int flags = _O_BINARY | _O_NOINHERIT | (access == Access::read_write ? _O_RDWR : _O_RDONLY);
+    if (status == OpenStatus::new_file) flags |= _O_CREAT | _O_EXCL;
+    if (status == OpenStatus::unknown) flags |= _O_CREAT;
+    return _sopen_s(&fd, name.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+}
+long long read(int fd, char* into, std::size_t size) { return _read(fd, into, static_cast<unsigned>(size)); }
+long long write(int fd, const char* from, std::size_t size) {
+    return _write(fd, from, static_cast<unsigned>(size));
+}
+int seek(int fd, long long at) { return _lseeki64(fd, at, SEEK_SET) == at ? 0 : errno_or(EIO); }
+int cut(int fd, long long length) { return _chsize_s(fd, length); }
+int close(int fd) { return _close(fd) == 0 ? 0 : errno_or(EIO); }
+int unlink(const std::string& name) { return _unlink(name.c_str()) == 0 ? 0 : errno_or(EIO); }
 #else
-    return std::fwrite(data, 1, size, f);
+bool exists(const std::string& name) {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0;
+}
+bool is_link(const std::string& name) {
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+int open(const std::string& name, OpenStatus status, Access access, int& fd) {
+    int flags = O_CLOEXEC | (access == Access::read_write ? O_RDWR : O_RDONLY);
+    if (access != Access::read_via_link) flags |= O_NOFOLLOW;
+    // A file opened only to be removed does not wait for a writer when it
+    // is a named pipe.
+    if (access == Access::read) flags |= O_NONBLOCK;
+    if (status == OpenStatus::new_file) flags |= O_CREAT | O_EXCL;
+    if (status == OpenStatus::unknown) flags |= O_CREAT;
+    do {
+        fd = ::open(name.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno_or(EIO);
+    struct stat st {};
+    int rc = 0;
+    if (::fstat(fd, &st) != 0) {
+        rc = errno_or(EIO);
+    } else if (S_ISDIR(st.st_mode)) {
+        rc = EISDIR;  // as an open for writing says of a directory
+    } else if ((flags & O_NONBLOCK) != 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK & ~O_CLOEXEC) != 0) {
+        rc = errno_or(EIO);
+    }
+    if (rc != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    return rc;
+}
+long long read(int fd, char* into, std::size_t size) {
+    ssize_t got;
+    do {
+        got = ::read(fd, into, size);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+long long write(int fd, const char* from, std::size_t size) {
+    ssize_t put;
+    do {
+        put = ::write(fd, from, size);
+    } while (put < 0 && errno == EINTR);
+    return put;
+}
+int seek(int fd, long long at) { return ::lseek(fd, static_cast<off_t>(at), SEEK_SET) == at ? 0 : errno_or(EIO); }
+int cut(int fd, long long length) { return ::ftruncate(fd, static_cast<off_t>(length)) == 0 ? 0 : errno_or(EIO); }
+int close(int fd) { return ::close(fd) == 0 ? 0 : errno_or(EIO); }
+int unlink(const std::string& name) { return ::unlink(name.c_str()) == 0 ? 0 : errno_or(EIO); }
 #endif
+
+// Writes all of the bytes; 0 or the status code of the refusal.
+int write_all(int fd, const char* from, std::size_t size) {
+    while (size > 0) {
+        errno = 0;
+        const long long put = write(fd, from, size);
+        if (put <= 0) return errno_or(EIO);
+        from += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return 0;
 }
 
-int cut_file(std::FILE* f, long long length) {
-#ifdef _WIN32
-    return _chsize_s(_fileno(f), length) == 0 ? 0 : errno_or(EIO);
-#else
-    return ftruncate(fileno(f), static_cast<off_t>(length)) == 0 ? 0 : errno_or(EIO);
-#endif
+}  // namespace os
+
+// The first character of [from, to) that is not a blank, or `to`; eight
+// at a time over a long run of blanks.
+const char* first_nonblank(const char* from, const char* to) {
+    constexpr std::uint64_t blanks = 0x2020202020202020ULL;
+    for (; to - from >= 8; from += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, from, sizeof word);
+        if (word != blanks) break;
+    }
+    while (from != to && *from == ' ') ++from;
+    return from;
 }
 
 }  // namespace
@@ -61,10 +167,10 @@ const char* file_op_name(FileOp op) {
 FileLayer::FileLayer(std::string_view line_end) : line_end_(line_end) {}
 
 FileLayer::~FileLayer() {
-    for (auto& [unit, f] : units_) {
-        if (f.file == nullptr) continue;
-        write_pending(f);
-        std::fclose(f.file);
+    for (Slot& s : slots_) {
+        if (!s.open) continue;
+        hand_over(s);
+        os::close(s.fd);
     }
 }
 
@@ -103,359 +209,392 @@ bool FileLayer::planned_failure(FileOp op, int index, int n, int& code) {
     return failed;
 }
 
-bool FileLayer::exists(const std::string& name) const {
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::path(name), ec);
-}
+bool FileLayer::exists(const std::string& name) const { return os::exists(name); }
+
+bool FileLayer::is_link(const std::string& name) const { return os::is_link(name); }
 
 std::string FileLayer::resolve_case(const std::string& name) const {
-    if (exists(name)) return name;
-    std::string match = find_unique_case_match(".", name);
-    return match.empty() ? name : std::filesystem::path(match).filename().string();
+    try {
+        if (exists(name)) return name;
+        std::string match = find_unique_case_match(".", name);
+        return match.empty() ? name : std::filesystem::path(match).filename().string();
+    } catch (const std::exception&) {
+        return name;
+    }
 }
 
-int FileLayer::open(int unit, const std::string& name, OpenStatus status, Organisation org,
-                    int record_length) {
-    int code = 0;
-    const int index = name_index(name);
-    if (fails(FileOp::open, index, code)) return code;
-    if (is_open(unit)) return EBUSY;
-    bool present = exists(name);
-    const char* mode = nullptr;
-    switch (status) {
-        case OpenStatus::old_file:
-            if (!present) return ENOENT;
-            mode = "r+b";
-            break;
-        case OpenStatus::new_file:
-            if (present) return EEXIST;
-            mode = "w+b";
-            break;
-        case OpenStatus::unknown:
-            mode = present ? "r+b" : "w+b";
-            break;
+const FileLayer::Slot* FileLayer::find(int unit) const {
+    for (const Slot& s : slots_) {
+        if (s.open && s.unit == unit) return &s;
     }
-    errno = 0;
-    std::FILE* f = std::fopen(name.c_str(), mode);
-    if (f == nullptr && present && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-        // A file that may only be read (the source, say) is still opened.
-        errno = 0;
-        f = std::fopen(name.c_str(), "rb");
+    return nullptr;
+}
+
+FileLayer::Slot* FileLayer::find(int unit) {
+    // The slot found last is taken only while it is still open on the unit.
+    if (found_ != nullptr && found_->open && found_->unit == unit) return found_;
+    for (Slot& s : slots_) {
+        if (s.open && s.unit == unit) return found_ = &s;
     }
-    if (f == nullptr) return errno_or(EIO);
-    Open entry;
-    entry.file = f;
-    entry.name = name;
-    entry.name_index = index;
-    entry.org = org;
-    entry.record_length = record_length;
-    entry.buffer.reset(new char[io_buffer_size]);
-    std::setvbuf(f, entry.buffer.get(), _IOFBF, io_buffer_size);
-    found_ = nullptr;
-    if (auto old = units_.find(unit); old != units_.end() && ahead_owner_ == &old->second) ahead_owner_ = nullptr;
-    // setvbuf was given the buffer before the move; the storage moves with
-    // its owner, so the pointer stays valid.
-    units_.insert_or_assign(unit, std::move(entry));
+    return nullptr;
+}
+
+bool FileLayer::is_open(int unit) const { return find(unit) != nullptr; }
+
+int FileLayer::open(int unit, const std::string& name, OpenStatus status, Organisation org, int record_length,
+                    Access access) {
+    // The slot last used by this unit keeps its block; else a slot never
+    // used; else any closed one.
+    Slot* chosen = nullptr;
+    for (Slot& s : slots_) {
+        if (!s.open && s.unit == unit) chosen = &s;
+    }
+    for (Slot& s : slots_) {
+        if (chosen == nullptr && s.unit == 0) chosen = &s;
+    }
+    for (Slot& s : slots_) {
+        if (chosen == nullptr && !s.open) chosen = &s;
+    }
+    try {
+        const int index = name_index(name);
+        int code = 0;
+        if (fails(FileOp::open, index, code)) return failure(code, false);
+        if (is_open(unit)) return failure(EBUSY, false);
+        if (chosen == nullptr) return failure(EMFILE, false);
+        return open_slot(*chosen, unit, name, status, org, record_length, access);
+    } catch (const std::bad_alloc&) {
+        return failure(ENOMEM, false);
+    }
+}
+
+int FileLayer::open_slot(Slot& s, int unit, const std::string& name, OpenStatus status, Organisation org,
+                         int record_length, Access access) {
+    const std::size_t record_size = static_cast<std::size_t>(std::max(record_length, 0)) + line_end_.size();
+    if (org == Organisation::direct && (record_length <= 0 || record_size > block_size)) {
+        return failure(EINVAL, false);
+    }
+    if (!s.block) {
+        s.block.reset(new (std::nothrow) char[block_size]);
+        if (!s.block) return failure(ENOMEM, false);
+    }
+    s.name.reserve(name.size());  // may throw: before anything is open
+    int fd = -1;
+    if (int rc = os::open(name, status, access, fd); rc != 0) return failure(rc, false);
+    s.unit = unit;
+    s.open = true;
+    s.fd = fd;
+    s.name = name;
+    s.name_index = name_index(name);
+    s.org = org;
+    s.record_length = record_length;
+    s.record_size = record_size;
+    s.held = Held::nothing;
+    s.block_at = 0;
+    s.block_end = s.next = 0;
+    s.position = 0;
+    s.system_at = 0;
+    s.tail_cut = false;
     return 0;
-}
-
-bool FileLayer::is_open(int unit) const {
-    auto it = units_.find(unit);
-    return it != units_.end() && it->second.file != nullptr;
 }
 
 int FileLayer::close(int unit, Disposition disposition) {
-    auto it = units_.find(unit);
-    if (it == units_.end() || it->second.file == nullptr) return 0;
-    found_ = nullptr;
-    if (ahead_owner_ == &it->second) ahead_owner_ = nullptr;
-    Open f = std::move(it->second);
-    units_.erase(it);
-    int code = 0;
-    int result = write_pending(f);
-    if (fails(FileOp::close, f.name_index, code)) {
-        std::fclose(f.file);
-        result = code;
-    } else if (std::fclose(f.file) != 0 && result == 0) {
-        result = errno_or(EIO);
+    Slot* found = find(unit);
+    if (found == nullptr) return 0;
+    Slot& s = *found;
+    int result = 0;
+    bool writing = false;
+    if (disposition == Disposition::keep) {
+        result = hand_over(s);
+        writing = result != 0;
     }
+    s.open = false;
+    s.held = Held::nothing;
+    int code = 0;
+    if (fails(FileOp::close, s.name_index, code)) {
+        os::close(s.fd);
+        if (result == 0) result = code;
+    } else if (int rc = os::close(s.fd); rc != 0 && result == 0) {
+        result = rc;
+    }
+    s.fd = -1;
     if (disposition == Disposition::remove) {
-        if (fails(FileOp::remove, f.name_index, code)) return code;
-        if (std::remove(f.name.c_str()) != 0 && result == 0) result = errno_or(EIO);
+        if (fails(FileOp::remove, s.name_index, code)) return failure(code, false);
+        if (int rc = os::unlink(s.name); rc != 0 && result == 0) result = rc;
     }
-    return result;
+    return result == 0 ? 0 : failure(result, writing);
 }
 
-// A direct file's stream is moved only when a transfer needs it.
-int FileLayer::seek_to(Open& f, long long position) {
+int FileLayer::remove(const std::string& name) {
     int code = 0;
-    if (fails(FileOp::seek, f.name_index, code)) return code;
-    if (f.org == Organisation::direct) {
-        f.position = position;
-        return 0;
+    try {
+        if (fails(FileOp::remove, name_index(name), code)) return failure(code, false);
+    } catch (const std::bad_alloc&) {
+        return failure(ENOMEM, false);
     }
-    if (std::fseek(f.file, static_cast<long>(position), SEEK_SET) != 0) return errno_or(EIO);
-    f.position = position;
-    f.ahead_begin = f.ahead_end = 0;
+    const int rc = os::unlink(name);
+    return rc == 0 ? 0 : failure(rc, false);
+}
+
+int FileLayer::place(Slot& s, long long at) {
+    if (s.system_at == at) return 0;
+    int code = 0;
+    if (fails(FileOp::seek, s.name_index, code)) return code;
+    s.system_at = -1;
+    if (int rc = os::seek(s.fd, at); rc != 0) return rc;
+    s.system_at = at;
     return 0;
 }
 
-int FileLayer::place_stream(Open& f, long long at, bool writing) {
-    // The stream is moved between a write and a read as well.
-    if (f.stream_at != at || f.stream_writing != writing) {
-        f.stream_at = -1;
-        if (std::fseek(f.file, static_cast<long>(at), SEEK_SET) != 0) return errno_or(EIO);
+// The bytes go to the system at the block's place in the file; those it
+// refuses are lost, as they would be on any later try.
+int FileLayer::hand_over(Slot& s) {
+    if (s.held != Held::written) return 0;
+    s.held = Held::nothing;
+    if (s.block_end == 0) return 0;
+    const std::size_t size = s.block_end;
+    s.block_end = 0;
+    int code = 0;
+    if (fails(FileOp::flush, s.name_index, code)) return failure(code, true);
+    if (int rc = place(s, s.block_at); rc != 0) return failure(rc, true);
+    if (int rc = os::write_all(s.fd, s.block.get(), size); rc != 0) {
+        s.system_at = -1;
+        return failure(rc, true);
     }
-    f.stream_at = at;
-    f.stream_writing = writing;
+    s.system_at = s.block_at + static_cast<long long>(size);
     return 0;
 }
 
-int FileLayer::write_pending(Open& f) {
-    if (f.pending.empty()) return 0;
-    errno = 0;
-    if (int rc = place_stream(f, f.pending_at, true); rc != 0) return rc;
-    const std::size_t size = f.pending.size();
-    const bool written = write_bytes(f.pending.data(), size, f.file) == size;
-    f.pending.clear();
-    if (!written) {
-        f.stream_at = -1;
-        return errno_or(EIO);
+int FileLayer::fill(Slot& s, long long at, std::size_t wanted) {
+    s.held = Held::read;
+    s.block_at = at;
+    s.block_end = s.next = 0;
+    if (int rc = place(s, at); rc != 0) return failure(rc, false);
+    while (s.block_end < wanted) {
+        errno = 0;
+        const long long got = os::read(s.fd, s.block.get() + s.block_end, block_size - s.block_end);
+        if (got < 0) {
+            s.system_at = -1;
+            s.block_end = 0;
+            return failure(errno_or(EIO), false);
+        }
+        if (got == 0) break;
+        s.block_end += static_cast<std::size_t>(got);
+        s.system_at += got;
     }
-    f.stream_at += static_cast<long long>(size);
     return 0;
-}
-
-// Not an operation of the run: the stream only goes back to where the run
-// believes it is.
-void FileLayer::drop_read_ahead(Open& f) {
-    if (f.ahead_begin == f.ahead_end) return;
-    f.ahead_begin = f.ahead_end = 0;
-    std::fseek(f.file, static_cast<long>(f.position), SEEK_SET);
 }
 
 int FileLayer::write_line(int unit, std::string_view text) {
-    Open* open_file = find(unit);
-    if (open_file == nullptr) return EBADF;
-    Open& f = *open_file;
-    drop_read_ahead(f);
+    Slot* found = find(unit);
+    if (found == nullptr) return failure(EBADF, true);
+    Slot& s = *found;
     int code = 0;
-    if (!f.tail_cut) {
-        std::fflush(f.file);
-        if (fails(FileOp::truncate, f.name_index, code)) return code;
-        if (int rc = cut_file(f.file, f.position); rc != 0) return rc;
-        if (int rc = seek_to(f, f.position); rc != 0) return rc;
-        f.tail_cut = true;
-    } else if (!f.last_was_write) {
-        if (int rc = seek_to(f, f.position); rc != 0) return rc;
+    if (s.held == Held::read) s.held = Held::nothing;
+    if (!s.tail_cut) {
+        if (fails(FileOp::truncate, s.name_index, code)) return failure(code, true);
+        if (int rc = os::cut(s.fd, s.position); rc != 0) return failure(rc, true);
+        s.tail_cut = true;
     }
-    if (fails(FileOp::write, f.name_index, code)) return code;
-    f.last_was_write = true;
-    errno = 0;
-    // A line of ordinary length goes to the stream in one piece with its end.
-    char joined[256];
-    if (text.size() + line_end_.size() <= sizeof joined) {
-        text.copy(joined, text.size());
-        line_end_.copy(joined + text.size(), line_end_.size());
-        const std::size_t size = text.size() + line_end_.size();
-        if (write_bytes(joined, size, f.file) != size) return errno_or(EIO);
-    } else if (write_bytes(text.data(), text.size(), f.file) != text.size() ||
-               write_bytes(line_end_.data(), line_end_.size(), f.file) != line_end_.size()) {
-        return errno_or(EIO);
+    if (fails(FileOp::write, s.name_index, code)) return failure(code, true);
+    const std::size_t size = text.size() + line_end_.size();
+    // Written bytes in the block always end at the position.
+    const bool joins = s.held == Held::written && s.block_end + size <= block_size;
+    if (!joins) {
+        if (int rc = hand_over(s); rc != 0) return rc;
+        if (size > block_size) {
+            // A line longer than the block goes to the system at once.
+            if (int rc = place(s, s.position); rc != 0) return failure(rc, true);
+            int rc = os::write_all(s.fd, text.data(), text.size());
+            if (rc == 0) rc = os::write_all(s.fd, line_end_.data(), line_end_.size());
+            if (rc != 0) {
+                s.system_at = -1;
+                return failure(rc, true);
+            }
+            s.position += static_cast<long long>(size);
+            s.system_at = s.position;
+            return 0;
+        }
+        s.held = Held::written;
+        s.block_at = s.position;
+        s.block_end = 0;
     }
-    f.position += static_cast<long long>(text.size() + line_end_.size());
+    char* into = s.block.get() + s.block_end;
+    text.copy(into, text.size());
+    line_end_.copy(into + text.size(), line_end_.size());
+    s.block_end += size;
+    s.position += static_cast<long long>(size);
     return 0;
 }
 
 ReadResult FileLayer::read_line(int unit, std::string& text, int& code) {
+    LineRest rest;
+    return read_line(unit, text, code, rest);
+}
+
+// The line is taken from the block, refilled as often as the line needs.
+// Its first `line_kept` characters are kept; of the rest only the count and
+// whether a character other than a blank was among them. A "\r" just before
+// the line's end (its "\n", or the end of the file) belongs to the line end.
+ReadResult FileLayer::read_line(int unit, std::string& text, int& code, LineRest& rest) {
     text.clear();
-    Open* open_file = find(unit);
-    if (open_file == nullptr) {
-        code = EBADF;
+    rest = LineRest{};
+    try {
+        text.reserve(line_kept);  // once: the caller's line keeps its room
+    } catch (const std::bad_alloc&) {
+        code = failure(ENOMEM, false);
         return ReadResult::error;
     }
-    Open& f = *open_file;
-    if (fails(FileOp::read, f.name_index, code)) return ReadResult::error;
-    if (f.last_was_write) {
-        if (int rc = seek_to(f, f.position); rc != 0) {
+    Slot* found = find(unit);
+    if (found == nullptr) {
+        code = failure(EBADF, false);
+        return ReadResult::error;
+    }
+    Slot& s = *found;
+    if (fails(FileOp::read, s.name_index, code)) {
+        failure(code, false);
+        return ReadResult::error;
+    }
+    if (s.held == Held::written) {
+        if (int rc = hand_over(s); rc != 0) {
             code = rc;
             return ReadResult::error;
         }
-        f.last_was_write = false;
     }
-    // The line is taken from the block read ahead, refilled as often as
-    // the line needs; a NUL inside the line is kept like any character.
-    if (!ahead_) ahead_.reset(new char[read_ahead_size]);
-    if (ahead_owner_ != &f) {
-        if (ahead_owner_ != nullptr) drop_read_ahead(*ahead_owner_);
-        ahead_owner_ = &f;
+    if (s.held != Held::read) {
+        s.held = Held::read;
+        s.block_at = s.position;
+        s.block_end = s.next = 0;
     }
     bool any = false;
-    errno = 0;
-    // Most lines stand whole in the block.
-    if (f.ahead_begin != f.ahead_end) {
-        const char* from = ahead_.get() + f.ahead_begin;
-        const std::size_t left = f.ahead_end - f.ahead_begin;
-        if (const void* found = std::memchr(from, '\n', left); found != nullptr) {
-            const auto take = static_cast<std::size_t>(static_cast<const char*>(found) - from) + 1;
-            f.ahead_begin += take;
-            f.position += static_cast<long long>(take);
-            std::size_t length = take - 1;
-            if (length > 0 && from[length - 1] == '\r') --length;
-            text.assign(from, length);
-            return ReadResult::ok;
-        }
-    }
-    for (;;) {
-        if (f.ahead_begin == f.ahead_end) {
-            const std::size_t got = std::fread(ahead_.get(), 1, read_ahead_size, f.file);
-            f.ahead_begin = 0;
-            f.ahead_end = got;
-            if (got == 0) break;
+    bool ended = false;
+    bool held_cr = false;  // the last character passed over was a "\r"
+    while (!ended) {
+        if (s.next == s.block_end) {
+            if (int rc = fill(s, s.block_at + static_cast<long long>(s.block_end), 1); rc != 0) {
+                code = rc;
+                return ReadResult::error;
+            }
+            if (s.block_end == 0) break;  // the end of the file
         }
         any = true;
-        const char* from = ahead_.get() + f.ahead_begin;
-        const std::size_t left = f.ahead_end - f.ahead_begin;
-        const void* found = std::memchr(from, '\n', left);
-        const std::size_t take =
-            found == nullptr ? left : static_cast<std::size_t>(static_cast<const char*>(found) - from) + 1;
-        text.append(from, take);
-        f.ahead_begin += take;
-        if (found != nullptr) break;
-    }
-    if (!any) {
-        if (std::ferror(f.file)) {
-            code = errno_or(EIO);
-            std::clearerr(f.file);
-            return ReadResult::error;
+        const char* from = s.block.get() + s.next;
+        const char* end = s.block.get() + s.block_end;
+        const char* newline = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+        const char* to = newline != nullptr ? newline : end;
+        s.next = static_cast<std::size_t>((newline != nullptr ? newline + 1 : end) - s.block.get());
+        ended = newline != nullptr;
+        // Kept characters first.
+        if (text.size() < line_kept) {
+            const std::size_t take = std::min(line_kept - text.size(), static_cast<std::size_t>(to - from));
+            text.append(from, take);
+            from += take;
         }
-        return ReadResult::end;
+        if (from == to) continue;
+        // The rest: a "\r" at the end of a piece waits to see what follows.
+        if (held_cr) {
+            ++rest.length;
+            rest.nonblank = true;
+            held_cr = false;
+        }
+        if (to[-1] == '\r') {
+            held_cr = true;
+            --to;
+        }
+        rest.length += static_cast<std::uint64_t>(to - from);
+        if (!rest.nonblank) rest.nonblank = first_nonblank(from, to) != to;
     }
-    f.position += static_cast<long long>(text.size());
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    if (!text.empty() && text.back() == '\r') text.pop_back();
+    s.position = s.block_at + static_cast<long long>(s.next);
+    s.tail_cut = false;
+    if (!any) return ReadResult::end;
+    if (rest.length == 0 && !held_cr && !text.empty() && text.back() == '\r') text.pop_back();
     return ReadResult::ok;
 }
 
 int FileLayer::end_and_rewind(int unit) {
-    Open* open_file = find(unit);
-    if (open_file == nullptr) return EBADF;
-    Open& f = *open_file;
-    drop_read_ahead(f);
+    Slot* found = find(unit);
+    if (found == nullptr) return failure(EBADF, true);
+    Slot& s = *found;
+    if (int rc = hand_over(s); rc != 0) return rc;
+    s.held = Held::nothing;
     int code = 0;
-    if (std::fflush(f.file) != 0) return errno_or(EIO);
-    if (fails(FileOp::truncate, f.name_index, code)) return code;
-    if (int rc = cut_file(f.file, f.position); rc != 0) return rc;
-    if (int rc = seek_to(f, 0); rc != 0) return rc;
-    f.tail_cut = true;
-    f.last_was_write = false;
+    if (fails(FileOp::truncate, s.name_index, code)) return failure(code, true);
+    if (int rc = os::cut(s.fd, s.position); rc != 0) return failure(rc, true);
+    s.position = 0;
+    s.tail_cut = false;
+    if (int rc = place(s, 0); rc != 0) return failure(rc, false);
     return 0;
 }
 
-// The last unit found is remembered: a run works on one file for many
-// operations in a row. Opening and closing forget it.
-FileLayer::Open* FileLayer::find(int unit) {
-    if (found_ != nullptr && found_unit_ == unit) return found_;
-    auto it = units_.find(unit);
-    if (it == units_.end() || it->second.file == nullptr) return nullptr;
-    found_unit_ = unit;
-    found_ = &it->second;
-    return found_;
+void FileLayer::put_record(Slot& s, char* into, std::string_view text) const {
+    const auto length = static_cast<std::size_t>(s.record_length);
+    const std::size_t n = text.copy(into, length);
+    std::fill(into + n, into + length, ' ');
+    line_end_.copy(into + length, line_end_.size());
 }
 
-long long FileLayer::record_size(const Open& f) const {
-    return f.record_length + static_cast<long long>(line_end_.size());
-}
-
-// Positions the file at the start of a record; a seek is made only when the
-// file is elsewhere or the direction of transfer changes.
-int FileLayer::seek_to_record(Open& f, long record, bool for_write, long long& at) {
-    if (record < 1) return EINVAL;
-    at = (static_cast<long long>(record) - 1) * record_size(f);
-    if (at != f.position || f.last_was_write != for_write) return seek_to(f, at);
-    return 0;
-}
-
+// A record written while its place is among the written bytes of the block
+// replaces them there; one that follows them joins them; any other hands
+// the block over first.
 int FileLayer::write_record(int unit, long record, std::string_view text) {
-    Open* open_file = find(unit);
-    if (open_file == nullptr) return EBADF;
-    Open& f = *open_file;
-    drop_read_ahead(f);
-    long long at = 0;
-    if (int rc = seek_to_record(f, record, true, at); rc != 0) return rc;
+    Slot* found = find(unit);
+    if (found == nullptr) return failure(EBADF, true);
+    Slot& s = *found;
+    if (record < 1) return failure(EINVAL, true);
     int code = 0;
-    if (fails(FileOp::write, f.name_index, code)) return code;
-    f.last_was_write = true;
-    // The record is the text cut or blank-filled to the record length, then
-    // the line end, put among the pending records.
-    const std::string_view part = text.substr(0, static_cast<std::size_t>(f.record_length));
-    const auto size = static_cast<std::size_t>(record_size(f));
-    const long long pending_end = f.pending_at + static_cast<long long>(f.pending.size());
-    if (!f.pending.empty() && at >= f.pending_at && at + static_cast<long long>(size) <= pending_end) {
-        char* into = &f.pending[static_cast<std::size_t>(at - f.pending_at)];  // written again
-        part.copy(into, part.size());
-        std::fill(into + part.size(), into + f.record_length, ' ');
-        line_end_.copy(into + f.record_length, line_end_.size());
+    if (fails(FileOp::write, s.name_index, code)) return failure(code, true);
+    const long long at = (static_cast<long long>(record) - 1) * static_cast<long long>(s.record_size);
+    if (s.held == Held::read) s.held = Held::nothing;
+    const long long written_end = s.block_at + static_cast<long long>(s.block_end);
+    const bool in_block = s.held == Held::written && at >= s.block_at &&
+                          at + static_cast<long long>(s.record_size) <= written_end;
+    if (in_block) {
+        put_record(s, s.block.get() + (at - s.block_at), text);
     } else {
-        if (f.pending.empty() || at != pending_end) {
-            if (int rc = write_pending(f); rc != 0) return rc;
-            f.pending_at = at;
-            f.pending.reserve(pending_limit + size);
+        if (!(s.held == Held::written && at == written_end && s.block_end + s.record_size <= block_size)) {
+            if (int rc = hand_over(s); rc != 0) return rc;
+            s.held = Held::written;
+            s.block_at = at;
+            s.block_end = 0;
         }
-        f.pending.append(part);
-        if (part.size() < static_cast<std::size_t>(f.record_length)) {
-            f.pending.append(static_cast<std::size_t>(f.record_length) - part.size(), ' ');
-        }
-        f.pending.append(line_end_);
+        put_record(s, s.block.get() + s.block_end, text);
+        s.block_end += s.record_size;
     }
-    f.position = at + record_size(f);
-    if (f.pending.size() >= pending_limit) return write_pending(f);
+    s.position = at + static_cast<long long>(s.record_size);
     return 0;
 }
 
 int FileLayer::read_record(int unit, long record, std::string& text) {
     text.clear();
-    Open* open_file = find(unit);
-    if (open_file == nullptr) return EBADF;
-    Open& f = *open_file;
-    drop_read_ahead(f);
-    long long at = 0;
-    if (int rc = seek_to_record(f, record, false, at); rc != 0) return rc;
-    const long long size = record_size(f);
-    int code = 0;
-    if (fails(FileOp::read, f.name_index, code)) return code;
-    f.last_was_write = false;
-    if (int rc = write_pending(f); rc != 0) return rc;
-    if (int rc = place_stream(f, at, false); rc != 0) return rc;
-    text.resize(static_cast<std::size_t>(size));
-    errno = 0;
-    std::size_t got = std::fread(&text[0], 1, text.size(), f.file);
-    f.stream_at += static_cast<long long>(got);
-    if (got != text.size()) {
-        text.clear();
-        f.stream_at = -1;
-        int rc = std::ferror(f.file) ? errno_or(EIO) : EIO;
-        std::clearerr(f.file);
-        // The position is no longer known; seek again next time.
-        f.position = -1;
-        return rc;
+    Slot* found = find(unit);
+    if (found == nullptr) return failure(EBADF, false);
+    Slot& s = *found;
+    if (record < 1) return failure(EINVAL, false);
+    try {
+        text.reserve(static_cast<std::size_t>(s.record_length));  // once: the caller's record keeps its room
+    } catch (const std::bad_alloc&) {
+        return failure(ENOMEM, false);
     }
-    f.position = at + size;
-    text.resize(static_cast<std::size_t>(f.record_length));
+    int code = 0;
+    if (fails(FileOp::read, s.name_index, code)) return failure(code, false);
+    if (int rc = hand_over(s); rc != 0) return rc;
+    const long long at = (static_cast<long long>(record) - 1) * static_cast<long long>(s.record_size);
+    const long long size = static_cast<long long>(s.record_size);
+    const bool in_block =
+        s.held == Held::read && at >= s.block_at && at + size <= s.block_at + static_cast<long long>(s.block_end);
+    if (!in_block) {
+        if (int rc = fill(s, at, s.record_size); rc != 0) return rc;
+        // A record past the end of the file, or cut short by it.
+        if (s.block_end < s.record_size) return failure(EIO, false);
+    }
+    text.assign(s.block.get() + (at - s.block_at), static_cast<std::size_t>(s.record_length));
+    s.position = at + size;
     return 0;
 }
 
 int FileLayer::flush(int unit) {
-    Open* open_file = find(unit);
-    if (open_file == nullptr) return 0;
-    Open& f = *open_file;
-    drop_read_ahead(f);
-    int code = 0;
-    if (fails(FileOp::flush, f.name_index, code)) return code;
-    errno = 0;
-    if (int rc = write_pending(f); rc != 0) return rc;
-    if (std::fflush(f.file) != 0) return errno_or(EIO);
-    return 0;
+    Slot* found = find(unit);
+    if (found == nullptr) return 0;
+    return hand_over(*found);
 }
 
 }  // namespace karvex

@@ -3,11 +3,34 @@
 // knows them. Sequential text files and direct-access files of fixed-length
 // records are real files on disk; a fault plan lets a test make any chosen
 // operation fail with a chosen status code.
+//
+// Each open file has one block of its own, kept from one open of its unit to
+// the next: it holds either bytes read ahead of the file's position or bytes
+// written and not yet handed to the system. The system sees a write when the
+// block is handed over: when it is full, when the file is read, flushed,
+// rewound or closed. A refusal then is a failed write, whichever call met it:
+// last_failure_was_write() tells a caller of a read or a close which it was.
+//
+// Links: a file the run writes is never opened through a symbolic link. An
+// open that creates ("NEW") fails when anything stands under the name, a link
+// included; any other open for writing, and a read-only open of a file that
+// the run will remove, refuse a link under the name (ELOOP). Only an open
+// with Access::read_via_link follows one: the run's source may be kept
+// elsewhere, and a tool that only reads a source opens it so too
+// (OpenStatus::old_file, Organisation::sequential, Access::read_via_link,
+// then read_line with a LineRest to learn what stood past column 80, as
+// karvex-lint does). On Windows "NEW" is an exclusive create (_O_EXCL); a
+// link is refused where the standard library reports it (std::filesystem),
+// which the MinGW run-time does not do.
+//
+// Memory: the layer never throws. The blocks and the bookkeeping of a unit
+// are made at its first open and kept, so that a run allocates nothing once
+// its files are open; an allocation that fails at an open is the open's
+// failure, ENOMEM.
 #pragma once
 
 #include <array>
-#include <cstdio>
-#include <map>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,7 +42,16 @@ enum class OpenStatus { old_file, new_file, unknown };   // "OLD", "NEW", "UNKNO
 enum class Organisation { sequential, direct };
 enum class Disposition { keep, remove };                 // "KEEP", "DELETE"
 
-// The kinds of operation the fault plan can make fail.
+// What an open may do with the file, and whether it follows a link under the
+// name.
+enum class Access {
+    read_write,     // read and write; a link is refused
+    read,           // read only; a link is refused
+    read_via_link,  // read only; a link is followed to its target
+};
+
+// The kinds of operation the fault plan can make fail. `flush` is the
+// handing of written bytes to the system, wherever it happens.
 enum class FileOp { open, write, read, seek, truncate, flush, close, remove };
 
 const char* file_op_name(FileOp op);
@@ -51,6 +83,19 @@ struct FileOpRecord {
 
 enum class ReadResult { ok, end, error };
 
+// The line reader keeps the first `line_kept` characters of a line, the 80
+// columns of a card. The rest of the line is passed over in the file's block
+// without being kept, so no line, however long, makes a run grow; what it
+// held is told in a LineRest. The line end ("\n", or "\r\n") is no part of
+// the line; a NUL is a character like any other.
+inline constexpr std::size_t line_kept = 80;
+
+// The characters of a line past the kept ones.
+struct LineRest {
+    std::uint64_t length = 0;   // how many there were
+    bool nonblank = false;      // whether any of them is not a blank (' ')
+};
+
 // The line ending the text files and records are written with.
 #ifdef _WIN32
 inline constexpr std::string_view platform_line_end = "\r\n";
@@ -61,7 +106,7 @@ inline constexpr std::string_view platform_line_end = "\n";
 class FileLayer {
 public:
     explicit FileLayer(std::string_view line_end = platform_line_end);
-    ~FileLayer();
+    ~FileLayer();   // hands every block over and closes every file still open
     FileLayer(const FileLayer&) = delete;
     FileLayer& operator=(const FileLayer&) = delete;
 
@@ -74,66 +119,81 @@ public:
 
     const std::string& line_end() const { return line_end_; }
 
-    // Whether a file of this name exists in the current directory.
+    // Whether a file of this name exists in the current directory (a link
+    // counts when its target exists).
     bool exists(const std::string& name) const;
+    // Whether the name is a symbolic link, whatever it points to.
+    bool is_link(const std::string& name) const;
 
     // The name itself when a file of exactly that name exists; otherwise the
     // one file of the directory whose name matches it without regard to case,
     // when there is exactly one; otherwise the name itself.
     std::string resolve_case(const std::string& name) const;
 
-    // Opens `name` on `unit`. Returns 0 or a nonzero status code. A direct
-    // file gets records of `record_length` characters (plus the line end).
-    int open(int unit, const std::string& name, OpenStatus status, Organisation org,
-             int record_length = 0);
+    // Opens `name` on `unit`, positioned at its start. Returns 0 or a
+    // nonzero status code (the system's errno value). A direct file gets
+    // records of `record_length` characters (plus the line end).
+    int open(int unit, const std::string& name, OpenStatus status, Organisation org, int record_length = 0,
+             Access access = Access::read_write);
     bool is_open(int unit) const;
 
-    // Closing a unit that is not open does nothing and returns 0.
+    // Closing a unit that is not open does nothing and returns 0. A file
+    // kept has its block handed over first; a file removed does not.
     int close(int unit, Disposition disposition);
 
-    // Sequential files. A write cuts off whatever stood behind the current
-    // position the first time, so the file holds exactly the lines written
-    // since it was opened (or since it was rewound for reading).
+    // Removes the name itself (a link, not its target).
+    int remove(const std::string& name);
+
+    // Sequential files. The file ends after the last line written: a write
+    // that follows the open, a read or a rewind cuts off whatever stood
+    // behind the position, and writes in a row follow one another.
     int write_line(int unit, std::string_view text);
+    // The next line: at most `line_kept` characters of it in `text`, what
+    // followed them in `rest`. On ReadResult::error `code` holds the status.
     ReadResult read_line(int unit, std::string& text, int& code);
+    ReadResult read_line(int unit, std::string& text, int& code, LineRest& rest);
     // Ends the file at its current position and rewinds it to its first line.
     int end_and_rewind(int unit);
 
     // Direct files: record n (from 1) is `record_length` characters followed
-    // by the line end.
+    // by the line end. A text is cut or blank-filled to the record length.
     int write_record(int unit, long record, std::string_view text);
     int read_record(int unit, long record, std::string& text);
 
-    // Pushes buffered data of the unit to the disk.
+    // Hands the unit's written bytes to the system.
     int flush(int unit);
 
+    // Whether the last failed call failed in handing written bytes to the
+    // system (or in a write or truncate of its own), rather than in reading,
+    // positioning or closing.
+    bool last_failure_was_write() const { return last_failure_was_write_; }
+
 private:
-    struct Open {
-        std::FILE* file = nullptr;
+    enum class Held : unsigned char { nothing, read, written };
+
+    struct Slot {
+        int unit = 0;        // the unit last opened on this slot; 0 when never used
+        bool open = false;
+        int fd = -1;
         std::string name;
         int name_index = 0;
         Organisation org = Organisation::sequential;
         int record_length = 0;
-        long long position = 0;     // where the next read or write happens
-        bool tail_cut = false;      // a sequential write has cut the tail
-        bool last_was_write = false;
-        // The stdio buffer, not cleared: pages never written stay out of
-        // the process's memory.
-        std::unique_ptr<char[]> buffer;
-        // Lines are read from a block read ahead of `position`, in the
-        // layer's read-ahead block while this file holds it:
-        // [ahead_begin, ahead_end) of it are the bytes that follow.
-        std::size_t ahead_begin = 0;
-        std::size_t ahead_end = 0;
-        // Direct files: records written and not yet handed to the stream,
-        // the bytes from pending_at on. A record written again while it is
-        // pending is replaced there, so rewriting a record costs no seek of
-        // the stream. Where the stream stands, -1 when not known.
-        std::string pending;
-        long long pending_at = 0;
-        long long stream_at = -1;
-        bool stream_writing = false;
+        std::size_t record_size = 0;  // with the line end
+        std::unique_ptr<char[]> block;
+        // What the block holds: bytes block[0, block_end) of the file from
+        // block_at on, read ahead (`next` is the first not yet handed out)
+        // or written and not yet handed to the system.
+        Held held = Held::nothing;
+        long long block_at = 0;
+        std::size_t block_end = 0;
+        std::size_t next = 0;
+        long long position = 0;      // where the next sequential transfer happens
+        long long system_at = 0;     // where the system's file offset stands; -1 when not known
+        bool tail_cut = false;       // the last sequential transfer was a write: nothing stands behind it
     };
+
+    static constexpr std::size_t max_units = 16;
 
     // Counts one operation and tells whether the fault plan makes it fail.
     // An ordinary run has no plan and records nothing: then nothing is
@@ -144,32 +204,35 @@ private:
         const int n = ++counts_[static_cast<std::size_t>(name_index)][static_cast<std::size_t>(op)];
         return planned_failure(op, name_index, n, code);
     }
-    // Whether the plan makes the n-th operation `op` on the file fail.
     bool planned_failure(FileOp op, int name_index, int n, int& code);
     int name_index(const std::string& name);
-    int seek_to(Open& f, long long position);
-    // Puts the stream back at `position` when bytes were read ahead of it.
-    void drop_read_ahead(Open& f);
-    // Hands the pending records of a direct file to the stream.
-    int write_pending(Open& f);
-    // Moves the stream of a direct file to `at` for a transfer.
-    int place_stream(Open& f, long long at, bool writing);
-    Open* find(int unit);
-    long long record_size(const Open& f) const;
-    int seek_to_record(Open& f, long record, bool for_write, long long& at);
+    int open_slot(Slot& s, int unit, const std::string& name, OpenStatus status, Organisation org,
+                  int record_length, Access access);
+    Slot* find(int unit);
+    const Slot* find(int unit) const;
+    // A failure: remembers whether it was one of writing.
+    int failure(int code, bool writing) {
+        last_failure_was_write_ = writing;
+        return code;
+    }
+    // Moves the system's file offset to `at` when it stands elsewhere.
+    int place(Slot& s, long long at);
+    // Hands the written bytes of the block to the system.
+    int hand_over(Slot& s);
+    // Refills the block with the bytes of the file from `at` on, at least
+    // `wanted` of them when the file has them; returns how many it holds.
+    int fill(Slot& s, long long at, std::size_t wanted);
+    // Puts one record into the block of written bytes at file offset `at`.
+    void put_record(Slot& s, char* into, std::string_view text) const;
 
     std::string line_end_;
-    std::map<int, Open> units_;
+    std::array<Slot, max_units> slots_;
+    Slot* found_ = nullptr;   // the slot found last: a run works on one file for many operations in a row
     // Operations counted per file name and kind, for the fault plan.
     std::vector<std::string> names_;
     std::vector<std::array<int, 8>> counts_;
     long op_count_ = 0;
-    int found_unit_ = 0;
-    Open* found_ = nullptr;
-    // One read-ahead block for the whole run: the files read by lines are
-    // read one after the other.
-    std::unique_ptr<char[]> ahead_;
-    Open* ahead_owner_ = nullptr;
+    bool last_failure_was_write_ = false;
 };
 
 }  // namespace karvex

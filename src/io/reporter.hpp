@@ -2,8 +2,10 @@
 // the reporting routines. The run's Messages provides it; tests record.
 #pragma once
 
-#include <string>
 #include <string_view>
+
+#include "io/units.hpp"
+#include "text/fixed_text.hpp"
 
 namespace karvex {
 
@@ -27,7 +29,12 @@ public:
     }
 };
 
-// The message line: the text blank-filled (or cut) to 80 characters.
-std::string message_line(std::string_view text);
+// The message line: a message blank-filled (or cut) to 80 characters.
+using MessageLine = Fixed<message_length>;
+inline MessageLine message_line(std::string_view text) { return MessageLine(text); }
+
+// A message made of pieces without allocating; its message line is
+// message_line(text).
+using MessageText = BoundedText<message_length>;
 
 }  // namespace karvex

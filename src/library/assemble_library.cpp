@@ -33,7 +33,8 @@ Flow write_not_used(long highest, const WrittenFlags& written, RecordOf record_o
 // and the directory copy of records 1 to last_header_record.
 Flow assemble_library(const NumberBook& numbers, const WriterState& w, LibraryFiles& files) {
     const records::LibraryLayout layout = records::layout_for(numbers.highest_d, numbers.highest_l);
-    std::string copy_buffer;
+    records::Record copy_buffer;
+    records::BodyLine body_line;
 
     // 1. Control record.
     if (files.write_library_record(1, records::control_record(layout)) == Flow::run_stop) return Flow::run_stop;
@@ -66,10 +67,10 @@ Flow assemble_library(const NumberBook& numbers, const WriterState& w, LibraryFi
     // 7. Body lines, completed with the end marker, after the header area.
     for (long k = 1;; ++k) {
         bool ended = false;
-        if (files.read_body_line(copy_buffer, ended) == Flow::run_stop) return Flow::run_stop;
+        if (files.read_body_line(body_line, ended) == Flow::run_stop) return Flow::run_stop;
         if (ended) break;
         const long r = records::body_record(layout, k);
-        const records::Record line = records::library_body_line(copy_buffer);
+        const records::Record line = records::library_body_line(body_line);
         if (files.diag_enabled()) {
             files.diag_line(copy_diag_line("LUT", line, r, files.body_scratch_unit(), files.library_unit()));
         }

@@ -2,7 +2,7 @@
 
 namespace karvex {
 
-Flow LibraryFiles::reported(int& unit, const char* name, const char* verb, int code) {
+Flow LibraryFiles::reported(int& unit, const char* name, std::string_view verb, int code) {
     if (code == 0) return Flow::go_on;
     messages_.write_file_error(unit, name, verb, code);
     return Flow::run_stop;
@@ -21,25 +21,33 @@ Flow LibraryFiles::write_library_record(long n, std::string_view record) {
     return reported(units_.LUD, name_library, "writing", files_.write_record(units_.LUD, n, record));
 }
 
-Flow LibraryFiles::read_library_record(long n, std::string& record) {
-    return reported(units_.LUD, name_library, "reading", files_.read_record(units_.LUD, n, record));
+Flow LibraryFiles::read_record(int& unit, const char* name, long n, records::Record& record) {
+    if (const int code = files_.read_record(unit, n, read_); code != 0) {
+        return reported(unit, name, read_failure_verb(files_), code);
+    }
+    record = read_;
+    return Flow::go_on;
 }
 
-Flow LibraryFiles::read_scratch_header(long n, std::string& record) {
-    return reported(units_.LUE, name_header_scratch, "reading", files_.read_record(units_.LUE, n, record));
+Flow LibraryFiles::read_library_record(long n, records::Record& record) {
+    return read_record(units_.LUD, name_library, n, record);
+}
+
+Flow LibraryFiles::read_scratch_header(long n, records::Record& record) {
+    return read_record(units_.LUE, name_header_scratch, n, record);
 }
 
 Flow LibraryFiles::rewind_body_lines() {
     return reported(units_.LUT, name_body_scratch, "writing", files_.end_and_rewind(units_.LUT));
 }
 
-Flow LibraryFiles::read_body_line(std::string& line, bool& ended) {
+Flow LibraryFiles::read_body_line(records::BodyLine& line, bool& ended) {
     int code = 0;
-    const ReadResult got = files_.read_line(units_.LUT, line, code);
+    const ReadResult got = files_.read_line(units_.LUT, read_, code);
     ended = got == ReadResult::end;
-    if (got != ReadResult::error) return Flow::go_on;
-    messages_.write_file_error(units_.LUT, name_body_scratch, "reading", code);
-    return Flow::run_stop;
+    if (got == ReadResult::error) return reported(units_.LUT, name_body_scratch, read_failure_verb(files_), code);
+    line = read_;
+    return Flow::go_on;
 }
 
 Flow LibraryFiles::write_directory_line(std::string_view line) {

@@ -3,7 +3,9 @@
 // and TMP$EQN and the diagnostic log, all through the file layer. A failed
 // write or read is reported as a file error ("writing" or "reading" and the
 // file's name) and answered with Flow::run_stop, so a half-written library is
-// never kept.
+// never kept. A read hands the file's written records to the system first: a
+// refusal there is a failed write. Records and lines are read into storage
+// kept for the run.
 #pragma once
 
 #include <string>
@@ -20,7 +22,9 @@ namespace karvex {
 class LibraryFiles {
 public:
     LibraryFiles(FileLayer& files, Units& units, Messages& messages)
-        : files_(files), units_(units), messages_(messages) {}
+        : files_(files), units_(units), messages_(messages) {
+        read_.reserve(records::record_width);
+    }
 
     // The reporting routines, for the writer's own note and error.
     Messages& messages() { return messages_; }
@@ -31,14 +35,14 @@ public:
     Flow write_header(Destination destination, long n, std::string_view record);
     // Record n of the library.
     Flow write_library_record(long n, std::string_view record);
-    Flow read_library_record(long n, std::string& record);
+    Flow read_library_record(long n, records::Record& record);
     // Record n of TMP$EQN.
-    Flow read_scratch_header(long n, std::string& record);
+    Flow read_scratch_header(long n, records::Record& record);
     // TMP$FIL ends after the last line written and is read again from its
     // first line.
     Flow rewind_body_lines();
     // The next line of TMP$FIL; `ended` is set instead at its end.
-    Flow read_body_line(std::string& line, bool& ended);
+    Flow read_body_line(records::BodyLine& line, bool& ended);
     // One line to the directory copy.
     Flow write_directory_line(std::string_view line);
 
@@ -55,11 +59,14 @@ public:
 private:
     // Code 0 is success; any other is reported as the failure of `verb` on
     // the file of `unit`.
-    Flow reported(int& unit, const char* name, const char* verb, int code);
+    Flow reported(int& unit, const char* name, std::string_view verb, int code);
+    // Record n of the file of `unit` into `record`.
+    Flow read_record(int& unit, const char* name, long n, records::Record& record);
 
     FileLayer& files_;
     Units& units_;
     Messages& messages_;
+    std::string read_;   // what the file layer reads, with room for a record
 };
 
 }  // namespace karvex

@@ -30,7 +30,7 @@ void report_undecodable(Reporter& reporter, const Card& card) {
 
 void check_missing_equation(Reporter& reporter, const SavedId& saved_id) {
     if (saved_id.column(type_column) != 'D') return;
-    reporter.write_error(std::string(missing_equation_text) + saved_id.str());
+    reporter.write_error(MessageText().add(missing_equation_text).add(saved_id));
 }
 
 }  // namespace karvex

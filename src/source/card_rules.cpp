@@ -1,7 +1,5 @@
 #include "source/card_rules.hpp"
 
-#include <string>
-
 namespace karvex {
 
 namespace {
@@ -10,8 +8,8 @@ namespace {
 // and columns 1-40 of the card: 82 characters, of which the first 80 are
 // reported.
 Flow out_of_sequence(const CardState& cards, Reporter& reporter) {
-    reporter.write_error(std::string(out_of_sequence_text) + cards.saved_id.str() + " " +
-                         std::string(cards.card.view().substr(0, 40)));
+    reporter.write_error(
+        MessageText().add(out_of_sequence_text).add(cards.saved_id).add(" ").add(cards.card.view().substr(0, 40)));
     return Flow::run_stop;
 }
 
@@ -36,7 +34,7 @@ Flow accept_expression_card(CardState& cards, Reporter& reporter) {
 Flow accept_continuation_card(CardState& cards, Reporter& reporter) {
     if (!same_sequence(cards.card, cards.saved_id)) return out_of_sequence(cards, reporter);
     if (cards.scan_length == statement_positions) {
-        reporter.write_error(std::string(second_continuation_text) + std::string(cards.card.view().substr(0, 40)));
+        reporter.write_error(MessageText().add(second_continuation_text).add(cards.card.view().substr(0, 40)));
         return Flow::run_stop;
     }
     save_id(cards.saved_id, cards.card);

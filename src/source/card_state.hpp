@@ -11,11 +11,13 @@ namespace karvex {
 
 struct CardState {
     Card card;                 // the card read last
-    std::string line;          // the source line last read, kept to reuse its storage
+    std::string line;          // the source line last read (its first 80 characters), in storage kept for the run
     SavedId saved_id;          // six blanks at the start
     StatementText statement;
     int scan_length = card_positions;
     bool header_seen = false;  // a header card has been accepted this run
+
+    CardState() { line.reserve(card_columns); }
 };
 
 }  // namespace karvex

@@ -226,7 +226,7 @@ Flow parse_header_card(const Card& card, SavedId& saved_id, EquationHeader& head
     // judged.
     const char klass = card.column(1);
     if (klass != 'D' && klass != 'L') {
-        reporter.write_error(std::string(unknown_line_type_text) + std::string(card.view().substr(0, 40)));
+        reporter.write_error(MessageText().add(unknown_line_type_text).add(card.view().substr(0, 40)));
         return Flow::run_stop;
     }
     numbers.note(klass, number);

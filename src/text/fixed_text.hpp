@@ -3,6 +3,10 @@
 // exactly N characters; whatever is put into it is cut or blank-filled on
 // the right to its width (the rules of copy_padded), so no user has to
 // establish the width again. A plain array: no allocation, copied as bytes.
+//
+// Beside it, BoundedText<N>: a text of at most N characters made of pieces in
+// turn, for a message, whose pieces (a name, a token, a number) have lengths
+// of their own.
 #pragma once
 
 #include <array>
@@ -63,6 +67,33 @@ private:
     char* at(int column) { return chars_.data() + (column - 1); }
 
     std::array<char, N> chars_;
+};
+
+// A text of at most `Capacity` characters, made without allocating: what
+// does not fit is cut.
+template <std::size_t Capacity>
+class BoundedText {
+public:
+    BoundedText& add(std::string_view piece) {
+        size_ += piece.copy(chars_.data() + size_, Capacity - size_);
+        return *this;
+    }
+    // An integer field of `width` columns, by the one formatter
+    // (put_int_field); a width past Capacity is taken as Capacity.
+    BoundedText& add_int(long long value, std::size_t width) {
+        if (width > Capacity) width = Capacity;
+        std::array<char, Capacity> field;
+        put_int_field(field.data(), width, value);
+        return add(std::string_view(field.data(), width));
+    }
+
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return std::string_view(chars_.data(), size_); }
+    operator std::string_view() const { return view(); }
+
+private:
+    std::array<char, Capacity> chars_{};
+    std::size_t size_ = 0;
 };
 
 }  // namespace karvex

@@ -88,7 +88,7 @@ TEST(CardLoop, LeavesTheAssemblyToTheRoad) {
     const std::string note = " Line equations - Max Values:";
     EXPECT_EQ(f.run->messages.last_message, line80(" Processing: " + header));
     EXPECT_EQ(assemble_library(f.run->numbers, f.run->writer, f.run->library), Flow::go_on);
-    EXPECT_EQ(f.run->messages.last_message.substr(0, note.size()), note);
+    EXPECT_EQ(f.run->messages.last_message.view().substr(0, note.size()), note);
     f.close_files();
     EXPECT_EQ(f.contents("KARVEXQN.CTX").substr(0, 20), " 1001    0    3    3");
 }

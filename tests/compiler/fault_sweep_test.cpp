@@ -1,8 +1,9 @@
 // The I/O fault sweep: a representative source is compiled once to record
 // every file operation of the run, then once per operation with that one
-// operation failing. Every run must end normally; a failure that the run
-// reports is counted, shown in a box and leaves no library of its own; a run
-// that counts no error keeps a library identical to the fault-free one.
+// operation failing. Every run must end normally, and every failure it meets
+// is either reported (counted, shown in a box that names its file, and no
+// library of its own left behind) or one that the run's rules let pass in
+// silence, which then changed none of the run's outputs.
 // Three runs are swept: a clean source in an empty directory, the same
 // source over the outputs and scratch files of an earlier run, and a source
 // with an error, whose library is assembled and then discarded.
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "io/file_layer.hpp"
+#include "support/fault_rule.hpp"
 #include "support/library_check.hpp"
 #include "support/observed_run.hpp"
 #include "support/temp_dir.hpp"
@@ -72,6 +74,7 @@ struct Outcome {
     int error_count = 0;
     std::vector<test::Box> boxes;
     std::vector<FileOpRecord> ops;
+    std::size_t ops_before_close = 0;
     std::map<std::string, std::string> files;  // outputs on disk after the run
     bool has(const std::string& name) const { return files.count(name) != 0; }
     const std::string& file(const std::string& name) const { return files.at(name); }
@@ -92,6 +95,7 @@ Outcome run_scenario(const Scenario& scenario, const FaultPlan& plan) {
     out.error_count = observed.error_count;
     out.boxes = std::move(observed.boxes);
     out.ops = std::move(observed.ops);
+    out.ops_before_close = observed.ops_before_close;
     for (const std::string& name : output_names) {
         if (test::file_exists(name)) out.files[name] = test::read_file(name);
     }
@@ -155,9 +159,18 @@ protected:
             }
         }
 
+        // Reported, or one of the failures the rules let pass.
+        const bool reported = test::reported_in_a_box(out.boxes, hit.name);
+        const bool silent_allowed = test::may_fail_unreported(hit, static_cast<std::size_t>(index), out.ops_before_close);
+        EXPECT_TRUE(reported || silent_allowed) << "a failure the run met and did not report";
+        if (reported) {
+            EXPECT_GE(out.error_count, 1);
+        }
+
         if (out.error_count == 0) {
             // Whatever failed changed nothing: the library and the directory
-            // copy are those of the fault-free run of the clean source.
+            // copy are those of the fault-free run of the clean source, the
+            // report and the log those of the fault-free run.
             ASSERT_TRUE(out.has("KARVEXQN.RPN") && out.has("KARVEXQN.CTX")) << "library not kept without an error";
             EXPECT_EQ(out.file("KARVEXQN.RPN"), clean_->file("KARVEXQN.RPN"));
             EXPECT_EQ(out.file("KARVEXQN.CTX"), clean_->file("KARVEXQN.CTX"));
@@ -167,8 +180,14 @@ protected:
                 EXPECT_EQ(hit.name, "KARVEXQN.ERR");
                 EXPECT_EQ(out.file("KARVEXQN.ERR"), "");
             }
-            if (hit.name != "KARVEXQN.REP") {
-                EXPECT_EQ(out.file("KARVEXQN.REP"), reference.file("KARVEXQN.REP"));
+            EXPECT_EQ(out.file("KARVEXQN.REP"), reference.file("KARVEXQN.REP"));
+            // The log is left out only when its open failed.
+            if (hit.op == FileOp::open && hit.name == "DIAG.LOG") {
+                if (scenario.stale == nullptr) {
+                    EXPECT_FALSE(out.has("DIAG.LOG"));
+                }
+            } else {
+                EXPECT_EQ(out.file("DIAG.LOG"), reference.file("DIAG.LOG"));
             }
             return;
         }

@@ -161,14 +161,37 @@ TEST_F(FileSetTest, RunWithAnErrorRemovesLibraryAndDirectoryCopy) {
     EXPECT_FALSE(has("TMP$EQN"));
 }
 
-TEST_F(FileSetTest, LibraryThatCannotBeWrittenOutIsNotKept) {
-    put("KARVEXQN.DAT", "");
-    files.plan.faults.push_back({"KARVEXQN.RPN", FileOp::flush, 1, 28});
-    run_once();
-    EXPECT_FALSE(has("KARVEXQN.RPN"));
-    EXPECT_FALSE(has("KARVEXQN.CTX"));
-    std::string line = line80(" Error writing KARVEXQN.RPN.  Error code=    28");
-    EXPECT_EQ(contents("KARVEXQN.ERR").substr(81), line + "\n");
+// A file of the run whose written records or lines the system refuses when
+// they are handed over: the scratch files' at the reads of the assembly, the
+// library's when its records leave their block or at the last check before
+// it is kept, the other outputs' as the run ends. The failed write is
+// reported as one, whichever operation met it, and the library and the
+// directory copy are not kept.
+TEST_F(FileSetTest, WritesRefusedWhenHandedOverAreReportedAndTheLibraryIsNotKept) {
+    const std::string one = "D1000D PUMP HEAD I-P\nD1000E PRES*2.31/SPGR\n";
+    const std::string both = one + "L1000D LINE SIZE I-P\nL1000E DIA\n";
+    struct Row {
+        const char* name;
+        std::string source;
+    } rows[] = {
+        {"TMP$EQN", both}, {"TMP$FIL", both},
+        {"KARVEXQN.RPN", one}, {"KARVEXQN.RPN", ""},  // no directory copy: the library's record goes at the end
+        {"KARVEXQN.CTX", one}, {"KARVEXQN.REP", one}, {"DIAG.LOG", one},
+    };
+    for (const auto& [name, source] : rows) {
+        SCOPED_TRACE(std::string(name) + (source.empty() ? ", empty source" : ""));
+        test::RunFixture fx;
+        fx.put("KARVEXQN.DAT", source);
+        fx.put("DIAG.FIL", "");
+        fx.files.plan.faults.push_back({name, FileOp::flush, 1, 28});
+        compiler_main(fx.platform, fx.files);
+        const std::string line = line80(std::string(" Error writing ") + name + ".  Error code=    28");
+        ASSERT_EQ(fx.platform.boxes.size(), 1u);
+        EXPECT_EQ(fx.platform.boxes[0].text, line);
+        EXPECT_EQ(fx.contents("KARVEXQN.ERR").substr(81), line + "\n");
+        EXPECT_FALSE(fx.has("KARVEXQN.RPN"));
+        EXPECT_FALSE(fx.has("KARVEXQN.CTX"));
+    }
 }
 
 }  // namespace

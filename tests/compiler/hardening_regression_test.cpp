@@ -23,9 +23,9 @@ TEST(HardeningRegression, NulInsideASourceLineKeepsTheLinesApart) {
         {"NUL in the middle", std::string("AB\0CD\nEF\n", 9), {std::string("AB\0CD", 5), "EF"}},
         {"NUL at the start", std::string("\0\nX\n", 4), {std::string("\0", 1), "X"}},
         {"NUL before the line end", std::string("A\0\r\nB", 5), {std::string("A\0", 2), "B"}},
-        {"NUL in a line longer than a read chunk",
+        {"NUL in a line longer than a card",
          std::string(600, 'x') + std::string(1, '\0') + "y\nz\n",
-         {std::string(600, 'x') + std::string(1, '\0') + "y", "z"}},
+         {std::string(80, 'x'), "z"}},
     };
     for (const Row& row : rows) {
         test::RunFixture fx;

@@ -325,7 +325,8 @@ std::vector<ErrorCase> error_cases() {
         {twenty_constants, " Too many constants in equation, at most 19"},
         {repeat("A+", 35) + "A", too_long},
         {repeat("-", 70) + "A", too_long},
-        {repeat("-", 71) + "A", nested},
+        {repeat("-", 71) + "A", too_long},
+        {repeat("+", 71) + "A", too_long},
         {repeat("(", 10) + "A" + repeat(")", 10), nested},
         {repeat("LIQ:", 10) + "A", nested},
     };

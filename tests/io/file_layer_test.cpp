@@ -1,6 +1,15 @@
+// The file layer's contract, as tables of scripts: files opened on units,
+// operations in turn, and what the reads gave and the files hold after.
 #include "io/file_layer.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "support/temp_dir.hpp"
 
@@ -11,79 +20,321 @@ using test::read_file;
 using test::TempDir;
 using test::write_file;
 
-TEST(FileLayer, SequentialFileHoldsExactlyWhatWasWrittenSinceTheOpen) {
-    TempDir dir;
-    write_file("SEQ", "one\ntwo\nthree\n");
-    FileLayer files;
-    ASSERT_EQ(files.open(11, "SEQ", OpenStatus::unknown, Organisation::sequential), 0);
-    ASSERT_EQ(files.write_line(11, "new"), 0);
-    ASSERT_EQ(files.close(11, Disposition::keep), 0);
-    EXPECT_EQ(read_file("SEQ"), "new\n");
+struct OpenSpec {
+    int unit;
+    std::string name;
+    OpenStatus status;
+    Organisation org = Organisation::sequential;
+    int record_length = 0;
+};
+
+OpenSpec seq(int unit, const std::string& name, OpenStatus status = OpenStatus::unknown) {
+    return {unit, name, status};
+}
+OpenSpec direct(int unit, const std::string& name, int length, OpenStatus status = OpenStatus::unknown) {
+    return {unit, name, status, Organisation::direct, length};
 }
 
-TEST(FileLayer, EndAndRewindThenReadBack) {
-    TempDir dir;
-    write_file("SEQ", "stale line 1\nstale line 2\nstale line 3\n");
-    FileLayer files;
-    ASSERT_EQ(files.open(11, "SEQ", OpenStatus::unknown, Organisation::sequential), 0);
-    files.write_line(11, "a");
-    files.write_line(11, "b  ");
-    ASSERT_EQ(files.end_and_rewind(11), 0);
-    std::string line;
-    int code = 0;
-    EXPECT_EQ(files.read_line(11, line, code), ReadResult::ok);
-    EXPECT_EQ(line, "a");
-    EXPECT_EQ(files.read_line(11, line, code), ReadResult::ok);
-    EXPECT_EQ(line, "b  ");
-    EXPECT_EQ(files.read_line(11, line, code), ReadResult::end);
-    files.close(11, Disposition::remove);
-    EXPECT_FALSE(test::file_exists("SEQ"));
-}
+// One operation. A read adds what it gave to the transcript: the line or
+// record, "<end>", or "<error N>"; any other operation adds "<error N>" only
+// when it fails.
+struct Step {
+    enum What { read, write, read_record, write_record, rewind, flush, close, remove, open } what;
+    int unit;
+    std::string text = {};
+    long record = 0;
+    std::optional<OpenSpec> spec = {};
+};
 
-TEST(FileLayer, ReadsLinesEndingInCrLfAndOverlongLines) {
-    TempDir dir;
-    std::string longline(700, 'x');
-    write_file("IN", "a\r\nb\n" + longline + "\nlast");
-    FileLayer files;
-    ASSERT_EQ(files.open(8, "IN", OpenStatus::old_file, Organisation::sequential), 0);
-    std::string line;
-    int code = 0;
+Step R(int unit) { return {Step::read, unit}; }
+Step W(int unit, std::string text) { return {Step::write, unit, std::move(text)}; }
+Step RR(int unit, long record) { return {Step::read_record, unit, {}, record}; }
+Step WR(int unit, long record, std::string text) { return {Step::write_record, unit, std::move(text), record}; }
+Step E(int unit) { return {Step::rewind, unit}; }
+Step F(int unit) { return {Step::flush, unit}; }
+Step C(int unit) { return {Step::close, unit}; }
+Step X(int unit) { return {Step::remove, unit}; }
+Step O(OpenSpec spec) { return {Step::open, spec.unit, {}, 0, spec}; }
+
+struct Script {
+    std::string what;
+    std::map<std::string, std::string> before;  // files there before the opens
+    std::vector<OpenSpec> opens;
+    std::vector<Step> steps;
+    std::vector<std::string> transcript;
+    // Files after the layer is gone; nullopt: no such file.
+    std::map<std::string, std::optional<std::string>> after = {};
+};
+
+std::string error_text(int code) { return "<error " + std::to_string(code) + ">"; }
+
+std::vector<std::string> play(const Script& s) {
+    for (const auto& [name, content] : s.before) write_file(name, content);
     std::vector<std::string> got;
-    while (files.read_line(8, line, code) == ReadResult::ok) got.push_back(line);
-    EXPECT_EQ(got, (std::vector<std::string>{"a", "b", longline, "last"}));
+    auto layer = std::make_unique<FileLayer>();
+    auto open = [&](const OpenSpec& o) {
+        if (int rc = layer->open(o.unit, o.name, o.status, o.org, o.record_length); rc != 0) {
+            got.push_back("<open " + o.name + " " + error_text(rc) + ">");
+        }
+    };
+    for (const OpenSpec& o : s.opens) open(o);
+    for (const Step& step : s.steps) {
+        std::string text;
+        int code = 0;
+        switch (step.what) {
+            case Step::read:
+                switch (layer->read_line(step.unit, text, code)) {
+                    case ReadResult::ok: got.push_back(text); break;
+                    case ReadResult::end: got.push_back("<end>"); break;
+                    case ReadResult::error: got.push_back(error_text(code)); break;
+                }
+                continue;
+            case Step::read_record:
+                code = layer->read_record(step.unit, step.record, text);
+                got.push_back(code == 0 ? text : error_text(code));
+                continue;
+            case Step::write: code = layer->write_line(step.unit, step.text); break;
+            case Step::write_record: code = layer->write_record(step.unit, step.record, step.text); break;
+            case Step::rewind: code = layer->end_and_rewind(step.unit); break;
+            case Step::flush: code = layer->flush(step.unit); break;
+            case Step::close: code = layer->close(step.unit, Disposition::keep); break;
+            case Step::remove: code = layer->close(step.unit, Disposition::remove); break;
+            case Step::open: open(*step.spec); continue;
+        }
+        if (code != 0) got.push_back(error_text(code));
+    }
+    layer.reset();  // whatever is still open is handed over and closed here
+    return got;
 }
 
-TEST(FileLayer, DirectRecordsByNumberInAnyOrder) {
-    TempDir dir;
-    FileLayer files("\r\n");
-    ASSERT_EQ(files.open(10, "LIB", OpenStatus::new_file, Organisation::direct, 82), 0);
-    std::string r1(80, '1'), r3(80, '3'), r2(80, '2');
-    r1 += ": ";
-    r3 += ": ";
-    r2 += ": ";
-    ASSERT_EQ(files.write_record(10, 3, r3), 0);
-    ASSERT_EQ(files.write_record(10, 1, r1), 0);
-    ASSERT_EQ(files.write_record(10, 2, r2), 0);
-    std::string back;
-    ASSERT_EQ(files.read_record(10, 3, back), 0);
-    EXPECT_EQ(back, r3);
-    EXPECT_NE(files.read_record(10, 4, back), 0);  // beyond the end
-    ASSERT_EQ(files.read_record(10, 1, back), 0);
-    EXPECT_EQ(back, r1);
-    files.close(10, Disposition::keep);
-    EXPECT_EQ(read_file("LIB"), r1 + "\r\n" + r2 + "\r\n" + r3 + "\r\n");
+void check(const std::vector<Script>& scripts) {
+    for (const Script& s : scripts) {
+        TempDir dir;
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(play(s), s.transcript);
+        for (const auto& [name, content] : s.after) {
+            if (!content) {
+                EXPECT_FALSE(test::file_exists(name)) << name;
+            } else {
+                EXPECT_EQ(read_file(name), *content) << name;
+            }
+        }
+    }
 }
 
-TEST(FileLayer, OpenStatuses) {
+const std::string block_and_more(40000, 'L');  // longer than a file's block
+
+TEST(FileLayerContract, LineFilesReadInTurnKeepTheirOwnPlaces) {
+    const std::map<std::string, std::string> ab = {{"A", "a1\na2\na3\n"}, {"B", "b1\nb2\nb3\n"}};
+    check({
+        {"two files read in turn", ab, {seq(1, "A", OpenStatus::old_file), seq(2, "B", OpenStatus::old_file)},
+         {R(1), R(2), R(1), R(2), R(1), R(2), R(1), R(2)},
+         {"a1", "b1", "a2", "b2", "a3", "b3", "<end>", "<end>"}},
+        {"A, B, A", ab, {seq(1, "A", OpenStatus::old_file), seq(2, "B", OpenStatus::old_file)},
+         {R(1), R(2), R(1), R(1), R(2)},
+         {"a1", "b1", "a2", "a3", "b2"}},
+        {"a file read across its block's end between reads of another",
+         {{"A", block_and_more + "\na2\n"}, {"B", "b1\n" + block_and_more + "\nb3"}},
+         {seq(1, "A", OpenStatus::old_file), seq(2, "B", OpenStatus::old_file)},
+         {R(2), R(1), R(2), R(1), R(2), R(1), R(2)},
+         {"b1", block_and_more.substr(0, line_kept), block_and_more.substr(0, line_kept), "a2", "b3", "<end>",
+          "<end>"}},
+        {"a file written between reads of another",
+         ab, {seq(1, "A", OpenStatus::old_file), seq(3, "OUT")},
+         {R(1), W(3, "x1"), R(1), W(3, "x2"), R(1)},
+         {"a1", "a2", "a3"},
+         {{"OUT", "x1\nx2\n"}}},
+        {"a unit closed and opened again on another file reads it from its start",
+         ab, {seq(1, "A", OpenStatus::old_file), seq(2, "B", OpenStatus::old_file)},
+         {R(1), R(2), C(1), R(1), O(seq(1, "B", OpenStatus::old_file)), R(1), R(2)},
+         {"a1", "b1", "<error " + std::to_string(EBADF) + ">", "b1", "b2"}},
+    });
+}
+
+TEST(FileLayerContract, SequentialWritesReadsAndRewinds) {
+    check({
+        {"the file holds exactly what was written since the open",
+         {{"SEQ", "one\ntwo\nthree\n"}}, {seq(1, "SEQ")}, {W(1, "new")}, {}, {{"SEQ", "new\n"}}},
+        {"written, rewound, read back, then the end",
+         {{"SEQ", "stale line 1\nstale line 2\nstale line 3\n"}}, {seq(1, "SEQ")},
+         {W(1, "a"), W(1, "b  "), E(1), R(1), R(1), R(1), R(1)},
+         {"a", "b  ", "<end>", "<end>"},
+         {{"SEQ", "a\nb  \n"}}},
+        {"a read after writes, without a rewind, is at the end",
+         {}, {seq(1, "SEQ")}, {W(1, "a"), W(1, "b"), R(1)}, {"<end>"}, {{"SEQ", "a\nb\n"}}},
+        {"a write after a read ends the file after it",
+         {{"SEQ", "x1\nx2\nx3\n"}}, {seq(1, "SEQ")},
+         {R(1), W(1, "new"), E(1), R(1), R(1), R(1)},
+         {"x1", "x1", "new", "<end>"},
+         {{"SEQ", "x1\nnew\n"}}},
+        {"a line written over after a rewind",
+         {}, {seq(1, "SEQ")}, {W(1, "a"), E(1), W(1, "z")}, {}, {{"SEQ", "z\n"}}},
+        {"a write after a rewind starts the file again",
+         {}, {seq(1, "SEQ")},
+         {W(1, "a"), W(1, "b"), W(1, "c"), E(1), W(1, "z")},
+         {},
+         {{"SEQ", "z\n"}}},
+        {"a rewind ends the file where it stands",
+         {{"SEQ", "k1\nk2\nk3\n"}}, {seq(1, "SEQ")},
+         {R(1), E(1), R(1), R(1)},
+         {"k1", "k1", "<end>"},
+         {{"SEQ", "k1\n"}}},
+        {"lines longer than the block, and of 300 characters",
+         {}, {seq(1, "SEQ")},
+         {W(1, std::string(300, 'x')), W(1, block_and_more), W(1, "end"), E(1), R(1), R(1), R(1)},
+         {std::string(300, 'x').substr(0, line_kept), block_and_more.substr(0, line_kept), "end"},
+         {{"SEQ", std::string(300, 'x') + "\n" + block_and_more + "\nend\n"}}},
+        {"an empty file, and an empty line",
+         {{"EMPTY", ""}, {"ONE", "\n"}},
+         {seq(1, "EMPTY", OpenStatus::old_file), seq(2, "ONE", OpenStatus::old_file)},
+         {R(1), R(2), R(2)},
+         {"<end>", "", "<end>"}},
+        {"lines written and never closed reach the file",
+         {}, {seq(1, "SEQ")}, {W(1, "kept")}, {}, {{"SEQ", "kept\n"}}},
+        {"removed on close", {}, {seq(1, "SEQ")}, {W(1, "gone"), X(1)}, {}, {{"SEQ", std::nullopt}}},
+    });
+}
+
+// A record written again while it is still among the written bytes, by
+// texts of every length up to past the record's: each reads back as its
+// text, blank-filled.
+TEST(FileLayerContract, RecordsRewrittenBeforeTheyReachTheSystem) {
+    std::vector<Script> scripts;
+    for (std::size_t n = 0; n <= 12; ++n) {
+        const std::string text(n, 'S');
+        std::string want = text.substr(0, 10);
+        want.resize(10, ' ');
+        scripts.push_back({"LONGRECORD, then " + std::to_string(n) + " characters", {}, {direct(3, "D", 10)},
+                           {WR(3, 1, "LONGRECORD"), WR(3, 1, text), RR(3, 1)},
+                           {want},
+                           {{"D", want + "\n"}}});
+    }
+    scripts.push_back({"a record among others rewritten", {}, {direct(3, "D", 4)},
+                       {WR(3, 1, "AAAA"), WR(3, 2, "BBBB"), WR(3, 3, "CCCC"), WR(3, 2, "x"), RR(3, 2), RR(3, 3)},
+                       {"x   ", "CCCC"},
+                       {{"D", "AAAA\nx   \nCCCC\n"}}});
+    scripts.push_back({"rewritten after it reached the system", {}, {direct(3, "D", 4)},
+                       {WR(3, 1, "AAAA"), WR(3, 2, "BBBB"), F(3), WR(3, 1, "y"), RR(3, 1), RR(3, 2)},
+                       {"y   ", "BBBB"},
+                       {{"D", "y   \nBBBB\n"}}});
+    check(scripts);
+}
+
+TEST(FileLayerContract, DirectRecordsWrittenAndReadOnOneFile) {
+    const std::string r1 = std::string(80, '1') + ": ", r2 = std::string(80, '2') + ": ",
+                      r3 = std::string(80, '3') + ": ";
+    check({
+        {"by number in any order, then read", {}, {direct(10, "LIB", 82)},
+         {WR(10, 3, r3), WR(10, 1, r1), WR(10, 2, r2), RR(10, 3), RR(10, 4), RR(10, 1)},
+         {r3, "<error " + std::to_string(EIO) + ">", r1},
+         {{"LIB", r1 + "\n" + r2 + "\n" + r3 + "\n"}}},
+        {"written after a read of the same record", {{"LIB", "AAAA\nBBBB\nCCCC\n"}}, {direct(10, "LIB", 4)},
+         {RR(10, 2), WR(10, 2, "b"), RR(10, 2), RR(10, 3), WR(10, 4, "DDDD"), RR(10, 1)},
+         {"BBBB", "b   ", "CCCC", "AAAA"},
+         {{"LIB", "AAAA\nb   \nCCCC\nDDDD\n"}}},
+        {"read while the records before it are written", {}, {direct(10, "LIB", 4)},
+         {WR(10, 1, "AAAA"), RR(10, 1), WR(10, 2, "BBBB"), RR(10, 2), RR(10, 1)},
+         {"AAAA", "BBBB", "AAAA"}},
+        {"records written and never closed reach the file", {}, {direct(10, "LIB", 4)},
+         {WR(10, 2, "BBBB"), WR(10, 1, "AAAA")}, {}, {{"LIB", "AAAA\nBBBB\n"}}},
+        {"record numbers below 1", {}, {direct(10, "LIB", 4)},
+         {WR(10, 0, "AAAA"), RR(10, -1)},
+         {"<error " + std::to_string(EINVAL) + ">", "<error " + std::to_string(EINVAL) + ">"}},
+    });
+}
+
+TEST(FileLayerContract, UnitsNotOpenAndOpenStatuses) {
+    const std::string ebadf = "<error " + std::to_string(EBADF) + ">";
+    check({
+        {"a unit closed, or never opened", {}, {seq(1, "SEQ"), direct(2, "D", 4)},
+         {W(1, "a"), C(1), W(1, "b"), R(1), E(1), C(2), WR(2, 1, "x"), RR(2, 1), W(9, "c"), C(9), F(9)},
+         {ebadf, ebadf, ebadf, ebadf, ebadf, ebadf},
+         {{"SEQ", "a\n"}, {"D", ""}}},
+        {"a closed unit, another opened after it", {}, {seq(1, "ONE")},
+         {W(1, "a"), C(1), O(seq(2, "TWO")), W(1, "b"), W(2, "c"), O(seq(1, "ONE", OpenStatus::old_file)), R(1)},
+         {ebadf, "a"},
+         {{"ONE", "a\n"}, {"TWO", "c\n"}}},
+        {"OLD of a missing file, NEW of an existing one, a unit twice", {{"THERE", "x\n"}},
+         {seq(1, "NONE", OpenStatus::old_file), seq(1, "THERE", OpenStatus::new_file),
+          seq(1, "THERE", OpenStatus::old_file), seq(1, "OTHER")},
+         {R(1)},
+         {"<open NONE <error " + std::to_string(ENOENT) + ">>", "<open THERE <error " + std::to_string(EEXIST) + ">>",
+          "<open OTHER <error " + std::to_string(EBUSY) + ">>", "x"},
+         {{"OTHER", std::nullopt}}},
+    });
+}
+
+// Every line as the reader keeps it: its first 80 characters, and of the rest
+// how many there were and whether one was not a blank.
+TEST(FileLayerContract, LinesAreKeptToACardAndTheRestIsCounted) {
+    struct Line {
+        std::string kept;
+        std::uint64_t rest;
+        bool nonblank;
+    };
+    struct Row {
+        const char* what;
+        std::string bytes;
+        std::vector<Line> lines;
+    };
+    const std::string c80(80, 'c');
+    const std::string blanks(100000, ' ');
+    const Row rows[] = {
+        {"line ends \\n and \\r\\n, a last line without one", "a\r\nb\nlast", {{"a", 0, false}, {"b", 0, false}, {"last", 0, false}}},
+        {"a \\r before the end of the file", "x\r", {{"x", 0, false}}},
+        {"a \\r inside a line is a character", "a\rb\n", {{"a\rb", 0, false}}},
+        {"exactly 80 characters", c80 + "\n" + c80 + "\r\n", {{c80, 0, false}, {c80, 0, false}}},
+        {"80 and a \\r that ends the line", c80 + "\r", {{c80, 0, false}}},
+        {"79 and a \\r, kept", std::string(79, 'c') + "\r\r\n", {{std::string(79, 'c') + "\r", 0, false}}},
+        {"blanks past column 80", c80 + "   \n" + c80 + blanks + "\r\nz", {{c80, 3, false}, {c80, blanks.size(), false}, {"z", 0, false}}},
+        {"text past column 80", c80 + "  x \n" + c80 + blanks + "y\n", {{c80, 4, true}, {c80, blanks.size() + 1, true}}},
+        {"a \\r past column 80 that is not the line end", c80 + "\r \n" + c80 + " \r\r\n", {{c80, 2, true}, {c80, 2, true}}},
+        {"a line longer than the block and no line end", c80 + blanks + blanks, {{c80, 2 * blanks.size(), false}}},
+        {"\\r after \\r past column 80, over blocks", c80 + std::string(70000, '\r') + "\n", {{c80, 69999, true}}},
+        {"NUL characters are kept", std::string("AB\0CD\nEF\n", 9) + std::string(600, 'x') + std::string(1, '\0') + "y\n",
+         {{std::string("AB\0CD", 5), 0, false}, {"EF", 0, false}, {std::string(80, 'x'), 522, true}}},
+    };
+    for (const Row& row : rows) {
+        TempDir dir;
+        write_file("IN", row.bytes);
+        FileLayer files;
+        ASSERT_EQ(files.open(8, "IN", OpenStatus::old_file, Organisation::sequential, 0, Access::read), 0);
+        std::string text;
+        int code = 0;
+        LineRest rest;
+        for (const Line& want : row.lines) {
+            ASSERT_EQ(files.read_line(8, text, code, rest), ReadResult::ok) << row.what;
+            EXPECT_EQ(text, want.kept) << row.what;
+            EXPECT_EQ(rest.length, want.rest) << row.what;
+            EXPECT_EQ(rest.nonblank, want.nonblank) << row.what;
+        }
+        EXPECT_EQ(files.read_line(8, text, code, rest), ReadResult::end) << row.what;
+    }
+}
+
+// Failures the system makes: reading /proc/self/mem at offset 0 is refused
+// with EIO; a file opened for reading refuses the written records when they
+// are handed over, at the read that follows them.
+TEST(FileLayerContract, TransfersTheSystemRefusesGiveItsCode) {
     TempDir dir;
     FileLayer files;
-    EXPECT_NE(files.open(1, "NONE", OpenStatus::old_file, Organisation::sequential), 0);
-    write_file("THERE", "x\n");
-    EXPECT_NE(files.open(1, "THERE", OpenStatus::new_file, Organisation::sequential), 0);
-    EXPECT_EQ(files.open(1, "THERE", OpenStatus::old_file, Organisation::sequential), 0);
-    EXPECT_EQ(files.close(1, Disposition::keep), 0);
-    EXPECT_EQ(files.close(1, Disposition::remove), 0);  // not open: nothing happens
-    EXPECT_TRUE(test::file_exists("THERE"));
+    ASSERT_EQ(files.open(1, "/proc/self/mem", OpenStatus::old_file, Organisation::sequential, 0, Access::read), 0);
+    ASSERT_EQ(files.open(2, "/proc/self/mem", OpenStatus::old_file, Organisation::direct, 8, Access::read), 0);
+    std::string text;
+    int code = 0;
+    EXPECT_EQ(files.read_line(1, text, code), ReadResult::error);
+    EXPECT_EQ(code, EIO);
+    EXPECT_FALSE(files.last_failure_was_write());
+    EXPECT_EQ(files.read_record(2, 1, text), EIO);
+    EXPECT_FALSE(files.last_failure_was_write());
+
+    write_file("RO", "AAAA\n");
+    ASSERT_EQ(files.open(3, "RO", OpenStatus::old_file, Organisation::direct, 4, Access::read), 0);
+    EXPECT_EQ(files.write_record(3, 1, "BBBB"), 0);  // kept in the block
+    EXPECT_EQ(files.read_record(3, 1, text), EBADF);
+    EXPECT_TRUE(files.last_failure_was_write());
+    EXPECT_EQ(files.read_record(3, 1, text), 0);
+    EXPECT_EQ(text, "AAAA");
 }
 
 TEST(FileLayer, FaultPlanFailsTheChosenOccurrence) {
@@ -105,6 +356,25 @@ TEST(FileLayer, FaultPlanFailsTheChosenOccurrence) {
     EXPECT_NE(counted.write_line(3, "x"), 0);  // the truncate before the first write is op 2
     ASSERT_GE(counted.ops.size(), 2u);
     EXPECT_TRUE(counted.ops[1].failed);
+}
+
+// Written bytes that the plan stops at their handing over are lost, and the
+// failure is one of writing, also when a read or a close met it.
+TEST(FileLayer, AFailedHandingOverIsAFailedWrite) {
+    TempDir dir;
+    FileLayer files;
+    files.plan.faults.push_back({"D", FileOp::flush, 1, 28});
+    files.plan.faults.push_back({"S", FileOp::flush, 1, 27});
+    ASSERT_EQ(files.open(1, "D", OpenStatus::unknown, Organisation::direct, 4), 0);
+    ASSERT_EQ(files.open(2, "S", OpenStatus::unknown, Organisation::sequential), 0);
+    EXPECT_EQ(files.write_record(1, 1, "AAAA"), 0);
+    std::string text;
+    EXPECT_EQ(files.read_record(1, 1, text), 28);
+    EXPECT_TRUE(files.last_failure_was_write());
+    EXPECT_EQ(files.write_line(2, "lost"), 0);
+    EXPECT_EQ(files.close(2, Disposition::keep), 27);
+    EXPECT_TRUE(files.last_failure_was_write());
+    EXPECT_EQ(read_file("S"), "");
 }
 
 // Without a plan and without recording, the layer counts nothing: the

@@ -215,11 +215,11 @@ TEST(AssemblyDiagLines, RecordFieldsAndAsterisks) {
         const char* tail;
     } rows[] = {{9, "   9  11  10"}, {9999, "9999  11  10"}, {10000, "****  11  10"}};
     for (const Row& r : rows) {
-        std::string line = copy_diag_line("LUT", line80(" 0N") + ": ", r.record, 11, 10);
+        const std::string line(copy_diag_line("LUT", line80(" 0N") + ": ", r.record, 11, 10).view());
         EXPECT_EQ(line.size(), 73u) << r.record;
         EXPECT_EQ(line.substr(61), r.tail) << r.record;
     }
-    EXPECT_EQ(not_used_diag_line(123456), " Writing NOT USED at record: 123456");
+    EXPECT_EQ(not_used_diag_line(123456).view(), " Writing NOT USED at record: 123456");
 }
 
 }  // namespace

@@ -121,6 +121,8 @@ TEST(LintErrors, EveryMessageOfTheCompilerAtItsLineAndColumn) {
          {{2, 57, "expression", "Too many constants in equation, at most 19", true}}},
         {"a seventy-first code", {header, "D1000E 1" + repeated("+1", 35)},
          {{2, 78, "expression", "Expression too long, at most 70 codes", true}}},
+        {"a seventy-first operator waiting on one level", {header, "D1000E " + std::string(71, '-') + "A"},
+         {{2, 79, "expression", "Expression too long, at most 70 codes", true}}},
         {"an eleventh nesting level", {header, "D1000E ((((((((((DENS))))))))))"},
          {{2, 31, "expression", "Expression nested too deeply, at most 10 levels", true}}},
         // On a continuation card, position p is column p - 65.
@@ -166,6 +168,11 @@ TEST(LintWarnings, EachKindAtItsColumnSayingWhatTheCompilerDoes) {
         {"text past column 80", {header + std::string(46, ' ') + "X", "D1000E DENS"},
          {{1, 81, "columns", "text past column 80 is dropped: a card has 80 columns", false}}},
         {"blanks past column 80 are nothing", {header + std::string(60, ' '), "D1000E DENS"}, {}},
+        // The reader passes over the rest of a line without keeping it: a
+        // character far out is still seen, a million blanks are still none.
+        {"text past column 80 after 200,000 blanks", {header + std::string(200000, ' ') + "X", "D1000E DENS"},
+         {{1, 81, "columns", "text past column 80 is dropped: a card has 80 columns", false}}},
+        {"a million blanks past column 80", {header + std::string(1000000, ' '), "D1000E DENS"}, {}},
         {"column 80 of an expression card", {header, "D1000E DENS" + std::string(68, ' ') + "9"},
          {{2, 80, "columns", "column 80 is not part of the expression: the expression compiler reads columns 8-79",
            false}}},
@@ -248,6 +255,14 @@ TEST(LintSources, AnyBytesEndWithoutAnError) {
     const std::vector<Diagnostic> binary = lint_text(std::string("D1000D P\0\xff I-P\nD1000E DENS", 26));
     ASSERT_EQ(binary.size(), 1u) << describe(binary);
     EXPECT_EQ(binary[0].kind, "control");
+    // Three million characters without a line end are one card and what
+    // follows it, as the compiler reads them.
+    const std::vector<Diagnostic> endless = lint_text(std::string(3000000, 'X'));
+    ASSERT_EQ(endless.size(), 2u) << describe(endless);
+    EXPECT_EQ(endless[0].kind, "columns");
+    EXPECT_EQ(endless[0].column, 81);
+    EXPECT_EQ(endless[1].message, "***ERROR*** Decoding the following line:");
+    EXPECT_TRUE(endless[1].compiler_stops);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ std::string place(std::string c, int column, const std::string& text) {
     return c;
 }
 
-std::string processing(const std::string& c) { return message_line(" Processing: " + c.substr(0, 40)); }
+std::string processing(const std::string& c) { return message_line(" Processing: " + c.substr(0, 40)).str(); }
 
 struct Parsed {
     Flow flow = Flow::go_on;
@@ -62,7 +62,7 @@ std::vector<std::string> errors_after_note(const Parsed& p, const std::string& c
 
 std::vector<std::string> lines80(const std::vector<std::string>& texts) {
     std::vector<std::string> out;
-    for (const auto& t : texts) out.push_back(message_line(t));
+    for (const auto& t : texts) out.push_back(message_line(t).str());
     return out;
 }
 
@@ -174,7 +174,7 @@ TEST(HeaderCard, CardsThatStopTheRun) {
         auto p = parse(r.card, "D1000E");
         EXPECT_EQ(p->flow, Flow::run_stop) << r.card;
         std::vector<std::string> want;
-        for (const auto& e : r.errors) want.push_back(message_line(e == "@" ? r.card : e));
+        for (const auto& e : r.errors) want.push_back(message_line(e == "@" ? r.card : e).str());
         EXPECT_EQ(errors_after_note(*p, r.card), want) << r.card;
         EXPECT_EQ(p->saved_id, r.saved_id_taken ? r.card.substr(0, 6) : "D1000E") << r.card;
         EXPECT_EQ(p->numbers.highest_d + p->numbers.highest_l, 0) << r.card;

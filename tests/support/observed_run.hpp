@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compiler/compiler_main.hpp"
+#include "compiler/file_set.hpp"
 #include "compiler/run.hpp"
 #include "io/file_layer.hpp"
 #include "support/recording.hpp"
@@ -18,6 +19,7 @@ struct ObservedRun {
     int error_count = 0;
     std::vector<Box> boxes;
     std::vector<FileOpRecord> ops;
+    std::size_t ops_before_close = 0;  // operations made before the closing sequence
 };
 
 inline ObservedRun run_observed(const FaultPlan& plan) {
@@ -26,8 +28,11 @@ inline ObservedRun run_observed(const FaultPlan& plan) {
     files.plan = plan;
     files.record_ops = true;
     auto run = std::make_unique<Run>(platform, files);
-    run_compiler(*run);
-    return {run->messages.error_count, std::move(platform.boxes), std::move(files.ops)};
+    // run_compiler, with the operations counted before its closing.
+    static_cast<void>(run_to_closing(*run));
+    const std::size_t before_close = files.ops.size();
+    close_file_set(run->files, run->units, run->messages);
+    return {run->messages.error_count, std::move(platform.boxes), std::move(files.ops), before_close};
 }
 
 }  // namespace karvex::test

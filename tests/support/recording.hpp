@@ -53,10 +53,10 @@ class RecordingReporter : public Reporter {
 public:
     std::vector<Reported> lines;
     int errors = 0;
-    void write_note(std::string_view line) override { lines.push_back({false, message_line(line)}); }
+    void write_note(std::string_view line) override { lines.push_back({false, message_line(line).str()}); }
     void write_error(std::string_view line) override {
         ++errors;
-        lines.push_back({true, message_line(line)});
+        lines.push_back({true, message_line(line).str()});
     }
 };
 

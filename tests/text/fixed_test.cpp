@@ -114,5 +114,23 @@ TEST(IntField, TableOfTwoColumnsFollowsTheRule) {
     }
 }
 
+// A bounded text takes its pieces in turn and cuts what passes its capacity,
+// an integer field included; a field wider than the whole text is made only
+// as wide as the text.
+TEST(BoundedText, PiecesInTurnCutAtTheCapacity) {
+    struct Row {
+        BoundedText<10> text;
+        const char* expected;
+    } rows[] = {
+        {BoundedText<10>(), ""},
+        {BoundedText<10>().add("AB").add_int(7, 3).add("C"), "AB  7C"},
+        {BoundedText<10>().add("ABCDEFGH").add_int(-42, 4), "ABCDEFGH -"},
+        {BoundedText<10>().add("ABCDEFGHIJ").add("K").add_int(1, 2), "ABCDEFGHIJ"},
+        {BoundedText<10>().add_int(123456, 3), "***"},
+        {BoundedText<10>().add_int(5, 12), "         5"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(r.text.view(), r.expected);
+}
+
 }  // namespace
 }  // namespace karvex

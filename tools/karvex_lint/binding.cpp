@@ -206,9 +206,9 @@ bool is_operand_text(std::string_view text, int code, const CompiledStatement& c
     std::string_view stored;
     if (code == code_calc) {
         stored = calc_name;
-    } else if (code > symbol_code_base) {
+    } else if (is_symbol_code(code)) {
         stored = entry(c.symbol_list, code - symbol_code_base - 1, c.symbol_count);
-    } else if (code > integer_code_base) {
+    } else if (is_integer_code(code)) {
         stored = entry(c.constant_list, code - integer_code_base - 1, c.constant_count);
     } else {
         stored = entry(c.constant_list, code - decimal_code_base - 1, c.constant_count);

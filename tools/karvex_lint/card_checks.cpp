@@ -67,14 +67,11 @@ void check_control(const Card& card, CardRole role, int name_last, std::vector<F
 
 }  // namespace
 
-bool text_past_card(std::string_view line) {
-    if (line.size() <= static_cast<std::size_t>(card_columns)) return false;
-    return line.find_first_not_of(' ', static_cast<std::size_t>(card_columns)) != std::string_view::npos;
-}
+bool text_past_card(const LineRest& rest) { return rest.nonblank; }
 
-void check_card(std::string_view line, CardRole role, int name_last, std::vector<Finding>& out) {
+void check_card(std::string_view line, const LineRest& rest, CardRole role, int name_last, std::vector<Finding>& out) {
     const Card card(line);
-    if (text_past_card(line)) {
+    if (text_past_card(rest)) {
         out.push_back({WarningKind::columns, card_columns + 1,
                        "text past column 80 is dropped: a card has 80 columns"});
     }

@@ -39,13 +39,13 @@ struct Message {
 class MessageLog : public Reporter {
 public:
     std::vector<Message> messages;
-    void write_note(std::string_view line) override { messages.push_back({false, message_line(line), 0}); }
-    void write_error(std::string_view line) override { messages.push_back({true, message_line(line), 0}); }
+    void write_note(std::string_view line) override { messages.push_back({false, message_line(line).str(), 0}); }
+    void write_error(std::string_view line) override { messages.push_back({true, message_line(line).str(), 0}); }
     void write_note_at(std::string_view line, int position) override {
-        messages.push_back({false, message_line(line), position});
+        messages.push_back({false, message_line(line).str(), position});
     }
     void write_error_at(std::string_view line, int position) override {
-        messages.push_back({true, message_line(line), position});
+        messages.push_back({true, message_line(line).str(), position});
     }
 };
 
@@ -79,7 +79,10 @@ public:
         : path_(path), options_(options), sink_(sink) {}
 
     FileResult run() {
-        if (int code = files_.open(source_unit, path_, OpenStatus::old_file, Organisation::sequential); code != 0) {
+        // Read only, and through a link: the lint never writes the source.
+        if (int code = files_.open(source_unit, path_, OpenStatus::old_file, Organisation::sequential, 0,
+                                   Access::read_via_link);
+            code != 0) {
             result_.outcome = FileOutcome::cannot_open;
             result_.code = code;
             return result_;
@@ -100,6 +103,7 @@ private:
 
     // The compiler's state for the road of one source.
     CardState cs_;
+    LineRest rest_;  // what followed column 80 on the line of the card
     EquationHeader header_;
     HeaderColumns columns_;  // of the last header card accepted
     NumberBook numbers_;
@@ -107,6 +111,7 @@ private:
     long body_offset_ = 1;
     MessageLog log_;
     BindingRule binding_;
+    NameSuggestions suggestions_;
 
     long line_number_ = 0;
     bool resyncing_ = false;  // after a stop: up to the next header card
@@ -161,7 +166,7 @@ private:
 
     Read read_card() {
         int code = 0;
-        switch (files_.read_line(source_unit, cs_.line, code)) {
+        switch (files_.read_line(source_unit, cs_.line, code, rest_)) {
         case ReadResult::ok:
             ++line_number_;
             cs_.card = cs_.line;
@@ -178,7 +183,7 @@ private:
 
     void check_card(CardRole role, const SeenCard& where, int name_last = 0) {
         std::vector<Finding> findings;
-        lint::check_card(cs_.line, role, name_last, findings);
+        lint::check_card(cs_.line, rest_, role, name_last, findings);
         warn_all(findings, where);
     }
 
@@ -404,8 +409,11 @@ private:
             const auto [card, column] = locate(m.position > 0 ? m.position : last_position());
             if (!m.error) {
                 std::string text = trimmed(m.line);
-                if (const std::string near = nearest_known_name(trim_right(unknown_name(m.line))); !near.empty()) {
-                    text += "; did you mean " + near + "?";
+                if (const std::string_view near = suggestions_.nearest(trim_right(unknown_name(m.line)));
+                    !near.empty()) {
+                    text += "; did you mean ";
+                    text += near;
+                    text += "?";
                 }
                 warn(WarningKind::unknown_symbol, *card, column, std::move(text));
                 continue;

@@ -1,17 +1,25 @@
 #include "karvex_lint/suggest.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "expr/token_codes.hpp"
 
 namespace karvex::lint {
 
-int edit_distance(std::string_view a, std::string_view b) {
+namespace {
+
+// Rows for a name of up to 32 characters stand on the stack (names are at
+// most 8).
+constexpr std::size_t short_row = 33;
+
+// The table's three rows: two back (for a swap), the last, this one; each of
+// b.size() + 1 entries.
+int distance_in(std::string_view a, std::string_view b, int* before, int* last, int* row) {
     const std::size_t n = a.size();
     const std::size_t m = b.size();
-    // Three rows of the table: two back (for a swap), the last, this one.
-    std::vector<int> before(m + 1), last(m + 1), row(m + 1);
     for (std::size_t j = 0; j <= m; ++j) last[j] = static_cast<int>(j);
     for (std::size_t i = 1; i <= n; ++i) {
         row[0] = static_cast<int>(i);
@@ -22,10 +30,22 @@ int edit_distance(std::string_view a, std::string_view b) {
                 row[j] = std::min(row[j], before[j - 2] + 1);
             }
         }
-        before.swap(last);
-        last.swap(row);
+        std::swap(before, last);
+        std::swap(last, row);
     }
     return last[m];
+}
+
+}  // namespace
+
+int edit_distance(std::string_view a, std::string_view b) {
+    const std::size_t m = b.size();
+    if (m < short_row) {
+        int rows[3][short_row];
+        return distance_in(a, b, rows[0], rows[1], rows[2]);
+    }
+    std::vector<int> rows(3 * (m + 1));
+    return distance_in(a, b, rows.data(), rows.data() + m + 1, rows.data() + 2 * (m + 1));
 }
 
 std::string nearest_known_name(std::string_view name) {
@@ -33,6 +53,9 @@ std::string nearest_known_name(std::string_view name) {
     std::string_view best;
     int best_distance = allowed + 1;
     auto consider = [&](std::string_view known) {
+        // The distance is at least the difference of the lengths.
+        const long longer = static_cast<long>(name.size()) - static_cast<long>(known.size());
+        if (std::labs(longer) >= best_distance) return;
         const int d = edit_distance(name, known);
         if (d > 0 && d < best_distance) {
             best = known;
@@ -42,6 +65,25 @@ std::string nearest_known_name(std::string_view name) {
     for (std::string_view known : symbol_table) consider(known);
     for (std::string_view known : function_table) consider(known);
     return std::string(best);
+}
+
+std::string_view NameSuggestions::nearest(std::string_view name) {
+    if (name.size() > name_room) {
+        // Longer than any symbol: not kept.
+        slots_[0].used = false;
+        slots_[0].answer = nearest_known_name(name);
+        return slots_[0].answer;
+    }
+    std::size_t hash = 0;
+    for (char c : name) hash = hash * 31 + static_cast<unsigned char>(c);
+    Slot& slot = slots_[hash % slots];
+    if (!slot.used || slot.name_length != name.size() || std::memcmp(slot.name, name.data(), name.size()) != 0) {
+        slot.used = true;
+        slot.name_length = static_cast<unsigned char>(name.size());
+        std::memcpy(slot.name, name.data(), name.size());
+        slot.answer = nearest_known_name(name);
+    }
+    return slot.answer;
 }
 
 }  // namespace karvex::lint
