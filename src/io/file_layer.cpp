@@ -48,14 +48,16 @@ bool is_link(const std::string& name) {
         return false;
     }
 }
-int open(const std::string& name, OpenStatus status, Access access, int& fd) {
+int open(const std::string& name, OpenStatus status, Access access, int& fd, long long& size) {
     // The run-time library has no "do not follow": a link it can see is
     // refused here, before the open.
     if (access != Access::read_via_link && is_link(name)) return ELOOP;
     int flags = _O_BINARY | _O_NOINHERIT | (access == Access::read_write ? _O_RDWR : _O_RDONLY);
     if (status == OpenStatus::new_file) flags |= _O_CREAT | _O_EXCL;
     if (status == OpenStatus::unknown) flags |= _O_CREAT;
-    return _sopen_s(&fd, name.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    const int rc = _sopen_s(&fd, name.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    size = rc == 0 ? _filelengthi64(fd) : -1;
+    return rc;
 }
 long long read(int fd, char* into, std::size_t size) { return _read(fd, into, static_cast<unsigned>(size)); }
 long long write(int fd, const char* from, std::size_t size) {
@@ -74,7 +76,7 @@ bool is_link(const std::string& name) {
     struct stat st {};
     return ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
-int open(const std::string& name, OpenStatus status, Access access, int& fd) {
+int open(const std::string& name, OpenStatus status, Access access, int& fd, long long& size) {
     int flags = O_CLOEXEC | (access == Access::read_write ? O_RDWR : O_RDONLY);
     if (access != Access::read_via_link) flags |= O_NOFOLLOW;
     // A file opened only to be removed does not wait for a writer when it
@@ -99,6 +101,7 @@ int open(const std::string& name, OpenStatus status, Access access, int& fd) {
         ::close(fd);
         fd = -1;
     }
+    size = S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1;
     return rc;
 }
 long long read(int fd, char* into, std::size_t size) {
@@ -279,7 +282,8 @@ int FileLayer::open_slot(Slot& s, int unit, const std::string& name, OpenStatus 
     }
     s.name.reserve(name.size());  // may throw: before anything is open
     int fd = -1;
-    if (int rc = os::open(name, status, access, fd); rc != 0) return failure(rc, false);
+    long long size = -1;
+    if (int rc = os::open(name, status, access, fd, size); rc != 0) return failure(rc, false);
     s.unit = unit;
     s.open = true;
     s.fd = fd;
@@ -293,6 +297,7 @@ int FileLayer::open_slot(Slot& s, int unit, const std::string& name, OpenStatus 
     s.block_end = s.next = 0;
     s.position = 0;
     s.system_at = 0;
+    s.file_end = size;
     s.tail_cut = false;
     return 0;
 }
@@ -345,6 +350,25 @@ int FileLayer::place(Slot& s, long long at) {
     return 0;
 }
 
+// The truncate is counted for the fault plan whether or not the system is
+// asked, so that a plan meets the same operations in the same order as
+// before. A file known to end at `at` already is left as it is: on some file
+// systems (ext4 among them) a truncate, even one that changes nothing, makes
+// the next close write the file's data to disk at once and wait for its
+// blocks, which costs a run more than all its writes. The tests compare this
+// with a layer that hands every truncate to the system (skip_needless_cuts off).
+int FileLayer::cut(Slot& s, long long at) {
+    int code = 0;
+    if (fails(FileOp::truncate, s.name_index, code)) return failure(code, true);
+    if (skip_needless_cuts && s.file_end == at) return 0;
+    if (int rc = os::cut(s.fd, at); rc != 0) {
+        s.file_end = -1;
+        return failure(rc, true);
+    }
+    s.file_end = at;
+    return 0;
+}
+
 // The bytes go to the system at the block's place in the file; those it
 // refuses are lost, as they would be on any later try.
 int FileLayer::hand_over(Slot& s) {
@@ -357,10 +381,11 @@ int FileLayer::hand_over(Slot& s) {
     if (fails(FileOp::flush, s.name_index, code)) return failure(code, true);
     if (int rc = place(s, s.block_at); rc != 0) return failure(rc, true);
     if (int rc = os::write_all(s.fd, s.block.get(), size); rc != 0) {
-        s.system_at = -1;
+        s.system_at = s.file_end = -1;
         return failure(rc, true);
     }
     s.system_at = s.block_at + static_cast<long long>(size);
+    grow_end(s);
     return 0;
 }
 
@@ -391,8 +416,7 @@ int FileLayer::write_line(int unit, std::string_view text) {
     int code = 0;
     if (s.held == Held::read) s.held = Held::nothing;
     if (!s.tail_cut) {
-        if (fails(FileOp::truncate, s.name_index, code)) return failure(code, true);
-        if (int rc = os::cut(s.fd, s.position); rc != 0) return failure(rc, true);
+        if (int rc = cut(s, s.position); rc != 0) return rc;
         s.tail_cut = true;
     }
     if (fails(FileOp::write, s.name_index, code)) return failure(code, true);
@@ -407,11 +431,12 @@ int FileLayer::write_line(int unit, std::string_view text) {
             int rc = os::write_all(s.fd, text.data(), text.size());
             if (rc == 0) rc = os::write_all(s.fd, line_end_.data(), line_end_.size());
             if (rc != 0) {
-                s.system_at = -1;
+                s.system_at = s.file_end = -1;
                 return failure(rc, true);
             }
             s.position += static_cast<long long>(size);
             s.system_at = s.position;
+            grow_end(s);
             return 0;
         }
         s.held = Held::written;
@@ -516,9 +541,7 @@ int FileLayer::end_and_rewind(int unit) {
     Slot& s = *found;
     if (int rc = hand_over(s); rc != 0) return rc;
     s.held = Held::nothing;
-    int code = 0;
-    if (fails(FileOp::truncate, s.name_index, code)) return failure(code, true);
-    if (int rc = os::cut(s.fd, s.position); rc != 0) return failure(rc, true);
+    if (int rc = cut(s, s.position); rc != 0) return rc;
     s.position = 0;
     s.tail_cut = false;
     if (int rc = place(s, 0); rc != 0) return failure(rc, false);

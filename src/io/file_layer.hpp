@@ -117,6 +117,11 @@ public:
     std::vector<FileOpRecord> ops;   // filled when record_ops is set
     long op_count() const { return op_count_; }
 
+    // A truncate that would leave the file as long as the layer knows it to
+    // be is not handed to the system (it is still counted). Off, every
+    // truncate goes to the system: the reference the tests compare with.
+    bool skip_needless_cuts = true;
+
     const std::string& line_end() const { return line_end_; }
 
     // Whether a file of this name exists in the current directory (a link
@@ -190,6 +195,7 @@ private:
         std::size_t next = 0;
         long long position = 0;      // where the next sequential transfer happens
         long long system_at = 0;     // where the system's file offset stands; -1 when not known
+        long long file_end = -1;     // the length of the file as the system holds it; -1 when not known
         bool tail_cut = false;       // the last sequential transfer was a write: nothing stands behind it
     };
 
@@ -217,6 +223,13 @@ private:
     }
     // Moves the system's file offset to `at` when it stands elsewhere.
     int place(Slot& s, long long at);
+    // Ends the file at `at`, unless it is known to end there already.
+    int cut(Slot& s, long long at);
+    // After a write that succeeded: the file reaches at least to where the
+    // system's offset stands.
+    static void grow_end(Slot& s) {
+        if (s.file_end >= 0 && s.system_at > s.file_end) s.file_end = s.system_at;
+    }
     // Hands the written bytes of the block to the system.
     int hand_over(Slot& s);
     // Refills the block with the bytes of the file from `at` on, at least

@@ -68,10 +68,11 @@ struct Script {
 
 std::string error_text(int code) { return "<error " + std::to_string(code) + ">"; }
 
-std::vector<std::string> play(const Script& s) {
+std::vector<std::string> play(const Script& s, bool skip_needless_cuts) {
     for (const auto& [name, content] : s.before) write_file(name, content);
     std::vector<std::string> got;
     auto layer = std::make_unique<FileLayer>();
+    layer->skip_needless_cuts = skip_needless_cuts;
     auto open = [&](const OpenSpec& o) {
         if (int rc = layer->open(o.unit, o.name, o.status, o.org, o.record_length); rc != 0) {
             got.push_back("<open " + o.name + " " + error_text(rc) + ">");
@@ -107,16 +108,20 @@ std::vector<std::string> play(const Script& s) {
     return got;
 }
 
+// Every script is played twice: by a layer that leaves out the truncates
+// that would change nothing, and by one that hands each to the system.
 void check(const std::vector<Script>& scripts) {
     for (const Script& s : scripts) {
-        TempDir dir;
-        SCOPED_TRACE(s.what);
-        EXPECT_EQ(play(s), s.transcript);
-        for (const auto& [name, content] : s.after) {
-            if (!content) {
-                EXPECT_FALSE(test::file_exists(name)) << name;
-            } else {
-                EXPECT_EQ(read_file(name), *content) << name;
+        for (const bool skip : {true, false}) {
+            TempDir dir;
+            SCOPED_TRACE(s.what + (skip ? "" : " (every truncate to the system)"));
+            EXPECT_EQ(play(s, skip), s.transcript);
+            for (const auto& [name, content] : s.after) {
+                if (!content) {
+                    EXPECT_FALSE(test::file_exists(name)) << name;
+                } else {
+                    EXPECT_EQ(read_file(name), *content) << name;
+                }
             }
         }
     }
@@ -189,6 +194,13 @@ TEST(FileLayerContract, SequentialWritesReadsAndRewinds) {
          {seq(1, "EMPTY", OpenStatus::old_file), seq(2, "ONE", OpenStatus::old_file)},
          {R(1), R(2), R(2)},
          {"<end>", "", "<end>"}},
+        {"a rewind right after the open empties the file",
+         {{"SEQ", "k1\nk2\n"}}, {seq(1, "SEQ")}, {E(1), R(1)}, {"<end>"}, {{"SEQ", ""}}},
+        {"written shorter after a rewind, rewound and read back",
+         {}, {seq(1, "SEQ")},
+         {W(1, "a"), W(1, "bb"), E(1), W(1, "c"), E(1), R(1), R(1)},
+         {"c", "<end>"},
+         {{"SEQ", "c\n"}}},
         {"lines written and never closed reach the file",
          {}, {seq(1, "SEQ")}, {W(1, "kept")}, {}, {{"SEQ", "kept\n"}}},
         {"removed on close", {}, {seq(1, "SEQ")}, {W(1, "gone"), X(1)}, {}, {{"SEQ", std::nullopt}}},
