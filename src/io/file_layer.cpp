@@ -299,6 +299,7 @@ int FileLayer::open_slot(Slot& s, int unit, const std::string& name, OpenStatus 
     s.system_at = 0;
     s.file_end = size;
     s.tail_cut = false;
+    s.cut_due = false;
     return 0;
 }
 
@@ -350,17 +351,23 @@ int FileLayer::place(Slot& s, long long at) {
     return 0;
 }
 
-// The truncate is counted for the fault plan whether or not the system is
-// asked, so that a plan meets the same operations in the same order as
-// before. A file known to end at `at` already is left as it is: on some file
-// systems (ext4 among them) a truncate, even one that changes nothing, makes
-// the next close write the file's data to disk at once and wait for its
-// blocks, which costs a run more than all its writes. The tests compare this
-// with a layer that hands every truncate to the system (skip_needless_cuts off).
+// Truncates are counted for the fault plan where the run asks for them, and
+// handed to the system only when they change the file: on some file systems
+// (ext4 among them) a truncate, even one that changes nothing, and any
+// truncate to no bytes at all, makes the next close write the file's data to
+// disk at once and wait for its blocks, which costs a run more than all its
+// writes. So a file known to end at `at` already is left as it is, and the
+// cut a write makes of what stood behind it waits until the written bytes are
+// handed over (cut_after_written). The tests compare this with a layer that
+// hands every truncate to the system where it is counted (cuts_where_counted).
 int FileLayer::cut(Slot& s, long long at) {
     int code = 0;
     if (fails(FileOp::truncate, s.name_index, code)) return failure(code, true);
-    if (skip_needless_cuts && s.file_end == at) return 0;
+    if (!cuts_where_counted && s.file_end == at) return 0;
+    return cut_now(s, at);
+}
+
+int FileLayer::cut_now(Slot& s, long long at) {
     if (int rc = os::cut(s.fd, at); rc != 0) {
         s.file_end = -1;
         return failure(rc, true);
@@ -369,24 +376,39 @@ int FileLayer::cut(Slot& s, long long at) {
     return 0;
 }
 
+// The written bytes from `from` on went to the system when `handed` is 0;
+// the file ends after them (or where they would have begun). What the
+// system says of the cut is told when the transfer itself went through.
+int FileLayer::cut_after_written(Slot& s, long long from, long long size, int handed) {
+    if (!s.cut_due) return handed;
+    s.cut_due = false;
+    const long long end = handed == 0 ? from + size : from;
+    if (s.file_end == end) return handed;
+    const int rc = cut_now(s, end);
+    return handed != 0 ? handed : rc;
+}
+
 // The bytes go to the system at the block's place in the file; those it
 // refuses are lost, as they would be on any later try.
 int FileLayer::hand_over(Slot& s) {
     if (s.held != Held::written) return 0;
     s.held = Held::nothing;
     if (s.block_end == 0) return 0;
-    const std::size_t size = s.block_end;
+    const auto size = static_cast<long long>(s.block_end);
     s.block_end = 0;
-    int code = 0;
-    if (fails(FileOp::flush, s.name_index, code)) return failure(code, true);
-    if (int rc = place(s, s.block_at); rc != 0) return failure(rc, true);
-    if (int rc = os::write_all(s.fd, s.block.get(), size); rc != 0) {
+    int rc = 0;
+    if (fails(FileOp::flush, s.name_index, rc)) {
+        failure(rc, true);
+    } else if (rc = place(s, s.block_at); rc != 0) {
+        failure(rc, true);
+    } else if (rc = os::write_all(s.fd, s.block.get(), static_cast<std::size_t>(size)); rc != 0) {
         s.system_at = s.file_end = -1;
-        return failure(rc, true);
+        failure(rc, true);
+    } else {
+        s.system_at = s.block_at + size;
+        grow_end(s);
     }
-    s.system_at = s.block_at + static_cast<long long>(size);
-    grow_end(s);
-    return 0;
+    return cut_after_written(s, s.block_at, size, rc);
 }
 
 int FileLayer::fill(Slot& s, long long at, std::size_t wanted) {
@@ -416,7 +438,14 @@ int FileLayer::write_line(int unit, std::string_view text) {
     int code = 0;
     if (s.held == Held::read) s.held = Held::nothing;
     if (!s.tail_cut) {
-        if (int rc = cut(s, s.position); rc != 0) return rc;
+        // What stands behind the position is cut off: here for the fault
+        // plan, for the system when these bytes are handed over.
+        if (fails(FileOp::truncate, s.name_index, code)) return failure(code, true);
+        if (cuts_where_counted) {
+            if (int rc = cut_now(s, s.position); rc != 0) return rc;
+        } else {
+            s.cut_due = s.file_end != s.position;
+        }
         s.tail_cut = true;
     }
     if (fails(FileOp::write, s.name_index, code)) return failure(code, true);
@@ -427,16 +456,19 @@ int FileLayer::write_line(int unit, std::string_view text) {
         if (int rc = hand_over(s); rc != 0) return rc;
         if (size > block_size) {
             // A line longer than the block goes to the system at once.
-            if (int rc = place(s, s.position); rc != 0) return failure(rc, true);
-            int rc = os::write_all(s.fd, text.data(), text.size());
-            if (rc == 0) rc = os::write_all(s.fd, line_end_.data(), line_end_.size());
-            if (rc != 0) {
-                s.system_at = s.file_end = -1;
-                return failure(rc, true);
+            int rc = place(s, s.position);
+            if (rc == 0) {
+                rc = os::write_all(s.fd, text.data(), text.size());
+                if (rc == 0) rc = os::write_all(s.fd, line_end_.data(), line_end_.size());
+                if (rc != 0) s.system_at = s.file_end = -1;
             }
+            if (rc == 0) {
+                s.system_at = s.position + static_cast<long long>(size);
+                grow_end(s);
+            }
+            rc = cut_after_written(s, s.position, static_cast<long long>(size), rc);
+            if (rc != 0) return failure(rc, true);
             s.position += static_cast<long long>(size);
-            s.system_at = s.position;
-            grow_end(s);
             return 0;
         }
         s.held = Held::written;

@@ -117,10 +117,13 @@ public:
     std::vector<FileOpRecord> ops;   // filled when record_ops is set
     long op_count() const { return op_count_; }
 
-    // A truncate that would leave the file as long as the layer knows it to
-    // be is not handed to the system (it is still counted). Off, every
-    // truncate goes to the system: the reference the tests compare with.
-    bool skip_needless_cuts = true;
+    // Truncates are handed to the system only when they change the file: one
+    // that would leave the file as long as the layer knows it to be is left
+    // out, and the cut a write makes of what stood behind it is made when the
+    // written bytes are handed over, at their end. Each is counted where the
+    // run asks for it all the same. When set, every truncate goes to the
+    // system where it is counted: the reference the tests compare with.
+    bool cuts_where_counted = false;
 
     const std::string& line_end() const { return line_end_; }
 
@@ -197,6 +200,7 @@ private:
         long long system_at = 0;     // where the system's file offset stands; -1 when not known
         long long file_end = -1;     // the length of the file as the system holds it; -1 when not known
         bool tail_cut = false;       // the last sequential transfer was a write: nothing stands behind it
+        bool cut_due = false;        // what stood behind the written bytes is cut when they are handed over
     };
 
     static constexpr std::size_t max_units = 16;
@@ -225,6 +229,11 @@ private:
     int place(Slot& s, long long at);
     // Ends the file at `at`, unless it is known to end there already.
     int cut(Slot& s, long long at);
+    // Ends the file at `at` whatever its length.
+    int cut_now(Slot& s, long long at);
+    // The cut a write left due, after `size` written bytes from `from` were
+    // handed over (`handed` 0) or refused (its code); returns the code of the two.
+    int cut_after_written(Slot& s, long long from, long long size, int handed);
     // After a write that succeeded: the file reaches at least to where the
     // system's offset stands.
     static void grow_end(Slot& s) {

@@ -68,11 +68,11 @@ struct Script {
 
 std::string error_text(int code) { return "<error " + std::to_string(code) + ">"; }
 
-std::vector<std::string> play(const Script& s, bool skip_needless_cuts) {
+std::vector<std::string> play(const Script& s, bool cuts_where_counted) {
     for (const auto& [name, content] : s.before) write_file(name, content);
     std::vector<std::string> got;
     auto layer = std::make_unique<FileLayer>();
-    layer->skip_needless_cuts = skip_needless_cuts;
+    layer->cuts_where_counted = cuts_where_counted;
     auto open = [&](const OpenSpec& o) {
         if (int rc = layer->open(o.unit, o.name, o.status, o.org, o.record_length); rc != 0) {
             got.push_back("<open " + o.name + " " + error_text(rc) + ">");
@@ -108,14 +108,15 @@ std::vector<std::string> play(const Script& s, bool skip_needless_cuts) {
     return got;
 }
 
-// Every script is played twice: by a layer that leaves out the truncates
-// that would change nothing, and by one that hands each to the system.
+// Every script is played twice: by a layer that hands the system only the
+// truncates that change the file, when the written bytes are handed over,
+// and by one that hands each to the system where the run asks for it.
 void check(const std::vector<Script>& scripts) {
     for (const Script& s : scripts) {
-        for (const bool skip : {true, false}) {
+        for (const bool where_counted : {false, true}) {
             TempDir dir;
-            SCOPED_TRACE(s.what + (skip ? "" : " (every truncate to the system)"));
-            EXPECT_EQ(play(s, skip), s.transcript);
+            SCOPED_TRACE(s.what + (where_counted ? " (every truncate to the system where counted)" : ""));
+            EXPECT_EQ(play(s, where_counted), s.transcript);
             for (const auto& [name, content] : s.after) {
                 if (!content) {
                     EXPECT_FALSE(test::file_exists(name)) << name;
@@ -201,6 +202,16 @@ TEST(FileLayerContract, SequentialWritesReadsAndRewinds) {
          {W(1, "a"), W(1, "bb"), E(1), W(1, "c"), E(1), R(1), R(1)},
          {"c", "<end>"},
          {{"SEQ", "c\n"}}},
+        {"a file written over with as many bytes, and with more",
+         {{"SAME", "ab\ncd\n"}, {"MORE", "ab\n"}}, {seq(1, "SAME"), seq(2, "MORE")},
+         {W(1, "xy"), W(1, "zw"), W(2, "xyz"), W(2, "w")},
+         {},
+         {{"SAME", "xy\nzw\n"}, {"MORE", "xyz\nw\n"}}},
+        {"a file of two blocks written over by a line and a line longer than the block",
+         {{"SEQ", block_and_more + "\n" + block_and_more + "\n"}}, {seq(1, "SEQ")},
+         {W(1, "a"), W(1, block_and_more), W(1, "b")},
+         {},
+         {{"SEQ", "a\n" + block_and_more + "\nb\n"}}},
         {"lines written and never closed reach the file",
          {}, {seq(1, "SEQ")}, {W(1, "kept")}, {}, {{"SEQ", "kept\n"}}},
         {"removed on close", {}, {seq(1, "SEQ")}, {W(1, "gone"), X(1)}, {}, {{"SEQ", std::nullopt}}},
@@ -371,22 +382,29 @@ TEST(FileLayer, FaultPlanFailsTheChosenOccurrence) {
 }
 
 // Written bytes that the plan stops at their handing over are lost, and the
-// failure is one of writing, also when a read or a close met it.
+// failure is one of writing, also when a read or a close met it. What stood
+// behind them in the file is cut off all the same, whenever the layer hands
+// the truncate to the system.
 TEST(FileLayer, AFailedHandingOverIsAFailedWrite) {
-    TempDir dir;
-    FileLayer files;
-    files.plan.faults.push_back({"D", FileOp::flush, 1, 28});
-    files.plan.faults.push_back({"S", FileOp::flush, 1, 27});
-    ASSERT_EQ(files.open(1, "D", OpenStatus::unknown, Organisation::direct, 4), 0);
-    ASSERT_EQ(files.open(2, "S", OpenStatus::unknown, Organisation::sequential), 0);
-    EXPECT_EQ(files.write_record(1, 1, "AAAA"), 0);
-    std::string text;
-    EXPECT_EQ(files.read_record(1, 1, text), 28);
-    EXPECT_TRUE(files.last_failure_was_write());
-    EXPECT_EQ(files.write_line(2, "lost"), 0);
-    EXPECT_EQ(files.close(2, Disposition::keep), 27);
-    EXPECT_TRUE(files.last_failure_was_write());
-    EXPECT_EQ(read_file("S"), "");
+    for (const bool where_counted : {false, true}) {
+        SCOPED_TRACE(where_counted ? "every truncate where counted" : "truncates when handed over");
+        TempDir dir;
+        write_file("S", "what stood there before\n");
+        FileLayer files;
+        files.cuts_where_counted = where_counted;
+        files.plan.faults.push_back({"D", FileOp::flush, 1, 28});
+        files.plan.faults.push_back({"S", FileOp::flush, 1, 27});
+        ASSERT_EQ(files.open(1, "D", OpenStatus::unknown, Organisation::direct, 4), 0);
+        ASSERT_EQ(files.open(2, "S", OpenStatus::unknown, Organisation::sequential), 0);
+        EXPECT_EQ(files.write_record(1, 1, "AAAA"), 0);
+        std::string text;
+        EXPECT_EQ(files.read_record(1, 1, text), 28);
+        EXPECT_TRUE(files.last_failure_was_write());
+        EXPECT_EQ(files.write_line(2, "lost"), 0);
+        EXPECT_EQ(files.close(2, Disposition::keep), 27);
+        EXPECT_TRUE(files.last_failure_was_write());
+        EXPECT_EQ(read_file("S"), "");
+    }
 }
 
 // Without a plan and without recording, the layer counts nothing: the
