@@ -488,19 +488,31 @@ ReadResult FileLayer::read_line(int unit, std::string& text, int& code) {
     return read_line(unit, text, code, rest);
 }
 
+ReadResult FileLayer::read_line(int unit, std::string& text, int& code, LineRest& rest) {
+    text.clear();
+    try {
+        if (text.capacity() < line_kept) text.reserve(line_kept);  // once: the caller's line keeps its room
+    } catch (const std::bad_alloc&) {
+        rest = LineRest{};
+        code = failure(ENOMEM, false);
+        return ReadResult::error;
+    }
+    std::string_view line;
+    const ReadResult got = read_line_view(unit, line, code, rest);
+    text.assign(line.data(), line.size());
+    return got;
+}
+
 // The line is taken from the block, refilled as often as the line needs.
 // Its first `line_kept` characters are kept; of the rest only the count and
 // whether a character other than a blank was among them. A "\r" just before
 // the line's end (its "\n", or the end of the file) belongs to the line end.
-ReadResult FileLayer::read_line(int unit, std::string& text, int& code, LineRest& rest) {
-    text.clear();
+// The kept characters are handed out where they stand in the block; only a
+// line that the block's end cuts has them moved to the slot's own room first,
+// before the block is refilled.
+ReadResult FileLayer::read_line_view(int unit, std::string_view& line, int& code, LineRest& rest) {
+    line = {};
     rest = LineRest{};
-    try {
-        text.reserve(line_kept);  // once: the caller's line keeps its room
-    } catch (const std::bad_alloc&) {
-        code = failure(ENOMEM, false);
-        return ReadResult::error;
-    }
     Slot* found = find(unit);
     if (found == nullptr) {
         code = failure(EBADF, false);
@@ -522,18 +534,25 @@ ReadResult FileLayer::read_line(int unit, std::string& text, int& code, LineRest
         s.block_at = s.position;
         s.block_end = s.next = 0;
     }
+    const char* kept = s.kept.data();
+    std::size_t kept_size = 0;
+    bool in_block = false;  // the kept characters stand in the block
     bool any = false;
     bool ended = false;
     bool held_cr = false;  // the last character passed over was a "\r"
     while (!ended) {
         if (s.next == s.block_end) {
+            if (in_block) {
+                std::memcpy(s.kept.data(), kept, kept_size);
+                kept = s.kept.data();
+                in_block = false;
+            }
             if (int rc = fill(s, s.block_at + static_cast<long long>(s.block_end), 1); rc != 0) {
                 code = rc;
                 return ReadResult::error;
             }
             if (s.block_end == 0) break;  // the end of the file
         }
-        any = true;
         const char* from = s.block.get() + s.next;
         const char* end = s.block.get() + s.block_end;
         const char* newline = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
@@ -541,11 +560,18 @@ ReadResult FileLayer::read_line(int unit, std::string& text, int& code, LineRest
         s.next = static_cast<std::size_t>((newline != nullptr ? newline + 1 : end) - s.block.get());
         ended = newline != nullptr;
         // Kept characters first.
-        if (text.size() < line_kept) {
-            const std::size_t take = std::min(line_kept - text.size(), static_cast<std::size_t>(to - from));
-            text.append(from, take);
+        if (kept_size < line_kept) {
+            const std::size_t take = std::min(line_kept - kept_size, static_cast<std::size_t>(to - from));
+            if (!any) {
+                kept = from;
+                in_block = true;
+            } else {
+                std::memcpy(s.kept.data() + kept_size, from, take);
+            }
+            kept_size += take;
             from += take;
         }
+        any = true;
         if (from == to) continue;
         // The rest: a "\r" at the end of a piece waits to see what follows.
         if (held_cr) {
@@ -563,7 +589,8 @@ ReadResult FileLayer::read_line(int unit, std::string& text, int& code, LineRest
     s.position = s.block_at + static_cast<long long>(s.next);
     s.tail_cut = false;
     if (!any) return ReadResult::end;
-    if (rest.length == 0 && !held_cr && !text.empty() && text.back() == '\r') text.pop_back();
+    if (rest.length == 0 && !held_cr && kept_size > 0 && kept[kept_size - 1] == '\r') --kept_size;
+    line = std::string_view(kept, kept_size);
     return ReadResult::ok;
 }
 

@@ -160,6 +160,9 @@ public:
     // followed them in `rest`. On ReadResult::error `code` holds the status.
     ReadResult read_line(int unit, std::string& text, int& code);
     ReadResult read_line(int unit, std::string& text, int& code, LineRest& rest);
+    // The same, the kept characters shown where the layer holds them: the
+    // view is good until the next operation on the unit.
+    ReadResult read_line_view(int unit, std::string_view& line, int& code, LineRest& rest);
     // Ends the file at its current position and rewinds it to its first line.
     int end_and_rewind(int unit);
 
@@ -189,6 +192,7 @@ private:
         int record_length = 0;
         std::size_t record_size = 0;  // with the line end
         std::unique_ptr<char[]> block;
+        std::array<char, line_kept> kept{};  // the kept characters of a line the block's end cuts
         // What the block holds: bytes block[0, block_end) of the file from
         // block_at on, read ahead (`next` is the first not yet handed out)
         // or written and not yet handed to the system.

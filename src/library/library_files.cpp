@@ -43,10 +43,12 @@ Flow LibraryFiles::rewind_body_lines() {
 
 Flow LibraryFiles::read_body_line(records::BodyLine& line, bool& ended) {
     int code = 0;
-    const ReadResult got = files_.read_line(units_.LUT, read_, code);
+    std::string_view read;
+    LineRest rest;
+    const ReadResult got = files_.read_line_view(units_.LUT, read, code, rest);
     ended = got == ReadResult::end;
     if (got == ReadResult::error) return reported(units_.LUT, name_body_scratch, read_failure_verb(files_), code);
-    line = read_;
+    line = read;
     return Flow::go_on;
 }
 
