@@ -434,7 +434,10 @@ int FileLayer::fill(Slot& s, long long at, std::size_t wanted) {
 int FileLayer::write_line(int unit, std::string_view text) {
     Slot* found = find(unit);
     if (found == nullptr) return failure(EBADF, true);
-    Slot& s = *found;
+    return put_line(*found, text);
+}
+
+int FileLayer::put_line(Slot& s, std::string_view text) {
     int code = 0;
     if (s.held == Held::read) s.held = Held::nothing;
     if (!s.tail_cut) {
@@ -518,7 +521,12 @@ ReadResult FileLayer::read_line_view(int unit, std::string_view& line, int& code
         code = failure(EBADF, false);
         return ReadResult::error;
     }
-    Slot& s = *found;
+    return take_line(*found, line, code, rest);
+}
+
+ReadResult FileLayer::take_line(Slot& s, std::string_view& line, int& code, LineRest& rest) {
+    line = {};
+    rest = LineRest{};
     if (fails(FileOp::read, s.name_index, code)) {
         failure(code, false);
         return ReadResult::error;
@@ -607,20 +615,25 @@ int FileLayer::end_and_rewind(int unit) {
     return 0;
 }
 
-void FileLayer::put_record(Slot& s, char* into, std::string_view text) const {
-    const auto length = static_cast<std::size_t>(s.record_length);
-    const std::size_t n = text.copy(into, length);
-    std::fill(into + n, into + length, ' ');
-    line_end_.copy(into + length, line_end_.size());
+void FileLayer::put_record(Slot& s, char* into, std::string_view text, std::string_view tail) const {
+    const auto length = static_cast<std::size_t>(s.record_length) - tail.size();
+    const std::size_t n = std::min(text.size(), length);
+    std::memcpy(into, text.data(), n);
+    std::memset(into + n, ' ', length - n);
+    std::memcpy(into + length, tail.data(), tail.size());
+    std::memcpy(into + s.record_length, line_end_.data(), line_end_.size());
+}
+
+int FileLayer::write_record(int unit, long record, std::string_view text) {
+    Slot* found = find(unit);
+    if (found == nullptr) return failure(EBADF, true);
+    return put_record_at(*found, record, text, {});
 }
 
 // A record written while its place is among the written bytes of the block
 // replaces them there; one that follows them joins them; any other hands
 // the block over first.
-int FileLayer::write_record(int unit, long record, std::string_view text) {
-    Slot* found = find(unit);
-    if (found == nullptr) return failure(EBADF, true);
-    Slot& s = *found;
+int FileLayer::put_record_at(Slot& s, long record, std::string_view text, std::string_view tail) {
     if (record < 1) return failure(EINVAL, true);
     int code = 0;
     if (fails(FileOp::write, s.name_index, code)) return failure(code, true);
@@ -630,7 +643,7 @@ int FileLayer::write_record(int unit, long record, std::string_view text) {
     const bool in_block = s.held == Held::written && at >= s.block_at &&
                           at + static_cast<long long>(s.record_size) <= written_end;
     if (in_block) {
-        put_record(s, s.block.get() + (at - s.block_at), text);
+        put_record(s, s.block.get() + (at - s.block_at), text, tail);
     } else {
         if (!(s.held == Held::written && at == written_end && s.block_end + s.record_size <= block_size)) {
             if (int rc = hand_over(s); rc != 0) return rc;
@@ -638,7 +651,7 @@ int FileLayer::write_record(int unit, long record, std::string_view text) {
             s.block_at = at;
             s.block_end = 0;
         }
-        put_record(s, s.block.get() + s.block_end, text);
+        put_record(s, s.block.get() + s.block_end, text, tail);
         s.block_end += s.record_size;
     }
     s.position = at + static_cast<long long>(s.record_size);
@@ -656,6 +669,15 @@ int FileLayer::read_record(int unit, long record, std::string& text) {
     } catch (const std::bad_alloc&) {
         return failure(ENOMEM, false);
     }
+    std::string_view got;
+    const int rc = take_record(s, record, got);
+    text.assign(got.data(), got.size());
+    return rc;
+}
+
+int FileLayer::take_record(Slot& s, long record, std::string_view& text) {
+    text = {};
+    if (record < 1) return failure(EINVAL, false);
     int code = 0;
     if (fails(FileOp::read, s.name_index, code)) return failure(code, false);
     if (int rc = hand_over(s); rc != 0) return rc;
@@ -668,8 +690,55 @@ int FileLayer::read_record(int unit, long record, std::string& text) {
         // A record past the end of the file, or cut short by it.
         if (s.block_end < s.record_size) return failure(EIO, false);
     }
-    text.assign(s.block.get() + (at - s.block_at), static_cast<std::size_t>(s.record_length));
+    text = std::string_view(s.block.get() + (at - s.block_at), static_cast<std::size_t>(s.record_length));
     s.position = at + size;
+    return 0;
+}
+
+// The loops of the two copies are those of read_line_view and write_record,
+// or read_record and write_line, called in turn, without finding the units
+// again and without a copy of the line or record between them: the same
+// operations, counted in the same order.
+int FileLayer::copy_lines_to_records(int from, int to, long first, std::string_view tail, CopyEnd& end) {
+    end = CopyEnd{};
+    Slot* in = find(from);
+    Slot* out = find(to);
+    if (in == nullptr || out == nullptr || in == out || tail.size() > static_cast<std::size_t>(out->record_length)) {
+        end.reading = in == nullptr;
+        return failure(in == nullptr || out == nullptr ? EBADF : EINVAL, !end.reading);
+    }
+    for (long record = first;; ++record) {
+        std::string_view line;
+        LineRest rest;
+        int code = 0;
+        const ReadResult got = take_line(*in, line, code, rest);
+        if (got == ReadResult::end) return 0;
+        if (got == ReadResult::error) {
+            end.reading = true;
+            return code;
+        }
+        if (int rc = put_record_at(*out, record, line, tail); rc != 0) return rc;
+        ++end.copied;
+    }
+}
+
+int FileLayer::copy_records_to_lines(int from, long first, long last, int to, CopyEnd& end) {
+    end = CopyEnd{};
+    Slot* in = find(from);
+    Slot* out = find(to);
+    if (in == nullptr || out == nullptr || in == out) {
+        end.reading = in == nullptr;
+        return failure(in == nullptr || out == nullptr ? EBADF : EINVAL, !end.reading);
+    }
+    for (long record = first; record <= last; ++record) {
+        std::string_view text;
+        if (int rc = take_record(*in, record, text); rc != 0) {
+            end.reading = true;
+            return rc;
+        }
+        if (int rc = put_line(*out, text); rc != 0) return rc;
+        ++end.copied;
+    }
     return 0;
 }
 

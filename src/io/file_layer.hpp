@@ -174,6 +174,24 @@ public:
     // Hands the unit's written bytes to the system.
     int flush(int unit);
 
+    // Where a copy between two units ended: how many lines or records it
+    // copied, and whether its failure was met reading (then
+    // last_failure_was_write() tells whether in the handing over of
+    // written bytes of the file read) or writing.
+    struct CopyEnd {
+        long copied = 0;
+        bool reading = false;
+    };
+    // Every line of the sequential file on `from`, from its position to its
+    // end, as the direct file's records on `to` from record `first` on: the
+    // line's kept characters cut or blank-filled to the record length less
+    // `tail`, then `tail`. The same as read_line_view and write_record in
+    // turn, operations counted alike.
+    int copy_lines_to_records(int from, int to, long first, std::string_view tail, CopyEnd& end);
+    // Records `first` to `last` of the direct file on `from` as lines of the
+    // sequential file on `to`: the same as read_record and write_line in turn.
+    int copy_records_to_lines(int from, long first, long last, int to, CopyEnd& end);
+
     // Whether the last failed call failed in handing written bytes to the
     // system (or in a write or truncate of its own), rather than in reading,
     // positioning or closing.
@@ -248,8 +266,15 @@ private:
     // Refills the block with the bytes of the file from `at` on, at least
     // `wanted` of them when the file has them; returns how many it holds.
     int fill(Slot& s, long long at, std::size_t wanted);
-    // Puts one record into the block of written bytes at file offset `at`.
-    void put_record(Slot& s, char* into, std::string_view text) const;
+    // The operations on a slot found: write_line, read_line_view,
+    // write_record (its text followed by `tail`) and read_record (the view
+    // good until the next operation on the slot).
+    int put_line(Slot& s, std::string_view text);
+    ReadResult take_line(Slot& s, std::string_view& line, int& code, LineRest& rest);
+    int put_record_at(Slot& s, long record, std::string_view text, std::string_view tail);
+    int take_record(Slot& s, long record, std::string_view& text);
+    // Puts one record, `text` cut or blank-filled and then `tail`, at `into`.
+    void put_record(Slot& s, char* into, std::string_view text, std::string_view tail) const;
 
     std::string line_end_;
     std::array<Slot, max_units> slots_;
