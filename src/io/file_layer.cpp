@@ -480,7 +480,7 @@ int FileLayer::put_line(Slot& s, std::string_view text) {
     }
     char* into = s.block.get() + s.block_end;
     text.copy(into, text.size());
-    line_end_.copy(into + text.size(), line_end_.size());
+    std::memcpy(into + text.size(), line_end_.data(), line_end_.size());
     s.block_end += size;
     s.position += static_cast<long long>(size);
     return 0;
