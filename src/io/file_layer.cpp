@@ -617,10 +617,9 @@ int FileLayer::end_and_rewind(int unit) {
 
 void FileLayer::put_record(Slot& s, char* into, std::string_view text, std::string_view tail) const {
     const auto length = static_cast<std::size_t>(s.record_length) - tail.size();
-    const std::size_t n = std::min(text.size(), length);
-    std::memcpy(into, text.data(), n);
+    const std::size_t n = text.copy(into, length);
     std::memset(into + n, ' ', length - n);
-    std::memcpy(into + length, tail.data(), tail.size());
+    tail.copy(into + length, tail.size());
     std::memcpy(into + s.record_length, line_end_.data(), line_end_.size());
 }
 

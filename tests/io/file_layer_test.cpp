@@ -317,7 +317,18 @@ TEST(FileLayerContract, LinesAreKeptToACardAndTheRestIsCounted) {
         {"NUL characters are kept", std::string("AB\0CD\nEF\n", 9) + std::string(600, 'x') + std::string(1, '\0') + "y\n",
          {{std::string("AB\0CD", 5), 0, false}, {"EF", 0, false}, {std::string(80, 'x'), 522, true}}},
     };
-    for (const Row& row : rows) {
+    // Lines of every length up to past the card, some ended by "\r\n", over
+    // more than a block: some of them cut by the block's end.
+    Row many{"lines of 0 to 90 characters over two blocks", "", {}};
+    for (int i = 0; i < 1000; ++i) {
+        const auto length = static_cast<std::size_t>(i % 91);
+        const std::string text(length, static_cast<char>('a' + i % 26));
+        many.bytes += text + (i % 7 == 0 ? "\r\n" : "\n");
+        many.lines.push_back({text.substr(0, 80), length > 80 ? length - 80 : 0, length > 80});
+    }
+    std::vector<Row> all(std::begin(rows), std::end(rows));
+    all.push_back(many);
+    for (const Row& row : all) {
         TempDir dir;
         write_file("IN", row.bytes);
         FileLayer files;
