@@ -138,6 +138,17 @@ int write_all(int fd, const char* from, std::size_t size) {
 
 }  // namespace os
 
+// Puts the characters of a line end or a record's tail, one or two as a
+// rule, without a call of the library's copy for so few.
+void put_short(char* into, std::string_view text) {
+    switch (text.size()) {
+        case 2: into[1] = text[1]; [[fallthrough]];
+        case 1: into[0] = text[0]; [[fallthrough]];
+        case 0: break;
+        default: text.copy(into, text.size());
+    }
+}
+
 // The first character of [from, to) that is not a blank, or `to`; eight
 // at a time over a long run of blanks.
 const char* first_nonblank(const char* from, const char* to) {
@@ -480,7 +491,7 @@ int FileLayer::put_line(Slot& s, std::string_view text) {
     }
     char* into = s.block.get() + s.block_end;
     text.copy(into, text.size());
-    std::memcpy(into + text.size(), line_end_.data(), line_end_.size());
+    put_short(into + text.size(), line_end_);
     s.block_end += size;
     s.position += static_cast<long long>(size);
     return 0;
@@ -619,8 +630,8 @@ void FileLayer::put_record(Slot& s, char* into, std::string_view text, std::stri
     const auto length = static_cast<std::size_t>(s.record_length) - tail.size();
     const std::size_t n = text.copy(into, length);
     std::memset(into + n, ' ', length - n);
-    tail.copy(into + length, tail.size());
-    std::memcpy(into + s.record_length, line_end_.data(), line_end_.size());
+    put_short(into + length, tail);
+    put_short(into + s.record_length, line_end_);
 }
 
 int FileLayer::write_record(int unit, long record, std::string_view text) {
@@ -708,17 +719,58 @@ int FileLayer::copy_lines_to_records(int from, int to, long first, std::string_v
     }
     for (long record = first;; ++record) {
         std::string_view line;
-        LineRest rest;
         int code = 0;
-        const ReadResult got = take_line(*in, line, code, rest);
-        if (got == ReadResult::end) return 0;
-        if (got == ReadResult::error) {
-            end.reading = true;
-            return code;
+        // Almost every line stands whole in the block read, within the kept
+        // characters, and its record follows the written bytes of the block
+        // written, with room for it there: such a line goes straight from
+        // the one block to the other, its read and write counted as
+        // take_line and put_record_at count them. Any other takes them.
+        const std::size_t size = whole_line_at(*in, line);
+        const long long at = (static_cast<long long>(record) - 1) * static_cast<long long>(out->record_size);
+        const bool follows = out->held == Held::written && at == out->block_at + static_cast<long long>(out->block_end) &&
+                             out->block_end + out->record_size <= block_size;
+        if (size == 0 || record < 1 || !follows) {
+            LineRest rest;
+            const ReadResult got = take_line(*in, line, code, rest);
+            if (got == ReadResult::end) return 0;
+            if (got == ReadResult::error) {
+                end.reading = true;
+                return code;
+            }
+            if (int rc = put_record_at(*out, record, line, tail); rc != 0) return rc;
+            ++end.copied;
+            continue;
         }
-        if (int rc = put_record_at(*out, record, line, tail); rc != 0) return rc;
+        if (fails(FileOp::read, in->name_index, code)) {
+            end.reading = true;
+            return failure(code, false);
+        }
+        in->next += size;
+        in->position = in->block_at + static_cast<long long>(in->next);
+        in->tail_cut = false;
+        if (fails(FileOp::write, out->name_index, code)) return failure(code, true);
+        put_record(*out, out->block.get() + out->block_end, line, tail);
+        out->block_end += out->record_size;
+        out->position = at + static_cast<long long>(out->record_size);
         ++end.copied;
     }
+}
+
+// The next line of a slot being read when it stands whole in the block and
+// is no longer than the kept characters: the line, and how many bytes it
+// takes with its end; 0 for any other line, which take_line takes.
+std::size_t FileLayer::whole_line_at(const Slot& s, std::string_view& line) {
+    if (s.held != Held::read) return 0;
+    const char* from = s.block.get() + s.next;
+    const std::size_t look = std::min(s.block_end - s.next, line_kept + 1);
+    const auto* newline = static_cast<const char*>(std::memchr(from, '\n', look));
+    if (newline == nullptr) return 0;
+    auto size = static_cast<std::size_t>(newline - from);
+    const std::size_t taken = size + 1;
+    // A "\r" before the "\n" belongs to the line end.
+    if (size > 0 && from[size - 1] == '\r') --size;
+    line = std::string_view(from, size);
+    return taken;
 }
 
 int FileLayer::copy_records_to_lines(int from, long first, long last, int to, CopyEnd& end) {

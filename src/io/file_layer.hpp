@@ -273,6 +273,7 @@ private:
     ReadResult take_line(Slot& s, std::string_view& line, int& code, LineRest& rest);
     int put_record_at(Slot& s, long record, std::string_view text, std::string_view tail);
     int take_record(Slot& s, long record, std::string_view& text);
+    static std::size_t whole_line_at(const Slot& s, std::string_view& line);
     // Puts one record, `text` cut or blank-filled and then `tail`, at `into`.
     void put_record(Slot& s, char* into, std::string_view text, std::string_view tail) const;
 
