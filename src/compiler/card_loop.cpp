@@ -15,9 +15,11 @@ enum class Read { card, end, stop };
 Read read_card(Run& run) {
     CardState& cs = run.cards;
     int code = 0;
-    switch (run.files.read_line(run.units.unit_input, cs.line, code)) {
+    std::string_view line;
+    LineRest rest;
+    switch (run.files.read_line_view(run.units.unit_input, line, code, rest)) {
     case ReadResult::ok:
-        cs.card = cs.line;
+        cs.card = line;
         return Read::card;
     case ReadResult::end:
         return Read::end;

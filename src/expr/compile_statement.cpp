@@ -292,7 +292,6 @@ Flow compile_statement_fully(StatementText& statement, int scan_length, Compiled
 
 Flow compile_statement(StatementText& statement, int scan_length, CompiledStatement& out,
                        Reporter& reporter) {
-    out.clear();
     if (quick_compile(statement, scan_length, out, reporter)) return Flow::go_on;
     return compile_statement_fully(statement, scan_length, out, reporter);
 }

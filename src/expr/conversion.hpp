@@ -1,6 +1,9 @@
 // The conversion of one statement to reverse Polish order: the per-level
-// operator stacks, the code list and the final operand check. The scanners
-// hand it finished tokens; each keeps the symbol and constant lists itself.
+// operator stacks, the code list and the final operand check. The full
+// scanner hands it finished tokens and keeps the symbol and constant lists
+// itself. The quick sweep converts with a conversion of its own
+// (quick_conversion.hpp), which gives the same codes by the same rules and
+// is tested against this one through the two scanners.
 //
 // Binding: a lower code binds tighter, and a stacked entry is moved out only
 // when it is strictly lower than the incoming operator, so equal operators

@@ -64,42 +64,63 @@ inline bool known_symbol(Key key) {
     return find_name_by(symbol_keys.data(), static_cast<int>(symbol_keys.size()), key, order) >= 1;
 }
 
-// The symbol table as a set of keys for the quick sweep: a key's slot is the
-// top bits of its product with a multiplier chosen, when the program is
-// built, so that no two names of the table share a slot. Empty slots hold
-// 0, which no name has. It holds exactly the names find_name finds.
-inline constexpr int symbol_slot_bits = 8;
+// A fixed name table as a set of keys: a key's slot is the top bits of its
+// product with a multiplier chosen, when the program is built, so that no
+// two names of the table share a slot. Each slot holds the key of its name
+// and the name's place (from 1) in the table; empty slots hold 0, which no
+// name has, and place 0. Looking a key up is one slot read and one
+// comparison, without a branch.
+template <int SlotBits>
+struct KeySlots {
+    static constexpr std::size_t slot_count = std::size_t{1} << SlotBits;
+    std::uint64_t multiplier = 0;
+    std::array<Key, slot_count> keys{};
+    std::array<int, slot_count> places{};
 
-constexpr std::size_t symbol_slot(Key key, std::uint64_t multiplier) {
-    return static_cast<std::size_t>((key * multiplier) >> (64 - symbol_slot_bits));
-}
+    constexpr std::size_t slot(Key key) const { return static_cast<std::size_t>((key * multiplier) >> (64 - SlotBits)); }
+    bool holds(Key key) const { return keys[slot(key)] == key; }
+    // The place of `key` in the table, 0 when the table does not hold it.
+    int place_of(Key key) const {
+        const std::size_t s = slot(key);
+        return places[s] & -static_cast<int>(keys[s] == key);
+    }
+};
 
-constexpr std::uint64_t find_symbol_multiplier() {
+template <int SlotBits, std::size_t N>
+constexpr KeySlots<SlotBits> make_key_slots(const std::array<Key, N>& table) {
+    KeySlots<SlotBits> slots;
     std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
     for (int attempt = 0; attempt < 100000; ++attempt) {
-        bool taken[std::size_t{1} << symbol_slot_bits] = {};
+        slots.multiplier = multiplier;
+        bool taken[KeySlots<SlotBits>::slot_count] = {};
         bool clash = false;
-        for (Key key : symbol_keys) {
-            const std::size_t slot = symbol_slot(key, multiplier);
+        for (Key key : table) {
+            const std::size_t slot = slots.slot(key);
             clash = clash || taken[slot];
             taken[slot] = true;
         }
-        if (!clash) return multiplier;
+        if (!clash) {
+            for (std::size_t i = 0; i < N; ++i) {
+                slots.keys[slots.slot(table[i])] = table[i];
+                slots.places[slots.slot(table[i])] = static_cast<int>(i) + 1;
+            }
+            return slots;
+        }
         multiplier = (multiplier * 6364136223846793005u + 1442695040888963407u) | 1u;
     }
-    return 0;
-}
-inline constexpr std::uint64_t symbol_multiplier = find_symbol_multiplier();
-static_assert(symbol_multiplier != 0, "a multiplier gives every name of the symbol table a slot of its own");
-
-constexpr std::array<Key, std::size_t{1} << symbol_slot_bits> make_symbol_slots() {
-    std::array<Key, std::size_t{1} << symbol_slot_bits> slots{};
-    for (Key key : symbol_keys) slots[symbol_slot(key, symbol_multiplier)] = key;
+    slots.multiplier = 0;
     return slots;
 }
-inline constexpr std::array<Key, std::size_t{1} << symbol_slot_bits> symbol_slots = make_symbol_slots();
 
-inline bool in_symbol_set(Key key) { return symbol_slots[symbol_slot(key, symbol_multiplier)] == key; }
+// The symbol table as such a set, for the quick sweep. It holds exactly the
+// names find_name finds.
+inline constexpr KeySlots<8> symbol_slots = make_key_slots<8>(symbol_keys);
+static_assert(symbol_slots.multiplier != 0, "a multiplier gives every name of the symbol table a slot of its own");
+
+inline bool in_symbol_set(Key key) { return symbol_slots.holds(key); }
+
+inline constexpr KeySlots<3> function_slots = make_key_slots<3>(function_keys);
+static_assert(function_slots.multiplier != 0, "a multiplier gives every function name a slot of its own");
 
 // The names of the function and fluid-type tables have the lengths that the
 // rules give them, so a symbol's key alone tells whether it is one of them.
@@ -119,11 +140,17 @@ static_assert(all_lengths_within(fluid_table.data(), fluid_table.size(), fluid_n
 // name. A symbol longer than six characters is never a function, and none
 // has a function's key.
 inline int function_code(Key key) {
-    int code = code_none;
+    const int place = function_slots.place_of(key);
+    return place + (function_code_base & -static_cast<int>(place != 0));
+}
+
+// The same, by comparing the key with each name of the function table: the
+// reference the set is tested against.
+inline int function_code_by_search(Key key) {
     for (std::size_t f = 0; f < function_keys.size(); ++f) {
-        code |= function_keys[f] == key ? function_code_base + static_cast<int>(f) + 1 : 0;
+        if (function_keys[f] == key) return function_code_base + static_cast<int>(f) + 1;
     }
-    return code;
+    return code_none;
 }
 
 // Fluid code (1-5) of a symbol, 0 for none. Only a three-character symbol

@@ -1,8 +1,10 @@
 // The sweep first classifies the whole text at once into bit masks (one bit
-// per position), finds every token's first position and every symbol's and
-// constant's last one from them, and then converts the tokens in order. No
-// position depends on the handling of the token before it, so the work of
-// consecutive tokens overlaps.
+// per position), finds every token's first position from them, and then
+// converts the tokens in order. No position depends on the handling of the token before it, so
+// the work of consecutive tokens overlaps; where a token could go one of
+// several ways (symbol or constant, new name or known, function or operand,
+// sign or subtraction, power or multiplication), both ways are worked out
+// and one is taken, without a branch.
 #include "expr/quick_compile.hpp"
 
 #include <algorithm>
@@ -10,11 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
-// SSE2 (every x86-64 compiler has it) classifies 16 positions a step; the
-// plain loops stand in elsewhere, and where KARVEX_PLAIN_SWEEP is defined,
-// so that they can be tested on this machine too.
+// SSE2 (every x86-64 compiler has it) classifies 16 positions a step and
+// compares eight names at once; the plain loops stand in elsewhere, and
+// where KARVEX_PLAIN_SWEEP is defined, so that they can be tested on this
+// machine too.
 #if defined(__SSE2__) && !defined(KARVEX_PLAIN_SWEEP)
 #define KARVEX_SWEEP_SSE2 1
 #include <emmintrin.h>
@@ -22,12 +24,12 @@
 #define KARVEX_SWEEP_SSE2 0
 #endif
 
-#include "expr/compile_statement.hpp"
-#include "expr/conversion.hpp"
 #include "expr/expr_messages.hpp"
 #include "expr/name_keys.hpp"
 #include "expr/operators.hpp"
+#include "expr/quick_conversion.hpp"
 #include "expr/token_codes.hpp"
+#include "expr/unrolled.hpp"
 
 namespace karvex {
 namespace {
@@ -36,34 +38,37 @@ using name_keys::blank_key;
 using name_keys::Key;
 
 constexpr std::size_t positions = StatementText::size();
-constexpr std::size_t chunk = 16;                                // positions classified in one step
-constexpr std::size_t mask_words = (positions + 63) / 64;        // 64 positions a word
-constexpr std::size_t buffer_size = mask_words * 64 + chunk;     // room for the last 8-byte read
+constexpr std::size_t chunk = 16;                             // positions classified in one step
+constexpr std::size_t mask_words = (positions + 63) / 64;     // 64 positions a word
+constexpr std::size_t buffer_size = mask_words * 64 + chunk;  // room for the last 8-byte read
 
 // One bit per position of the text: bit i of word i / 64 for position i.
-using Mask = std::array<std::uint64_t, mask_words>;
+// The word after the last is 0, for the reads that cross a word.
+using Mask = std::array<std::uint64_t, mask_words + 1>;
 
-// What a token starts with.
-enum Start : unsigned char { other, letter, digit_or_point, operator_char, colon };
-
-constexpr std::array<Start, 256> make_starts() {
-    std::array<Start, 256> starts{};
-    for (char ch = 'A'; ch <= 'Z'; ++ch) starts[static_cast<unsigned char>(ch)] = letter;
-    for (char ch = '0'; ch <= '9'; ++ch) starts[static_cast<unsigned char>(ch)] = digit_or_point;
-    starts[static_cast<unsigned char>('.')] = digit_or_point;
-    starts[static_cast<unsigned char>(fluid_mark)] = colon;
-    for (char ch : operator_characters) starts[static_cast<unsigned char>(ch)] = operator_char;
-    return starts;
+constexpr bool is_word_char(char ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '.';
 }
-constexpr std::array<Start, 256> starts = make_starts();
 
-inline bool is_word(Start start) { return start == letter || start == digit_or_point; }
+// What a token is, by its first character.
+enum TokenKind : unsigned char { operator_kind, word_kind, close_kind };
+
+constexpr std::array<TokenKind, 256> make_token_kinds() {
+    std::array<TokenKind, 256> kinds{};
+    for (int ch = 0; ch < 256; ++ch) {
+        if (is_word_char(static_cast<char>(ch))) kinds[static_cast<std::size_t>(ch)] = word_kind;
+    }
+    kinds[static_cast<unsigned char>(close_parenthesis)] = close_kind;
+    return kinds;
+}
+constexpr std::array<TokenKind, 256> token_kinds = make_token_kinds();
 
 // The classes of the text that the sweep needs, as masks.
 struct Classes {
-    Mask word{};       // letters, digits and "."
-    Mask single{};     // the operators and ":", each a token of its own
-    Mask refused{};    // characters of no class (blanks aside)
+    Mask word{};     // letters, digits and "."
+    Mask single{};   // the operators and ":", each a token of its own
+    Mask blank{};    // blanks
+    Mask refused{};  // characters of no class
 };
 
 #if KARVEX_SWEEP_SSE2
@@ -93,38 +98,59 @@ constexpr bool operators_are_the_range() {
 }
 static_assert(operators_are_the_range(), "the operators are found as the range from ( to / without , and .");
 
-inline Classes classify(const char* text, std::size_t end) {
+// The first `Positions` positions of the buffer, the end of the text or
+// not: a fixed count of steps, written out.
+template <std::size_t Positions>
+inline Classes classify(const char* text, std::size_t) {
     Classes c;
-    for (std::size_t at = 0; at < end; at += chunk) {
-        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-        const __m128i word =
-            _mm_or_si128(_mm_or_si128(in_range(chars, 'A', 'Z'), in_range(chars, '0', '9')), equal(chars, '.'));
-        // "(" to "/" hold the six operators and also "," and ".".
-        const __m128i operators =
-            _mm_andnot_si128(_mm_or_si128(equal(chars, ','), equal(chars, '.')), in_range(chars, '(', '/'));
-        const __m128i single = _mm_or_si128(operators, equal(chars, ':'));
-        const __m128i known = _mm_or_si128(_mm_or_si128(word, single), equal(chars, ' '));
-        const std::size_t w = at / 64;
-        const unsigned shift = static_cast<unsigned>(at % 64);
-        c.word[w] |= bits_of(word) << shift;
-        c.single[w] |= bits_of(single) << shift;
-        c.refused[w] |= (~bits_of(known) & 0xFFFFu) << shift;
-    }
+    unrolled<mask_words>([&](auto w) {
+        std::uint64_t word = 0;
+        std::uint64_t single = 0;
+        std::uint64_t blank = 0;
+        std::uint64_t refused = 0;
+        unrolled<64 / chunk>([&](auto step) {
+            constexpr std::size_t at = decltype(w)::value * 64 + decltype(step)::value * chunk;
+            constexpr unsigned shift = static_cast<unsigned>(decltype(step)::value * chunk);
+            if constexpr (at < Positions) {
+                const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+                const __m128i points = equal(chars, '.');
+                const __m128i letters_digits_points =
+                    _mm_or_si128(_mm_or_si128(in_range(chars, 'A', 'Z'), in_range(chars, '0', '9')), points);
+                // "(" to "/" hold the six operators and also "," and ".".
+                const __m128i operators =
+                    _mm_andnot_si128(_mm_or_si128(equal(chars, ','), points), in_range(chars, '(', '/'));
+                const __m128i singles = _mm_or_si128(operators, equal(chars, ':'));
+                const __m128i blanks = equal(chars, ' ');
+                const __m128i known = _mm_or_si128(_mm_or_si128(letters_digits_points, singles), blanks);
+                word |= bits_of(letters_digits_points) << shift;
+                single |= bits_of(singles) << shift;
+                blank |= bits_of(blanks) << shift;
+                refused |= (~bits_of(known) & 0xFFFFu) << shift;
+            }
+        });
+        c.word[w] = word;
+        c.single[w] = single;
+        c.blank[w] = blank;
+        c.refused[w] = refused;
+    });
     return c;
 }
 
 #else
 
+template <std::size_t Positions>
 inline Classes classify(const char* text, std::size_t end) {
     Classes c;
     for (std::size_t at = 0; at < end; ++at) {
-        const Start start = starts[static_cast<unsigned char>(text[at])];
+        const char ch = text[at];
         const std::uint64_t bit = std::uint64_t{1} << (at % 64);
-        if (is_word(start)) {
+        if (is_word_char(ch)) {
             c.word[at / 64] |= bit;
-        } else if (start != other) {
+        } else if (ch == fluid_mark || operator_characters.find(ch) != operator_characters.npos) {
             c.single[at / 64] |= bit;
-        } else if (text[at] != ' ') {
+        } else if (ch == ' ') {
+            c.blank[at / 64] |= bit;
+        } else {
             c.refused[at / 64] |= bit;
         }
     }
@@ -146,15 +172,47 @@ inline int lowest_bit(std::uint64_t bits) {
 #endif
 }
 
-// Appends the positions of the set bits, lowest first; returns their count.
-inline int positions_of(const Mask& mask, unsigned char* out) {
-    int n = 0;
-    for (std::size_t w = 0; w < mask_words; ++w) {
-        for (std::uint64_t bits = mask[w]; bits != 0; bits &= bits - 1) {
-            out[n++] = static_cast<unsigned char>(w * 64 + static_cast<std::size_t>(lowest_bit(bits)));
+// For each 8-bit number, the places (0-7) of its set bits, lowest first.
+constexpr std::array<std::array<unsigned char, 8>, 256> make_bit_places() {
+    std::array<std::array<unsigned char, 8>, 256> places{};
+    for (std::size_t byte = 0; byte < places.size(); ++byte) {
+        std::size_t n = 0;
+        for (unsigned char bit = 0; bit < 8; ++bit) {
+            if ((byte >> bit & 1u) != 0) places[byte][n++] = bit;
         }
     }
+    return places;
+}
+constexpr std::array<std::array<unsigned char, 8>, 256> bit_places = make_bit_places();
+
+// Writes the positions of the set bits among the first `Positions`, lowest
+// first, eight positions of the mask a step without a branch on the bits;
+// returns their count. Up to eight places past the count are written too.
+template <std::size_t Positions>
+inline std::size_t positions_of(const Mask& mask, unsigned char* out) {
+    constexpr std::uint64_t each_byte = 0x0101010101010101u;
+    std::size_t n = 0;
+    unrolled<(Positions + 7) / 8>([&](auto b) {
+        constexpr std::size_t first = decltype(b)::value * 8;
+        const auto byte = static_cast<std::size_t>(mask[first / 64] >> (first % 64) & 0xFFu);
+        std::uint64_t places;
+        std::memcpy(&places, bit_places[byte].data(), sizeof places);
+        places += each_byte * first;  // no position reaches 256: no carry between the bytes
+        std::memcpy(out + n, &places, sizeof places);
+        n += byte_bit_counts[byte];
+    });
     return n;
+}
+
+// The positions from `at` on that are set in `mask`, as far as the first
+// that is not: at least one when `at` is set.
+inline int run_length(const Mask& mask, std::size_t at) {
+    const std::size_t w = at / 64;
+    const unsigned shift = static_cast<unsigned>(at % 64);
+    // The next word's bits follow; shifted in two steps, so that a shift of
+    // 0 takes none of them.
+    const std::uint64_t window = mask[w] >> shift | (mask[w + 1] << 1) << (63 - shift);
+    return lowest_bit(~window | std::uint64_t{1} << 63);
 }
 
 // The key of the `length` (1 to 8) characters at `at`.
@@ -179,63 +237,115 @@ inline Key bytes_equal(Key key, char ch) {
     return (x - ones) & ~x & highs;
 }
 
-// A symbol or constant key that the full scanner refuses, given its "."
-// bytes: a "." in a symbol, a letter or a second "." in a constant. Letters
-// are the only bytes of such a key with the bit 0x40.
-inline bool refused_word(Key key, Key points, bool is_symbol) {
-    if (is_symbol) return points != 0;
-    return (key & 0x4040404040404040u) != 0 || (points & (points - 1)) != 0;
-}
+// The two kinds of names a statement lists.
+constexpr std::size_t symbol_kind = 0;
+constexpr std::size_t constant_kind = 1;
 
-// The names of one list (symbols or constants) as keys, in their places.
-// Places from the count on hold 0, which no name has; the room is even, and
-// one place more than the capacity lets an addition write without a test.
-template <int Capacity>
-struct KeyList {
-    static constexpr int room = (Capacity + 2) / 2 * 2;
-    alignas(16) std::array<Key, room> keys{};
-    int count = 0;
+// The keys of the symbol list and of the constant list, each name in its
+// place. Every place from the count on holds the blank key, which no name
+// has.
+struct NameRoom {
+    static constexpr std::size_t group = 8;         // places compared at once
+    static constexpr std::size_t room = 3 * group;  // places of each list
+    static_assert(static_cast<std::size_t>(max_constants) < room && static_cast<std::size_t>(max_symbols) < room,
+                  "each list has a place past its capacity, which an addition may fill before it is refused");
 
-    // Place (0-based) of a key, or `room` when absent. The first eight
-    // places are compared together, without a branch; the rest only when
-    // the list holds more.
-    int place_of(Key key) const {
-        std::uint64_t found = std::uint64_t{1} << room | places_found<0>(key, std::make_index_sequence<first_pairs>{});
-        if (count > static_cast<int>(2 * first_pairs)) found |= places_found<first_pairs>(key, std::make_index_sequence<room / 2 - first_pairs>{});
-        return lowest_bit(found);
+    NameRoom() { std::memset(keys.data(), ' ', sizeof keys); }  // the blank key in every place
+
+    alignas(16) std::array<std::array<Key, room>, 2> keys;
+};
+static_assert(blank_key == 0x2020202020202020u, "the blank key is eight blanks");
+
+// The two lists: their keys in a NameRoom, their counts in one number (16
+// bits each), picked by the kind without a branch.
+class NameLists {
+public:
+    static constexpr std::size_t room = NameRoom::room;
+
+    explicit NameLists(NameRoom& names) : keys_(names.keys[0].data()) {}
+
+    std::size_t count(std::size_t kind) const { return counts_ >> (count_bits * kind) & count_mask; }
+
+    // The place (0-based) of `key` in list `kind`, `room` when it is not
+    // there. The first eight places are compared together, without a
+    // branch; the rest only when the list holds more.
+    std::size_t place_of(std::size_t kind, Key key) const {
+        const Key* keys = keys_ + room * kind;
+        std::uint64_t found = std::uint64_t{1} << (2 * room) | places_found(keys, key);
+        if (count(kind) > NameRoom::group) {
+            found |= places_found(keys + NameRoom::group, key) << 2 * NameRoom::group |
+                     places_found(keys + 2 * NameRoom::group, key) << 4 * NameRoom::group;
+        }
+        return static_cast<std::size_t>(lowest_bit(found)) / 2;
+    }
+
+    // Puts `key` at the end of list `kind` when `add` is 1; when it is 0, the
+    // place written keeps the blank key. False when the list is then over its
+    // capacity.
+    bool add(std::size_t kind, Key key, std::size_t add) {
+        const std::size_t place = count(kind);
+        const Key kept = 0 - static_cast<Key>(add);
+        keys_[room * kind + place] = (key & kept) | (blank_key & ~kept);
+        counts_ += add << (count_bits * kind);
+        return place + add <= (kind == symbol_kind ? std::size_t{max_symbols} : std::size_t{max_constants});
     }
 
 private:
-    static constexpr std::size_t first_pairs = 4;
-    static_assert(room / 2 > first_pairs, "a list has room beyond its first eight places");
+    static constexpr unsigned count_bits = 16;
+    static constexpr std::size_t count_mask = 0xFFFFu;
 
-    // Bit i set for place i equal to the key, over the pairs from `From` on.
-    template <std::size_t From, std::size_t... Pair>
-    std::uint64_t places_found(Key key, std::index_sequence<Pair...>) const {
+    Key* keys_;
+    std::size_t counts_ = 0;
+
+    // Bit 2i set for each of the eight places i from `keys` on that holds
+    // `key`.
+    static std::uint64_t places_found(const Key* keys, Key key) {
 #if KARVEX_SWEEP_SSE2
+        // Each key is compared as two halves, and the eight comparisons of
+        // the sixteen halves are narrowed to one byte each.
         const __m128i wanted = _mm_set1_epi64x(static_cast<long long>(key));
-        const auto pair_found = [&](std::size_t pair) {
-            const __m128i two = _mm_load_si128(reinterpret_cast<const __m128i*>(keys.data() + 2 * pair));
-            const __m128i halves = _mm_cmpeq_epi32(two, wanted);
-            const __m128i whole = _mm_and_si128(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)));
-            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_pd(_mm_castsi128_pd(whole))));
+        const auto pair = [&](std::size_t i) {
+            return _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(keys + i)), wanted);
         };
+        const __m128i halves = _mm_packs_epi16(_mm_packs_epi32(pair(0), pair(2)), _mm_packs_epi32(pair(4), pair(6)));
+        const auto bits = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(halves)));
+        return bits & bits >> 1 & 0x5555u;
 #else
-        const auto pair_found = [&](std::size_t pair) {
-            return static_cast<std::uint64_t>(keys[2 * pair] == key) |
-                   static_cast<std::uint64_t>(keys[2 * pair + 1] == key) << 1;
-        };
-#endif
         std::uint64_t found = 0;
-        ((found |= pair_found(From + Pair) << (2 * (From + Pair))), ...);
+        for (std::size_t i = 0; i < NameRoom::group; ++i) found |= static_cast<std::uint64_t>(keys[i] == key) << 2 * i;
         return found;
+#endif
     }
 };
+
+// What each operator character gives: its code, the code below which it
+// pops, and whether it opens a level. A "-" and a "*" may turn out to be a
+// sign or a power, which pop nothing. ":" gives code 0: it ends a fluid-type
+// name, which takes it; alone it is the full scanner's.
+struct OperatorToken {
+    int code;
+    int threshold;
+    std::size_t opens;
+};
+
+constexpr std::array<OperatorToken, 256> make_operator_tokens() {
+    std::array<OperatorToken, 256> tokens{};
+    for (const Operator& op : binary_operators) {
+        if (op.text.size() == 1) tokens[static_cast<unsigned char>(op.text[0])] = {op.code, op.code, 0};
+    }
+    tokens[static_cast<unsigned char>(open_parenthesis)] = {QuickConversionRoom::parenthesis_mark, 0, 1};
+    return tokens;
+}
+constexpr std::array<OperatorToken, 256> operator_tokens = make_operator_tokens();
+
+// The codes a symbol or constant of each kind (and, for a constant, with a
+// decimal point or without) counts its place from.
+constexpr std::array<int, 4> code_bases{symbol_code_base, symbol_code_base, integer_code_base, decimal_code_base};
 
 class Sweep {
 public:
     Sweep(StatementText& text, CompiledStatement& out, Reporter& reporter)
-        : text_(text), out_(out), reporter_(reporter), conversion_(out, reporter, Conversion::Mode::trial) {}
+        : text_(text), out_(out), reporter_(reporter) {}
 
     bool run(int scan_length);
 
@@ -243,185 +353,205 @@ private:
     StatementText& text_;
     CompiledStatement& out_;
     Reporter& reporter_;
-    Conversion conversion_;
     std::size_t end_ = 0;
-    char buffer_[buffer_size];
+    char after_end_ = 0;  // the character just past the scan length, for the power look-ahead
+    alignas(16) char buffer_[buffer_size];
 
-    // Each token's first position, and each symbol's and constant's last.
-    unsigned char token_starts_[positions + 1];
-    unsigned char word_ends_[positions];
-    int token_count_ = 0;
+    Mask word_{};
+    // Each token's first position; the end of the text stands after the
+    // last. Room for the positions written past the count.
+    unsigned char token_starts_[positions + 8 + 1];
+    std::size_t token_count_ = 0;
 
-    KeyList<max_symbols> symbols_;
-    KeyList<max_constants> constants_;
+    NameRoom names_;
+    QuickConversionRoom conversion_;
 
-    // Positions of the text where a power's second "*" is blanked once the
-    // statement is taken.
-    std::array<unsigned char, positions> power_blanks_;
-    int power_blank_count_ = 0;
-
-    static bool ok(Flow flow) { return flow == Flow::go_on; }
+    // The positions of the text where a power's second "*" is blanked once
+    // the statement is taken; past the count, the first places hold 0.
+    std::array<std::uint16_t, positions> power_blanks_{};
 
     bool find_tokens();
+    template <std::size_t Positions>
+    bool find_tokens_within();
     bool convert_tokens();
-    bool word(int& token, int& word_index);
-    bool operand(bool is_symbol, bool decimal, Key key);
-    bool operator_at(int& token);
-    void take();
+    bool word(std::size_t& token, std::size_t at, NameLists& names, QuickConversion& conversion);
+    bool operator_token(std::size_t& token, std::size_t at, char ch, std::size_t& powers, QuickConversion& conversion);
+    void take(const NameLists& names, const QuickConversion& conversion, std::size_t powers);
 };
 
-// Masks to token positions. A statement with a character of no class goes
-// to the full scanner.
+// Masks to token positions. A statement with a character of no class, a
+// symbol or constant that goes on after a blank, or more tokens than the
+// quick conversion takes goes to the full scanner.
 bool Sweep::find_tokens() {
-    const Classes c = classify(buffer_, end_);
-    Mask first{};
-    Mask last{};
+    // A statement of one card is classified as far as its card goes.
+    constexpr std::size_t one_card = (static_cast<std::size_t>(card_positions) + chunk - 1) / chunk * chunk;
+    return end_ <= one_card ? find_tokens_within<one_card>() : find_tokens_within<positions>();
+}
+
+template <std::size_t Positions>
+bool Sweep::find_tokens_within() {
+    const Classes c = classify<Positions>(buffer_, end_);
+    // The text past the end counts for nothing.
+    Mask single{};
+    Mask blank{};
     std::uint64_t refused = 0;
     for (std::size_t w = 0; w < mask_words; ++w) {
-        const std::uint64_t word = c.word[w];
-        const std::uint64_t before = w > 0 ? c.word[w - 1] >> 63 : 0;
-        const std::uint64_t after = w + 1 < mask_words ? c.word[w + 1] << 63 : 0;
-        first[w] = (word & ~(word << 1 | before)) | c.single[w];
-        last[w] = word & ~(word >> 1 | after);
-        // The character 0 that fills the buffer past the end counts for nothing.
         const std::size_t low = w * 64;
-        const std::uint64_t inside = end_ >= low + 64 ? ~std::uint64_t{0}
-                                     : end_ <= low    ? 0
-                                                      : (std::uint64_t{1} << (end_ - low)) - 1;
+        const std::size_t inside_count = std::min<std::size_t>(end_ > low ? end_ - low : 0, 64);
+        const std::uint64_t inside =
+            ((std::uint64_t{1} << (inside_count % 64)) - 1) | (0 - static_cast<std::uint64_t>(inside_count / 64));
+        word_[w] = c.word[w] & inside;
+        single[w] = c.single[w] & inside;
+        blank[w] = c.blank[w] & inside;
         refused |= c.refused[w] & inside;
     }
-    if (refused != 0) return false;
-    token_count_ = positions_of(first, token_starts_);
-    positions_of(last, word_ends_);
+    Mask first{};
+    std::uint64_t joined = 0;
+    std::uint64_t carry = 0;
+    std::uint64_t last_before = 0;
+    for (std::size_t w = 0; w < mask_words; ++w) {
+        const std::uint64_t word = word_[w];
+        const std::uint64_t before = w > 0 ? word_[w - 1] >> 63 : 0;
+        const std::uint64_t after = word_[w + 1] << 63;
+        first[w] = (word & ~(word << 1 | before)) | single[w];
+        // A symbol or constant followed by blanks and then by a letter, a
+        // digit or ".": adding each last position of one, moved on by one
+        // position, to the blanks carries through the blanks that follow
+        // it, onto the first position after them.
+        const std::uint64_t last = word & ~(word >> 1 | after);
+        const std::uint64_t moved = last << 1 | last_before >> 63;
+        last_before = last;
+        const std::uint64_t partial = blank[w] + moved;
+        const std::uint64_t sum = partial + carry;
+        carry = static_cast<std::uint64_t>(partial < moved) | static_cast<std::uint64_t>(sum < partial);
+        joined |= sum & ~blank[w] & word;
+    }
+    if ((refused | joined) != 0) return false;
+    token_count_ = positions_of<Positions>(first, token_starts_);
+    if (token_count_ > QuickConversionRoom::max_tokens) return false;
     token_starts_[token_count_] = static_cast<unsigned char>(end_);  // the end, as the token after the last
     return true;
 }
 
-// A key's place (0-based) in its list, a new one added at the end without a
-// branch on whether it is new; -1 when the list is full.
-template <int Capacity>
-int add(KeyList<Capacity>& list, Key key) {
-    const int found = list.place_of(key);
-    const bool is_new = found == list.room;
-    if (is_new && list.count >= Capacity) return -1;
-    list.keys[static_cast<std::size_t>(list.count)] = is_new ? key : 0;
-    list.count += is_new ? 1 : 0;
-    return is_new ? list.count - 1 : found;
-}
-
-// A symbol's or a constant's code goes to rpn_list.
-bool Sweep::operand(bool is_symbol, bool decimal, Key key) {
-    const int place = is_symbol ? add(symbols_, key) : add(constants_, key);
-    if (place < 0) return false;
-    return ok(conversion_.operand(is_symbol ? symbol_code_base + 1 + place : constant_code(decimal, 1 + place)));
-}
-
-// The symbol or constant that is token `token`, the `word_index`-th of the
-// text. What follows it decides what it is: before an operator a symbol may
-// be a function, before ":" a fluid-type name, at the end "CALC".
-bool Sweep::word(int& token, int& word_index) {
-    const std::size_t at = token_starts_[token];
-    const int length = word_ends_[word_index++] - static_cast<int>(at) + 1;
+// The symbol or constant that is token `token`. What follows it decides what
+// it is: before an operator a symbol may be a function, before ":" a
+// fluid-type name, at the end "CALC".
+bool Sweep::word(std::size_t& token, std::size_t at, NameLists& names, QuickConversion& conversion) {
     const std::size_t next_at = token_starts_[token + 1];
-    const Start next = starts[static_cast<unsigned char>(buffer_[next_at])];
-    const bool is_symbol = starts[static_cast<unsigned char>(buffer_[at])] == letter;
-    // Too long, or going on after a blank: the full scanner's.
-    if (length > name_width || is_word(next)) return false;
+    const int length = run_length(word_, at);
+    if (length > name_width) return false;
     const Key key = key_at(buffer_ + at, length);
+    // A symbol starts with a letter, a constant with a digit or ".".
+    const std::size_t kind = key < Key{'A'} << 56 ? constant_kind : symbol_kind;
+    // A "." in a symbol; a letter or a second "." in a constant. Letters are
+    // the only bytes of such a key with the bit 0x40.
     const Key points = bytes_equal(key, '.');
-    if (refused_word(key, points, is_symbol)) return false;
-    const bool decimal = !is_symbol && points != 0;
-    if (next == operator_char) {
-        const int function = is_symbol ? name_keys::function_code(key) : code_none;
-        if (function != code_none) return ok(conversion_.push_waiting(function));
-        return operand(is_symbol, decimal, key);
+    const Key refused = (points & (points - kind)) | (key & 0x4040404040404040u & (0 - static_cast<Key>(kind)));
+    if (refused != 0) return false;
+    if (buffer_[next_at] == fluid_mark) {
+        const int fluid = kind == symbol_kind ? name_keys::fluid_code(key) : 0;
+        if (fluid == 0) return false;
+        ++token;  // the ":"
+        return conversion.fluid_prefix(fluid);
     }
-    if (next_at == end_) {
-        // "CALC" that is not yet a symbol of the statement, as its last token.
-        if (is_symbol && key == name_keys::calc_key && symbols_.place_of(key) == symbols_.room) {
-            return ok(conversion_.operand(code_calc));
-        }
-        return operand(is_symbol, decimal, key);
-    }
-    if (next != colon || !is_symbol) return false;
-    const int fluid = name_keys::fluid_code(key);
-    if (fluid == 0) return false;
-    ++token;  // the ":"
-    return ok(conversion_.fluid_prefix(fluid));
+
+    // An operator or the end of the text follows.
+    const std::size_t at_end = next_at == end_ ? 1 : 0;
+    const int function = name_keys::function_code(key) & (static_cast<int>(at_end) - 1);
+    const std::size_t found = names.place_of(kind, key);
+    const std::size_t is_new = found == NameLists::room ? 1 : 0;
+    // "CALC" that is not yet a symbol of the statement, as its last token.
+    const std::size_t calc = at_end & is_new & (key == name_keys::calc_key ? 1 : 0);
+    // A name already listed stands below the count; a new one takes it.
+    const std::size_t place = std::min(found, names.count(kind));
+    if (!names.add(kind, key, is_new & (calc ^ 1) & (function == code_none ? 1 : 0))) return false;
+    const int code = code_bases[2 * kind + (points != 0 ? 1 : 0)] + 1 + static_cast<int>(place);
+    conversion.word(calc != 0 ? code_calc : code, function);
+    return true;
 }
 
-bool Sweep::operator_at(int& token) {
-    const std::size_t at = token_starts_[token];
-    const char ch = buffer_[at];
-    if (ch == open_parenthesis) return ok(conversion_.open_parenthesis());
-    if (ch == close_parenthesis) return ok(conversion_.close_parenthesis(static_cast<int>(at) + 1));
+bool Sweep::operator_token(std::size_t& token, std::size_t at, char ch, std::size_t& powers,
+                           QuickConversion& conversion) {
+    const OperatorToken& op = operator_tokens[static_cast<unsigned char>(ch)];
+    if (op.code == 0) return false;  // a ":" after no fluid-type name
     // A "*" followed by "*" is the power operator, and the second "*" is
     // blanked; the look-ahead reads the text itself past the scan length.
     const std::size_t next = at + 1;
-    char following = buffer_[next];  // character 0 from the end of the text on
-    if (next == end_ && next < positions) following = text_[next];
-    const int binary_code = binary_code_of(ch);
-    const bool power = ch == power_character && following == power_character;
-    const bool sign = binary_code == code_subtract && conversion_.minus_is_sign();
-    // Without a branch: the position is noted every time and counted for a
-    // power, whose second "*" is then no token.
-    power_blanks_[static_cast<std::size_t>(power_blank_count_)] = static_cast<unsigned char>(next);
-    power_blank_count_ += power ? 1 : 0;
-    token += power && next < end_ ? 1 : 0;
-    const int code = power ? code_power : (sign ? code_unary_minus : binary_code);
-    return ok(conversion_.push_operator(code, power || sign));
+    const char following = next == end_ ? after_end_ : buffer_[next];
+    const int power = static_cast<int>(ch == power_character) & static_cast<int>(following == power_character);
+    const int sign = static_cast<int>(ch == '-') & static_cast<int>(conversion.minus_is_sign());
+    power_blanks_[powers] = static_cast<std::uint16_t>(next * static_cast<std::size_t>(power));
+    powers += static_cast<std::size_t>(power);
+    token += static_cast<std::size_t>(power & static_cast<int>(next < end_));  // the second "*" is no token then
+    // A power is written "*" and a sign "-": each takes the place of the
+    // code of its character, and waits.
+    const int code = op.code - power * (code_multiply - code_power) - sign * (code_subtract - code_unary_minus);
+    return conversion.push_operator(code, op.threshold & -static_cast<int>((power | sign) == 0), op.opens);
 }
 
 bool Sweep::convert_tokens() {
-    int word_index = 0;
-    for (int token = 0; token < token_count_; ++token) {
-        const Start start = starts[static_cast<unsigned char>(buffer_[token_starts_[token]])];
-        if (is_word(start)) {
-            if (!word(token, word_index)) return false;
-        } else if (start == operator_char) {
-            if (!operator_at(token)) return false;
+    NameLists names(names_);
+    QuickConversion conversion(conversion_);
+    std::size_t powers = 0;
+    for (std::size_t token = 0; token < token_count_; ++token) {
+        const std::size_t at = token_starts_[token];
+        const char ch = buffer_[at];
+        const TokenKind kind = token_kinds[static_cast<unsigned char>(ch)];
+        bool ok;
+        if (kind == word_kind) {
+            ok = word(token, at, names, conversion);
+        } else if (kind == close_kind) {
+            ok = conversion.close_parenthesis();
         } else {
-            return false;  // a ":" after no fluid-type name
+            ok = operator_token(token, at, ch, powers, conversion);
         }
+        if (!ok) return false;
     }
-    return ok(conversion_.finish());
+    if (!conversion.finish()) return false;
+    take(names, conversion, powers);
+    return true;
 }
 
-// The statement is taken: the lists get their names, the text its blanks,
-// and new symbols the symbol table does not know their warnings.
-void Sweep::take() {
-    for (int i = 0; i < symbols_.count; ++i) {
-        name_keys::write_name(symbols_.keys[static_cast<std::size_t>(i)], out_.symbol_list[static_cast<std::size_t>(i)]);
-    }
-    out_.symbol_count = symbols_.count;
-    for (int i = 0; i < constants_.count; ++i) {
-        name_keys::write_name(constants_.keys[static_cast<std::size_t>(i)],
-                              out_.constant_list[static_cast<std::size_t>(i)]);
-    }
-    out_.constant_count = constants_.count;
-    for (int i = 0; i < power_blank_count_; ++i) text_[power_blanks_[static_cast<std::size_t>(i)]] = ' ';
-    for (int i = 0; i < symbols_.count; ++i) {
-        const Key key = symbols_.keys[static_cast<std::size_t>(i)];
-        if (!name_keys::in_symbol_set(key)) {
-            reporter_.write_note(message_line(unknown_symbol_text(name_keys::name_of(key))));
-        }
+// The statement is taken: the lists get their names (blank places past the
+// counts), the text its blanks, and new symbols the symbol table does not
+// know their warnings.
+void Sweep::take(const NameLists& names, const QuickConversion& conversion, std::size_t powers) {
+    const Key* symbols = names_.keys[symbol_kind].data();
+    const Key* constants = names_.keys[constant_kind].data();
+    unrolled<max_symbols>([&](auto i) { name_keys::write_name(symbols[i], out_.symbol_list[i]); });
+    unrolled<max_constants>([&](auto i) { name_keys::write_name(constants[i], out_.constant_list[i]); });
+    out_.symbol_count = static_cast<int>(names.count(symbol_kind));
+    out_.constant_count = static_cast<int>(names.count(constant_kind));
+    conversion.write_codes(out_);
+    // Usually a few powers: the first places are written every time, those
+    // past the count with the character they hold.
+    constexpr std::size_t usual_powers = 4;
+    unrolled<usual_powers>([&](auto i) {
+        char& ch = text_[power_blanks_[i]];
+        ch = i < powers ? ' ' : ch;
+    });
+    for (std::size_t i = usual_powers; i < powers; ++i) text_[power_blanks_[i]] = ' ';
+    std::uint32_t unknown = 0;
+    unrolled<max_symbols>([&](auto i) {
+        unknown |= static_cast<std::uint32_t>(!name_keys::in_symbol_set(symbols[i])) << i;
+    });
+    unknown &= (std::uint32_t{1} << names.count(symbol_kind)) - 1;
+    for (; unknown != 0; unknown &= unknown - 1) {
+        const Key key = symbols[lowest_bit(unknown)];
+        reporter_.write_note(message_line(unknown_symbol_text(name_keys::name_of(key))));
     }
 }
 
 bool Sweep::run(int scan_length) {
     end_ = static_cast<std::size_t>(std::clamp(scan_length, 0, statement_positions));
-    // Past the end of the text the buffer holds character 0, of no class.
-    // A text scanned to its last position is copied at a size known here,
-    // which the compiler copies inline.
-    if (end_ == positions) {
-        std::memcpy(buffer_, text_.data(), positions);
-    } else {
-        std::memcpy(buffer_, text_.data(), end_);
-    }
-    std::memset(buffer_ + end_, 0, buffer_size - end_);
-    if (!find_tokens() || !convert_tokens()) return false;
-    take();
-    return true;
+    after_end_ = end_ < positions ? text_[end_] : '\0';
+    // The whole text, at a size known here, which the compiler copies
+    // inline; the masks leave out what stands past the end, and the
+    // character there reads as 0, of no class.
+    std::memcpy(buffer_, text_.data(), positions);
+    std::memset(buffer_ + positions, 0, buffer_size - positions);
+    buffer_[end_] = '\0';
+    return find_tokens() && convert_tokens();
 }
 
 }  // namespace

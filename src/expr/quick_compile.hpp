@@ -16,7 +16,9 @@
 
 namespace karvex {
 
-// `out` is expected cleared (CompiledStatement::clear).
+// Where it takes the statement, it writes every entry of the three lists of
+// `out` (blanks and codes 0 past the counts); `out` is left as it was
+// otherwise.
 bool quick_compile(StatementText& statement, int scan_length, CompiledStatement& out, Reporter& reporter);
 
 }  // namespace karvex

@@ -48,14 +48,16 @@ bool is_link(const std::string& name) {
         return false;
     }
 }
-int open(const std::string& name, OpenStatus status, Access access, int& fd) {
+int open(const std::string& name, OpenStatus status, Access access, int& fd, long long& size) {
     // The run-time library has no "do not follow": a link it can see is
     // refused here, before the open.
     if (access != Access::read_via_link && is_link(name)) return ELOOP;
     int flags = _O_BINARY | _O_NOINHERIT | (access == Access::read_write ? _O_RDWR : _O_RDONLY);
     if (status == OpenStatus::new_file) flags |= _O_CREAT | _O_EXCL;
     if (status == OpenStatus::unknown) flags |= _O_CREAT;
-    return _sopen_s(&fd, name.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    const int rc = _sopen_s(&fd, name.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    size = rc == 0 ? _filelengthi64(fd) : -1;
+    return rc;
 }
 long long read(int fd, char* into, std::size_t size) { return _read(fd, into, static_cast<unsigned>(size)); }
 long long write(int fd, const char* from, std::size_t size) {
@@ -74,7 +76,7 @@ bool is_link(const std::string& name) {
     struct stat st {};
     return ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
-int open(const std::string& name, OpenStatus status, Access access, int& fd) {
+int open(const std::string& name, OpenStatus status, Access access, int& fd, long long& size) {
     int flags = O_CLOEXEC | (access == Access::read_write ? O_RDWR : O_RDONLY);
     if (access != Access::read_via_link) flags |= O_NOFOLLOW;
     // A file opened only to be removed does not wait for a writer when it
@@ -99,6 +101,7 @@ int open(const std::string& name, OpenStatus status, Access access, int& fd) {
         ::close(fd);
         fd = -1;
     }
+    size = S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1;
     return rc;
 }
 long long read(int fd, char* into, std::size_t size) {
@@ -134,6 +137,17 @@ int write_all(int fd, const char* from, std::size_t size) {
 }
 
 }  // namespace os
+
+// Puts the characters of a line end or a record's tail, one or two as a
+// rule, without a call of the library's copy for so few.
+void put_short(char* into, std::string_view text) {
+    switch (text.size()) {
+        case 2: into[1] = text[1]; [[fallthrough]];
+        case 1: into[0] = text[0]; [[fallthrough]];
+        case 0: break;
+        default: text.copy(into, text.size());
+    }
+}
 
 // The first character of [from, to) that is not a blank, or `to`; eight
 // at a time over a long run of blanks.
@@ -279,7 +293,8 @@ int FileLayer::open_slot(Slot& s, int unit, const std::string& name, OpenStatus 
     }
     s.name.reserve(name.size());  // may throw: before anything is open
     int fd = -1;
-    if (int rc = os::open(name, status, access, fd); rc != 0) return failure(rc, false);
+    long long size = -1;
+    if (int rc = os::open(name, status, access, fd, size); rc != 0) return failure(rc, false);
     s.unit = unit;
     s.open = true;
     s.fd = fd;
@@ -293,7 +308,9 @@ int FileLayer::open_slot(Slot& s, int unit, const std::string& name, OpenStatus 
     s.block_end = s.next = 0;
     s.position = 0;
     s.system_at = 0;
+    s.file_end = size;
     s.tail_cut = false;
+    s.cut_due = false;
     return 0;
 }
 
@@ -345,23 +362,64 @@ int FileLayer::place(Slot& s, long long at) {
     return 0;
 }
 
+// Truncates are counted for the fault plan where the run asks for them, and
+// handed to the system only when they change the file: on some file systems
+// (ext4 among them) a truncate, even one that changes nothing, and any
+// truncate to no bytes at all, makes the next close write the file's data to
+// disk at once and wait for its blocks, which costs a run more than all its
+// writes. So a file known to end at `at` already is left as it is, and the
+// cut a write makes of what stood behind it waits until the written bytes are
+// handed over (cut_after_written). The tests compare this with a layer that
+// hands every truncate to the system where it is counted (cuts_where_counted).
+int FileLayer::cut(Slot& s, long long at) {
+    int code = 0;
+    if (fails(FileOp::truncate, s.name_index, code)) return failure(code, true);
+    if (!cuts_where_counted && s.file_end == at) return 0;
+    return cut_now(s, at);
+}
+
+int FileLayer::cut_now(Slot& s, long long at) {
+    if (int rc = os::cut(s.fd, at); rc != 0) {
+        s.file_end = -1;
+        return failure(rc, true);
+    }
+    s.file_end = at;
+    return 0;
+}
+
+// The written bytes from `from` on went to the system when `handed` is 0;
+// the file ends after them (or where they would have begun). What the
+// system says of the cut is told when the transfer itself went through.
+int FileLayer::cut_after_written(Slot& s, long long from, long long size, int handed) {
+    if (!s.cut_due) return handed;
+    s.cut_due = false;
+    const long long end = handed == 0 ? from + size : from;
+    if (s.file_end == end) return handed;
+    const int rc = cut_now(s, end);
+    return handed != 0 ? handed : rc;
+}
+
 // The bytes go to the system at the block's place in the file; those it
 // refuses are lost, as they would be on any later try.
 int FileLayer::hand_over(Slot& s) {
     if (s.held != Held::written) return 0;
     s.held = Held::nothing;
     if (s.block_end == 0) return 0;
-    const std::size_t size = s.block_end;
+    const auto size = static_cast<long long>(s.block_end);
     s.block_end = 0;
-    int code = 0;
-    if (fails(FileOp::flush, s.name_index, code)) return failure(code, true);
-    if (int rc = place(s, s.block_at); rc != 0) return failure(rc, true);
-    if (int rc = os::write_all(s.fd, s.block.get(), size); rc != 0) {
-        s.system_at = -1;
-        return failure(rc, true);
+    int rc = 0;
+    if (fails(FileOp::flush, s.name_index, rc)) {
+        failure(rc, true);
+    } else if (rc = place(s, s.block_at); rc != 0) {
+        failure(rc, true);
+    } else if (rc = os::write_all(s.fd, s.block.get(), static_cast<std::size_t>(size)); rc != 0) {
+        s.system_at = s.file_end = -1;
+        failure(rc, true);
+    } else {
+        s.system_at = s.block_at + size;
+        grow_end(s);
     }
-    s.system_at = s.block_at + static_cast<long long>(size);
-    return 0;
+    return cut_after_written(s, s.block_at, size, rc);
 }
 
 int FileLayer::fill(Slot& s, long long at, std::size_t wanted) {
@@ -387,12 +445,21 @@ int FileLayer::fill(Slot& s, long long at, std::size_t wanted) {
 int FileLayer::write_line(int unit, std::string_view text) {
     Slot* found = find(unit);
     if (found == nullptr) return failure(EBADF, true);
-    Slot& s = *found;
+    return put_line(*found, text);
+}
+
+int FileLayer::put_line(Slot& s, std::string_view text) {
     int code = 0;
     if (s.held == Held::read) s.held = Held::nothing;
     if (!s.tail_cut) {
+        // What stands behind the position is cut off: here for the fault
+        // plan, for the system when these bytes are handed over.
         if (fails(FileOp::truncate, s.name_index, code)) return failure(code, true);
-        if (int rc = os::cut(s.fd, s.position); rc != 0) return failure(rc, true);
+        if (cuts_where_counted) {
+            if (int rc = cut_now(s, s.position); rc != 0) return rc;
+        } else {
+            s.cut_due = s.file_end != s.position;
+        }
         s.tail_cut = true;
     }
     if (fails(FileOp::write, s.name_index, code)) return failure(code, true);
@@ -403,15 +470,19 @@ int FileLayer::write_line(int unit, std::string_view text) {
         if (int rc = hand_over(s); rc != 0) return rc;
         if (size > block_size) {
             // A line longer than the block goes to the system at once.
-            if (int rc = place(s, s.position); rc != 0) return failure(rc, true);
-            int rc = os::write_all(s.fd, text.data(), text.size());
-            if (rc == 0) rc = os::write_all(s.fd, line_end_.data(), line_end_.size());
-            if (rc != 0) {
-                s.system_at = -1;
-                return failure(rc, true);
+            int rc = place(s, s.position);
+            if (rc == 0) {
+                rc = os::write_all(s.fd, text.data(), text.size());
+                if (rc == 0) rc = os::write_all(s.fd, line_end_.data(), line_end_.size());
+                if (rc != 0) s.system_at = s.file_end = -1;
             }
+            if (rc == 0) {
+                s.system_at = s.position + static_cast<long long>(size);
+                grow_end(s);
+            }
+            rc = cut_after_written(s, s.position, static_cast<long long>(size), rc);
+            if (rc != 0) return failure(rc, true);
             s.position += static_cast<long long>(size);
-            s.system_at = s.position;
             return 0;
         }
         s.held = Held::written;
@@ -420,7 +491,7 @@ int FileLayer::write_line(int unit, std::string_view text) {
     }
     char* into = s.block.get() + s.block_end;
     text.copy(into, text.size());
-    line_end_.copy(into + text.size(), line_end_.size());
+    put_short(into + text.size(), line_end_);
     s.block_end += size;
     s.position += static_cast<long long>(size);
     return 0;
@@ -431,25 +502,42 @@ ReadResult FileLayer::read_line(int unit, std::string& text, int& code) {
     return read_line(unit, text, code, rest);
 }
 
+ReadResult FileLayer::read_line(int unit, std::string& text, int& code, LineRest& rest) {
+    text.clear();
+    try {
+        if (text.capacity() < line_kept) text.reserve(line_kept);  // once: the caller's line keeps its room
+    } catch (const std::bad_alloc&) {
+        rest = LineRest{};
+        code = failure(ENOMEM, false);
+        return ReadResult::error;
+    }
+    std::string_view line;
+    const ReadResult got = read_line_view(unit, line, code, rest);
+    text.assign(line.data(), line.size());
+    return got;
+}
+
 // The line is taken from the block, refilled as often as the line needs.
 // Its first `line_kept` characters are kept; of the rest only the count and
 // whether a character other than a blank was among them. A "\r" just before
 // the line's end (its "\n", or the end of the file) belongs to the line end.
-ReadResult FileLayer::read_line(int unit, std::string& text, int& code, LineRest& rest) {
-    text.clear();
+// The kept characters are handed out where they stand in the block; only a
+// line that the block's end cuts has them moved to the slot's own room first,
+// before the block is refilled.
+ReadResult FileLayer::read_line_view(int unit, std::string_view& line, int& code, LineRest& rest) {
+    line = {};
     rest = LineRest{};
-    try {
-        text.reserve(line_kept);  // once: the caller's line keeps its room
-    } catch (const std::bad_alloc&) {
-        code = failure(ENOMEM, false);
-        return ReadResult::error;
-    }
     Slot* found = find(unit);
     if (found == nullptr) {
         code = failure(EBADF, false);
         return ReadResult::error;
     }
-    Slot& s = *found;
+    return take_line(*found, line, code, rest);
+}
+
+ReadResult FileLayer::take_line(Slot& s, std::string_view& line, int& code, LineRest& rest) {
+    line = {};
+    rest = LineRest{};
     if (fails(FileOp::read, s.name_index, code)) {
         failure(code, false);
         return ReadResult::error;
@@ -465,18 +553,25 @@ ReadResult FileLayer::read_line(int unit, std::string& text, int& code, LineRest
         s.block_at = s.position;
         s.block_end = s.next = 0;
     }
+    const char* kept = s.kept.data();
+    std::size_t kept_size = 0;
+    bool in_block = false;  // the kept characters stand in the block
     bool any = false;
     bool ended = false;
     bool held_cr = false;  // the last character passed over was a "\r"
     while (!ended) {
         if (s.next == s.block_end) {
+            if (in_block) {
+                std::memcpy(s.kept.data(), kept, kept_size);
+                kept = s.kept.data();
+                in_block = false;
+            }
             if (int rc = fill(s, s.block_at + static_cast<long long>(s.block_end), 1); rc != 0) {
                 code = rc;
                 return ReadResult::error;
             }
             if (s.block_end == 0) break;  // the end of the file
         }
-        any = true;
         const char* from = s.block.get() + s.next;
         const char* end = s.block.get() + s.block_end;
         const char* newline = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
@@ -484,11 +579,18 @@ ReadResult FileLayer::read_line(int unit, std::string& text, int& code, LineRest
         s.next = static_cast<std::size_t>((newline != nullptr ? newline + 1 : end) - s.block.get());
         ended = newline != nullptr;
         // Kept characters first.
-        if (text.size() < line_kept) {
-            const std::size_t take = std::min(line_kept - text.size(), static_cast<std::size_t>(to - from));
-            text.append(from, take);
+        if (kept_size < line_kept) {
+            const std::size_t take = std::min(line_kept - kept_size, static_cast<std::size_t>(to - from));
+            if (!any) {
+                kept = from;
+                in_block = true;
+            } else {
+                std::memcpy(s.kept.data() + kept_size, from, take);
+            }
+            kept_size += take;
             from += take;
         }
+        any = true;
         if (from == to) continue;
         // The rest: a "\r" at the end of a piece waits to see what follows.
         if (held_cr) {
@@ -506,7 +608,8 @@ ReadResult FileLayer::read_line(int unit, std::string& text, int& code, LineRest
     s.position = s.block_at + static_cast<long long>(s.next);
     s.tail_cut = false;
     if (!any) return ReadResult::end;
-    if (rest.length == 0 && !held_cr && !text.empty() && text.back() == '\r') text.pop_back();
+    if (rest.length == 0 && !held_cr && kept_size > 0 && kept[kept_size - 1] == '\r') --kept_size;
+    line = std::string_view(kept, kept_size);
     return ReadResult::ok;
 }
 
@@ -516,29 +619,31 @@ int FileLayer::end_and_rewind(int unit) {
     Slot& s = *found;
     if (int rc = hand_over(s); rc != 0) return rc;
     s.held = Held::nothing;
-    int code = 0;
-    if (fails(FileOp::truncate, s.name_index, code)) return failure(code, true);
-    if (int rc = os::cut(s.fd, s.position); rc != 0) return failure(rc, true);
+    if (int rc = cut(s, s.position); rc != 0) return rc;
     s.position = 0;
     s.tail_cut = false;
     if (int rc = place(s, 0); rc != 0) return failure(rc, false);
     return 0;
 }
 
-void FileLayer::put_record(Slot& s, char* into, std::string_view text) const {
-    const auto length = static_cast<std::size_t>(s.record_length);
+void FileLayer::put_record(Slot& s, char* into, std::string_view text, std::string_view tail) const {
+    const auto length = static_cast<std::size_t>(s.record_length) - tail.size();
     const std::size_t n = text.copy(into, length);
-    std::fill(into + n, into + length, ' ');
-    line_end_.copy(into + length, line_end_.size());
+    std::memset(into + n, ' ', length - n);
+    put_short(into + length, tail);
+    put_short(into + s.record_length, line_end_);
+}
+
+int FileLayer::write_record(int unit, long record, std::string_view text) {
+    Slot* found = find(unit);
+    if (found == nullptr) return failure(EBADF, true);
+    return put_record_at(*found, record, text, {});
 }
 
 // A record written while its place is among the written bytes of the block
 // replaces them there; one that follows them joins them; any other hands
 // the block over first.
-int FileLayer::write_record(int unit, long record, std::string_view text) {
-    Slot* found = find(unit);
-    if (found == nullptr) return failure(EBADF, true);
-    Slot& s = *found;
+int FileLayer::put_record_at(Slot& s, long record, std::string_view text, std::string_view tail) {
     if (record < 1) return failure(EINVAL, true);
     int code = 0;
     if (fails(FileOp::write, s.name_index, code)) return failure(code, true);
@@ -548,7 +653,7 @@ int FileLayer::write_record(int unit, long record, std::string_view text) {
     const bool in_block = s.held == Held::written && at >= s.block_at &&
                           at + static_cast<long long>(s.record_size) <= written_end;
     if (in_block) {
-        put_record(s, s.block.get() + (at - s.block_at), text);
+        put_record(s, s.block.get() + (at - s.block_at), text, tail);
     } else {
         if (!(s.held == Held::written && at == written_end && s.block_end + s.record_size <= block_size)) {
             if (int rc = hand_over(s); rc != 0) return rc;
@@ -556,7 +661,7 @@ int FileLayer::write_record(int unit, long record, std::string_view text) {
             s.block_at = at;
             s.block_end = 0;
         }
-        put_record(s, s.block.get() + s.block_end, text);
+        put_record(s, s.block.get() + s.block_end, text, tail);
         s.block_end += s.record_size;
     }
     s.position = at + static_cast<long long>(s.record_size);
@@ -574,6 +679,15 @@ int FileLayer::read_record(int unit, long record, std::string& text) {
     } catch (const std::bad_alloc&) {
         return failure(ENOMEM, false);
     }
+    std::string_view got;
+    const int rc = take_record(s, record, got);
+    text.assign(got.data(), got.size());
+    return rc;
+}
+
+int FileLayer::take_record(Slot& s, long record, std::string_view& text) {
+    text = {};
+    if (record < 1) return failure(EINVAL, false);
     int code = 0;
     if (fails(FileOp::read, s.name_index, code)) return failure(code, false);
     if (int rc = hand_over(s); rc != 0) return rc;
@@ -586,8 +700,96 @@ int FileLayer::read_record(int unit, long record, std::string& text) {
         // A record past the end of the file, or cut short by it.
         if (s.block_end < s.record_size) return failure(EIO, false);
     }
-    text.assign(s.block.get() + (at - s.block_at), static_cast<std::size_t>(s.record_length));
+    text = std::string_view(s.block.get() + (at - s.block_at), static_cast<std::size_t>(s.record_length));
     s.position = at + size;
+    return 0;
+}
+
+// The loops of the two copies are those of read_line_view and write_record,
+// or read_record and write_line, called in turn, without finding the units
+// again and without a copy of the line or record between them: the same
+// operations, counted in the same order.
+int FileLayer::copy_lines_to_records(int from, int to, long first, std::string_view tail, CopyEnd& end) {
+    end = CopyEnd{};
+    Slot* in = find(from);
+    Slot* out = find(to);
+    if (in == nullptr || out == nullptr || in == out || tail.size() > static_cast<std::size_t>(out->record_length)) {
+        end.reading = in == nullptr;
+        return failure(in == nullptr || out == nullptr ? EBADF : EINVAL, !end.reading);
+    }
+    for (long record = first;; ++record) {
+        std::string_view line;
+        int code = 0;
+        // Almost every line stands whole in the block read, within the kept
+        // characters, and its record follows the written bytes of the block
+        // written, with room for it there: such a line goes straight from
+        // the one block to the other, its read and write counted as
+        // take_line and put_record_at count them. Any other takes them.
+        const std::size_t size = whole_line_at(*in, line);
+        const long long at = (static_cast<long long>(record) - 1) * static_cast<long long>(out->record_size);
+        const bool follows = out->held == Held::written && at == out->block_at + static_cast<long long>(out->block_end) &&
+                             out->block_end + out->record_size <= block_size;
+        if (size == 0 || record < 1 || !follows) {
+            LineRest rest;
+            const ReadResult got = take_line(*in, line, code, rest);
+            if (got == ReadResult::end) return 0;
+            if (got == ReadResult::error) {
+                end.reading = true;
+                return code;
+            }
+            if (int rc = put_record_at(*out, record, line, tail); rc != 0) return rc;
+            ++end.copied;
+            continue;
+        }
+        if (fails(FileOp::read, in->name_index, code)) {
+            end.reading = true;
+            return failure(code, false);
+        }
+        in->next += size;
+        in->position = in->block_at + static_cast<long long>(in->next);
+        in->tail_cut = false;
+        if (fails(FileOp::write, out->name_index, code)) return failure(code, true);
+        put_record(*out, out->block.get() + out->block_end, line, tail);
+        out->block_end += out->record_size;
+        out->position = at + static_cast<long long>(out->record_size);
+        ++end.copied;
+    }
+}
+
+// The next line of a slot being read when it stands whole in the block and
+// is no longer than the kept characters: the line, and how many bytes it
+// takes with its end; 0 for any other line, which take_line takes.
+std::size_t FileLayer::whole_line_at(const Slot& s, std::string_view& line) {
+    if (s.held != Held::read) return 0;
+    const char* from = s.block.get() + s.next;
+    const std::size_t look = std::min(s.block_end - s.next, line_kept + 1);
+    const auto* newline = static_cast<const char*>(std::memchr(from, '\n', look));
+    if (newline == nullptr) return 0;
+    auto size = static_cast<std::size_t>(newline - from);
+    const std::size_t taken = size + 1;
+    // A "\r" before the "\n" belongs to the line end.
+    if (size > 0 && from[size - 1] == '\r') --size;
+    line = std::string_view(from, size);
+    return taken;
+}
+
+int FileLayer::copy_records_to_lines(int from, long first, long last, int to, CopyEnd& end) {
+    end = CopyEnd{};
+    Slot* in = find(from);
+    Slot* out = find(to);
+    if (in == nullptr || out == nullptr || in == out) {
+        end.reading = in == nullptr;
+        return failure(in == nullptr || out == nullptr ? EBADF : EINVAL, !end.reading);
+    }
+    for (long record = first; record <= last; ++record) {
+        std::string_view text;
+        if (int rc = take_record(*in, record, text); rc != 0) {
+            end.reading = true;
+            return rc;
+        }
+        if (int rc = put_line(*out, text); rc != 0) return rc;
+        ++end.copied;
+    }
     return 0;
 }
 

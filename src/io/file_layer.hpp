@@ -117,6 +117,14 @@ public:
     std::vector<FileOpRecord> ops;   // filled when record_ops is set
     long op_count() const { return op_count_; }
 
+    // Truncates are handed to the system only when they change the file: one
+    // that would leave the file as long as the layer knows it to be is left
+    // out, and the cut a write makes of what stood behind it is made when the
+    // written bytes are handed over, at their end. Each is counted where the
+    // run asks for it all the same. When set, every truncate goes to the
+    // system where it is counted: the reference the tests compare with.
+    bool cuts_where_counted = false;
+
     const std::string& line_end() const { return line_end_; }
 
     // Whether a file of this name exists in the current directory (a link
@@ -152,6 +160,9 @@ public:
     // followed them in `rest`. On ReadResult::error `code` holds the status.
     ReadResult read_line(int unit, std::string& text, int& code);
     ReadResult read_line(int unit, std::string& text, int& code, LineRest& rest);
+    // The same, the kept characters shown where the layer holds them: the
+    // view is good until the next operation on the unit.
+    ReadResult read_line_view(int unit, std::string_view& line, int& code, LineRest& rest);
     // Ends the file at its current position and rewinds it to its first line.
     int end_and_rewind(int unit);
 
@@ -162,6 +173,24 @@ public:
 
     // Hands the unit's written bytes to the system.
     int flush(int unit);
+
+    // Where a copy between two units ended: how many lines or records it
+    // copied, and whether its failure was met reading (then
+    // last_failure_was_write() tells whether in the handing over of
+    // written bytes of the file read) or writing.
+    struct CopyEnd {
+        long copied = 0;
+        bool reading = false;
+    };
+    // Every line of the sequential file on `from`, from its position to its
+    // end, as the direct file's records on `to` from record `first` on: the
+    // line's kept characters cut or blank-filled to the record length less
+    // `tail`, then `tail`. The same as read_line_view and write_record in
+    // turn, operations counted alike.
+    int copy_lines_to_records(int from, int to, long first, std::string_view tail, CopyEnd& end);
+    // Records `first` to `last` of the direct file on `from` as lines of the
+    // sequential file on `to`: the same as read_record and write_line in turn.
+    int copy_records_to_lines(int from, long first, long last, int to, CopyEnd& end);
 
     // Whether the last failed call failed in handing written bytes to the
     // system (or in a write or truncate of its own), rather than in reading,
@@ -181,6 +210,7 @@ private:
         int record_length = 0;
         std::size_t record_size = 0;  // with the line end
         std::unique_ptr<char[]> block;
+        std::array<char, line_kept> kept{};  // the kept characters of a line the block's end cuts
         // What the block holds: bytes block[0, block_end) of the file from
         // block_at on, read ahead (`next` is the first not yet handed out)
         // or written and not yet handed to the system.
@@ -190,7 +220,9 @@ private:
         std::size_t next = 0;
         long long position = 0;      // where the next sequential transfer happens
         long long system_at = 0;     // where the system's file offset stands; -1 when not known
+        long long file_end = -1;     // the length of the file as the system holds it; -1 when not known
         bool tail_cut = false;       // the last sequential transfer was a write: nothing stands behind it
+        bool cut_due = false;        // what stood behind the written bytes is cut when they are handed over
     };
 
     static constexpr std::size_t max_units = 16;
@@ -217,13 +249,33 @@ private:
     }
     // Moves the system's file offset to `at` when it stands elsewhere.
     int place(Slot& s, long long at);
+    // Ends the file at `at`, unless it is known to end there already.
+    int cut(Slot& s, long long at);
+    // Ends the file at `at` whatever its length.
+    int cut_now(Slot& s, long long at);
+    // The cut a write left due, after `size` written bytes from `from` were
+    // handed over (`handed` 0) or refused (its code); returns the code of the two.
+    int cut_after_written(Slot& s, long long from, long long size, int handed);
+    // After a write that succeeded: the file reaches at least to where the
+    // system's offset stands.
+    static void grow_end(Slot& s) {
+        if (s.file_end >= 0 && s.system_at > s.file_end) s.file_end = s.system_at;
+    }
     // Hands the written bytes of the block to the system.
     int hand_over(Slot& s);
     // Refills the block with the bytes of the file from `at` on, at least
     // `wanted` of them when the file has them; returns how many it holds.
     int fill(Slot& s, long long at, std::size_t wanted);
-    // Puts one record into the block of written bytes at file offset `at`.
-    void put_record(Slot& s, char* into, std::string_view text) const;
+    // The operations on a slot found: write_line, read_line_view,
+    // write_record (its text followed by `tail`) and read_record (the view
+    // good until the next operation on the slot).
+    int put_line(Slot& s, std::string_view text);
+    ReadResult take_line(Slot& s, std::string_view& line, int& code, LineRest& rest);
+    int put_record_at(Slot& s, long record, std::string_view text, std::string_view tail);
+    int take_record(Slot& s, long record, std::string_view& text);
+    static std::size_t whole_line_at(const Slot& s, std::string_view& line);
+    // Puts one record, `text` cut or blank-filled and then `tail`, at `into`.
+    void put_record(Slot& s, char* into, std::string_view text, std::string_view tail) const;
 
     std::string line_end_;
     std::array<Slot, max_units> slots_;

@@ -11,7 +11,7 @@ namespace karvex {
 
 struct CardState {
     Card card;                 // the card read last
-    std::string line;          // the source line last read (its first 80 characters), in storage kept for the run
+    std::string line;          // for a reader that takes the line as a string (karvex-lint): its first 80 characters
     SavedId saved_id;          // six blanks at the start
     StatementText statement;
     int scan_length = card_positions;

@@ -29,6 +29,18 @@ struct HeaderColumns {
     int name_last = name_last_column;
 };
 
+// The first column of each keyword of a header card, 0 where it is not
+// wholly inside columns 1-80: what find_keyword finds for each, found in
+// one pass over the card. A header card is read for its four keywords
+// every time, so the card is read once for them all.
+struct HeaderKeywords {
+    int metric = 0;
+    int ip = 0;
+    int minimum = 0;  // "MIN="
+    int maximum = 0;  // "MAX="
+};
+HeaderKeywords find_header_keywords(const Card& card);
+
 // The messages of the header card, as the reporter receives them.
 inline constexpr std::string_view processing_text = " Processing: ";
 inline constexpr std::string_view number_error_text = " ERROR in equation number specified";

@@ -132,6 +132,11 @@ std::vector<CompileCase> compile_cases() {
     for (int i = 0; i < 69; ++i) minus_run.push_back(15);
 
     std::vector<int> nine_symbols{81, 82, 83, 84, 85, 86, 87, 88, 89, 24, 24, 24, 24, 24, 24, 24, 24};
+    std::vector<int> nine_symbols_and_calc{81, 82, 83, 84, 85, 86, 87, 88, 89, 99};
+    for (int i = 0; i < 9; ++i) nine_symbols_and_calc.push_back(24);
+
+    std::vector<int> parenthesised_codes(18, 81);  // (A)+(A)+...+(A), 18 operands
+    for (int i = 0; i < 17; ++i) parenthesised_codes.push_back(24);
     std::vector<int> nineteen_constants;
     std::string nineteen_text;
     std::vector<std::string> nineteen_list;
@@ -209,11 +214,17 @@ std::vector<CompileCase> compile_cases() {
          {"AREA", "CAP", "DENS", "DIA", "DUTY", "HEAD", "HGT", "LTH", "POWER"}, {}, nine_symbols, {}},
         {nineteen_text, {}, nineteen_list, nineteen_constants, {}},
         {"-" + repeat("A+", 34) + "A", {"A"}, {}, seventy_codes, {"A"}},
+        // More than 70 tokens, but fewer codes: the quick sweep leaves it.
+        {repeat("(A)+", 17) + "(A)", {"A"}, {}, parenthesised_codes, {"A"}},
+        // "CALC" at the end takes no place in a full symbol list.
+        {"AREA+CAP+DENS+DIA+DUTY+HEAD+HGT+LTH+POWER+CALC",
+         {"AREA", "CAP", "DENS", "DIA", "DUTY", "HEAD", "HGT", "LTH", "POWER"}, {}, nine_symbols_and_calc, {}},
         {repeat("-", 69) + "A", {"A"}, {}, minus_run, {"A"}},
         // Position 72 runs on into position 73 only with a continuation card.
         {at_positions({{70, "DEN"}, {73, "S"}}), {"DENS"}, {}, {81}, {}, 144},
         {at_positions({{70, "DEN"}, {73, "S"}}), {"DEN"}, {}, {81}, {"DEN"}, 72},
         {at_positions({{1, "AREA"}, {73, "abc?"}}), {"AREA"}, {}, {81}, {}, 72},
+        {at_positions({{70, "LIQ"}, {73, ":A"}}), {"LIQ"}, {}, {81}, {"LIQ"}, 72},
         {at_positions({{1, "A"}, {72, "**"}, {74, "B"}}), {"A", "B"}, {}, {81, 82, 21}, {"A", "B"}, 144},
         {at_positions({{1, "AREA"}, {140, "+DIA"}}), {"AREA", "DIA"}, {}, {81, 82, 24}, {}, 144},
     };
@@ -309,6 +320,8 @@ std::vector<ErrorCase> error_cases() {
         {"SQRT()", mismatch, {11}},
         // A "-" after ")" is a subtraction, even after an empty pair.
         {"SQRT()-A", mismatch, {11, 81, 25}},
+        // Too few values for some operators, and as many values added later.
+        {"(/A/B/)(C)(D)", mismatch, {81, 82, 23, 23, 23, 83, 84}},
         // Capacities.
         {"AREA+CAP+DENS+DIA+DUTY+HEAD+HGT+LTH+POWER+VOL", " Too many symbols in equation, at most 9"},
         {twenty_constants, " Too many constants in equation, at most 19"},

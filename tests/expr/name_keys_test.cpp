@@ -19,11 +19,14 @@ bool found_by_find_name(const std::string& name) {
     return find_name(symbol_table.data(), static_cast<int>(symbol_table.size()), name) >= 1;
 }
 
-// The quick sweep's set and find_name's search agree on every name: each of
-// the table, the names one character away from them, and arbitrary ones.
+// The quick sweep's sets and the searches of the tables agree on every
+// name: each of the symbol and function tables, the names one character
+// away from them, and arbitrary ones.
 TEST(SymbolSet, HoldsExactlyTheNamesFindNameFinds) {
     std::vector<std::string> names;
-    for (std::string_view name : symbol_table) {
+    std::vector<std::string_view> tables(symbol_table.begin(), symbol_table.end());
+    tables.insert(tables.end(), function_table.begin(), function_table.end());
+    for (std::string_view name : tables) {
         std::string n(name);
         names.push_back(n);
         for (std::size_t i = 0; i < 8; ++i) {
@@ -44,13 +47,19 @@ TEST(SymbolSet, HoldsExactlyTheNamesFindNameFinds) {
         names.push_back(n);
     }
     int in_table = 0;
+    int functions = 0;
     for (const std::string& name : names) {
         const bool expected = found_by_find_name(name);
         in_table += expected ? 1 : 0;
         EXPECT_EQ(name_keys::in_symbol_set(key_of(name)), expected) << "'" << name << "'";
         EXPECT_EQ(name_keys::known_symbol(key_of(name)), expected) << "'" << name << "'";
+        // The function set against a search of the function table.
+        EXPECT_EQ(name_keys::function_code(key_of(name)), name_keys::function_code_by_search(key_of(name)))
+            << "'" << name << "'";
+        functions += name_keys::function_code_by_search(key_of(name)) != code_none ? 1 : 0;
     }
     EXPECT_GE(in_table, static_cast<int>(symbol_table.size()));
+    EXPECT_GE(functions, static_cast<int>(function_table.size()));
 }
 
 TEST(NameKeys, KeysOrderAsTheNamesAndComeBackAsTheirText) {

@@ -68,10 +68,11 @@ struct Script {
 
 std::string error_text(int code) { return "<error " + std::to_string(code) + ">"; }
 
-std::vector<std::string> play(const Script& s) {
+std::vector<std::string> play(const Script& s, bool cuts_where_counted) {
     for (const auto& [name, content] : s.before) write_file(name, content);
     std::vector<std::string> got;
     auto layer = std::make_unique<FileLayer>();
+    layer->cuts_where_counted = cuts_where_counted;
     auto open = [&](const OpenSpec& o) {
         if (int rc = layer->open(o.unit, o.name, o.status, o.org, o.record_length); rc != 0) {
             got.push_back("<open " + o.name + " " + error_text(rc) + ">");
@@ -107,16 +108,21 @@ std::vector<std::string> play(const Script& s) {
     return got;
 }
 
+// Every script is played twice: by a layer that hands the system only the
+// truncates that change the file, when the written bytes are handed over,
+// and by one that hands each to the system where the run asks for it.
 void check(const std::vector<Script>& scripts) {
     for (const Script& s : scripts) {
-        TempDir dir;
-        SCOPED_TRACE(s.what);
-        EXPECT_EQ(play(s), s.transcript);
-        for (const auto& [name, content] : s.after) {
-            if (!content) {
-                EXPECT_FALSE(test::file_exists(name)) << name;
-            } else {
-                EXPECT_EQ(read_file(name), *content) << name;
+        for (const bool where_counted : {false, true}) {
+            TempDir dir;
+            SCOPED_TRACE(s.what + (where_counted ? " (every truncate to the system where counted)" : ""));
+            EXPECT_EQ(play(s, where_counted), s.transcript);
+            for (const auto& [name, content] : s.after) {
+                if (!content) {
+                    EXPECT_FALSE(test::file_exists(name)) << name;
+                } else {
+                    EXPECT_EQ(read_file(name), *content) << name;
+                }
             }
         }
     }
@@ -193,6 +199,23 @@ TEST(FileLayerContract, SequentialWritesReadsAndRewinds) {
          {seq(1, "EMPTY", OpenStatus::old_file), seq(2, "ONE", OpenStatus::old_file)},
          {R(1), R(2), R(2)},
          {"<end>", "", "<end>"}},
+        {"a rewind right after the open empties the file",
+         {{"SEQ", "k1\nk2\n"}}, {seq(1, "SEQ")}, {E(1), R(1)}, {"<end>"}, {{"SEQ", ""}}},
+        {"written shorter after a rewind, rewound and read back",
+         {}, {seq(1, "SEQ")},
+         {W(1, "a"), W(1, "bb"), E(1), W(1, "c"), E(1), R(1), R(1)},
+         {"c", "<end>"},
+         {{"SEQ", "c\n"}}},
+        {"a file written over with as many bytes, and with more",
+         {{"SAME", "ab\ncd\n"}, {"MORE", "ab\n"}}, {seq(1, "SAME"), seq(2, "MORE")},
+         {W(1, "xy"), W(1, "zw"), W(2, "xyz"), W(2, "w")},
+         {},
+         {{"SAME", "xy\nzw\n"}, {"MORE", "xyz\nw\n"}}},
+        {"a file of two blocks written over by a line and a line longer than the block",
+         {{"SEQ", block_and_more + "\n" + block_and_more + "\n"}}, {seq(1, "SEQ")},
+         {W(1, "a"), W(1, block_and_more), W(1, "b")},
+         {},
+         {{"SEQ", "a\n" + block_and_more + "\nb\n"}}},
         {"lines written and never closed reach the file",
          {}, {seq(1, "SEQ")}, {W(1, "kept")}, {}, {{"SEQ", "kept\n"}}},
         {"removed on close", {}, {seq(1, "SEQ")}, {W(1, "gone"), X(1)}, {}, {{"SEQ", std::nullopt}}},
@@ -305,7 +328,18 @@ TEST(FileLayerContract, LinesAreKeptToACardAndTheRestIsCounted) {
         {"NUL characters are kept", std::string("AB\0CD\nEF\n", 9) + std::string(600, 'x') + std::string(1, '\0') + "y\n",
          {{std::string("AB\0CD", 5), 0, false}, {"EF", 0, false}, {std::string(80, 'x'), 522, true}}},
     };
-    for (const Row& row : rows) {
+    // Lines of every length up to past the card, some ended by "\r\n", over
+    // more than a block: some of them cut by the block's end.
+    Row many{"lines of 0 to 90 characters over two blocks", "", {}};
+    for (int i = 0; i < 1000; ++i) {
+        const auto length = static_cast<std::size_t>(i % 91);
+        const std::string text(length, static_cast<char>('a' + i % 26));
+        many.bytes += text + (i % 7 == 0 ? "\r\n" : "\n");
+        many.lines.push_back({text.substr(0, 80), length > 80 ? length - 80 : 0, length > 80});
+    }
+    std::vector<Row> all(std::begin(rows), std::end(rows));
+    all.push_back(many);
+    for (const Row& row : all) {
         TempDir dir;
         write_file("IN", row.bytes);
         FileLayer files;
@@ -370,22 +404,29 @@ TEST(FileLayer, FaultPlanFailsTheChosenOccurrence) {
 }
 
 // Written bytes that the plan stops at their handing over are lost, and the
-// failure is one of writing, also when a read or a close met it.
+// failure is one of writing, also when a read or a close met it. What stood
+// behind them in the file is cut off all the same, whenever the layer hands
+// the truncate to the system.
 TEST(FileLayer, AFailedHandingOverIsAFailedWrite) {
-    TempDir dir;
-    FileLayer files;
-    files.plan.faults.push_back({"D", FileOp::flush, 1, 28});
-    files.plan.faults.push_back({"S", FileOp::flush, 1, 27});
-    ASSERT_EQ(files.open(1, "D", OpenStatus::unknown, Organisation::direct, 4), 0);
-    ASSERT_EQ(files.open(2, "S", OpenStatus::unknown, Organisation::sequential), 0);
-    EXPECT_EQ(files.write_record(1, 1, "AAAA"), 0);
-    std::string text;
-    EXPECT_EQ(files.read_record(1, 1, text), 28);
-    EXPECT_TRUE(files.last_failure_was_write());
-    EXPECT_EQ(files.write_line(2, "lost"), 0);
-    EXPECT_EQ(files.close(2, Disposition::keep), 27);
-    EXPECT_TRUE(files.last_failure_was_write());
-    EXPECT_EQ(read_file("S"), "");
+    for (const bool where_counted : {false, true}) {
+        SCOPED_TRACE(where_counted ? "every truncate where counted" : "truncates when handed over");
+        TempDir dir;
+        write_file("S", "what stood there before\n");
+        FileLayer files;
+        files.cuts_where_counted = where_counted;
+        files.plan.faults.push_back({"D", FileOp::flush, 1, 28});
+        files.plan.faults.push_back({"S", FileOp::flush, 1, 27});
+        ASSERT_EQ(files.open(1, "D", OpenStatus::unknown, Organisation::direct, 4), 0);
+        ASSERT_EQ(files.open(2, "S", OpenStatus::unknown, Organisation::sequential), 0);
+        EXPECT_EQ(files.write_record(1, 1, "AAAA"), 0);
+        std::string text;
+        EXPECT_EQ(files.read_record(1, 1, text), 28);
+        EXPECT_TRUE(files.last_failure_was_write());
+        EXPECT_EQ(files.write_line(2, "lost"), 0);
+        EXPECT_EQ(files.close(2, Disposition::keep), 27);
+        EXPECT_TRUE(files.last_failure_was_write());
+        EXPECT_EQ(read_file("S"), "");
+    }
 }
 
 // Without a plan and without recording, the layer counts nothing: the

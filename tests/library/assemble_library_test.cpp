@@ -128,18 +128,32 @@ TEST(AssembleLibrary, LayoutExampleWithDiagnosticLog) {
 }
 
 // The diagnostic log changes nothing in the library or the directory copy.
+// With it the body lines and the directory copy go record by record; without
+// it the file layer copies them in one call each: the two give the same
+// files from the same operations on them, in the same order, over enough
+// equations that both copies cross the blocks of the files they read and
+// write.
 TEST(AssembleLibrary, SameLibraryWithAndWithoutTheLog) {
     std::string library[2], directory[2];
+    std::vector<std::string> ops[2];
     for (int diag = 0; diag < 2; ++diag) {
         test::WriterRun w;
         w.open(diag == 1);
-        compile(w, {{'L', 1001, 2, 3, 4}, {'D', 1002, 1, 11, 37}});
+        w.files.record_ops = true;
+        std::vector<Eq> eqs = {{'L', 1001, 2, 3, 4}, {'D', 1002, 1, 11, 37}};
+        for (int n = 1100; n < 1700; ++n) eqs.push_back({n % 3 == 0 ? 'L' : 'D', n, 1 + n % 9, n % 19, 1 + n % 70});
+        compile(w, eqs);
         library[diag] = test::read_file(w.dir.file("KARVEXQN.RPN"));
         directory[diag] = test::read_file(w.dir.file("KARVEXQN.CTX"));
+        for (const FileOpRecord& op : w.files.ops) {
+            if (op.name != name_diag) ops[diag].push_back(std::string(file_op_name(op.op)) + " " + op.name);
+        }
     }
     EXPECT_EQ(library[0], library[1]);
     EXPECT_EQ(directory[0], directory[1]);
-    EXPECT_FALSE(library[0].empty());
+    EXPECT_EQ(ops[0], ops[1]);
+    EXPECT_GT(library[0].size(), 4u * (1u << 15));
+    EXPECT_GT(directory[0].size(), 1u << 15);
 }
 
 TEST(AssembleLibrary, NoEquationGivesTheControlRecordAlone) {
@@ -192,18 +206,21 @@ TEST(AssembleLibrary, FailedWriteOrReadStopsTheRun) {
     // Operations are counted over the run: the two D headers were the first
     // two writes to the library.
     for (const Row& r : rows) {
-        test::WriterRun w;
-        w.open(false, {r.fault});
-        ASSERT_EQ(w.emit('D', 1000, "D1000", 1, 0, 1), Flow::go_on) << r.what;
-        ASSERT_EQ(w.emit('D', 1002, "D1002", 1, 0, 1), Flow::go_on) << r.what;
-        ASSERT_EQ(w.emit('L', 1000, "L1000", 1, 0, 1), Flow::go_on) << r.what;
-        EXPECT_EQ(w.assemble(), Flow::run_stop) << r.what;
-        EXPECT_EQ(w.messages.error_count, 1) << r.what;
-        ASSERT_EQ(w.platform.boxes.size(), 1u) << r.what;
-        EXPECT_EQ(w.platform.boxes[0].text, line80(r.line)) << r.what;
-        std::string report = w.contents(w.units.unit_report, "KARVEXQN.REP");
-        ASSERT_GE(report.size(), 81u) << r.what;
-        EXPECT_EQ(report.substr(report.size() - 81), line80(r.line) + "\n") << r.what;
+        for (const bool diag : {false, true}) {
+            SCOPED_TRACE(diag ? "with the log, record by record" : "without the log, copied by the file layer");
+            test::WriterRun w;
+            w.open(diag, {r.fault});
+            ASSERT_EQ(w.emit('D', 1000, "D1000", 1, 0, 1), Flow::go_on) << r.what;
+            ASSERT_EQ(w.emit('D', 1002, "D1002", 1, 0, 1), Flow::go_on) << r.what;
+            ASSERT_EQ(w.emit('L', 1000, "L1000", 1, 0, 1), Flow::go_on) << r.what;
+            EXPECT_EQ(w.assemble(), Flow::run_stop) << r.what;
+            EXPECT_EQ(w.messages.error_count, 1) << r.what;
+            ASSERT_EQ(w.platform.boxes.size(), 1u) << r.what;
+            EXPECT_EQ(w.platform.boxes[0].text, line80(r.line)) << r.what;
+            std::string report = w.contents(w.units.unit_report, "KARVEXQN.REP");
+            ASSERT_GE(report.size(), 81u) << r.what;
+            EXPECT_EQ(report.substr(report.size() - 81), line80(r.line) + "\n") << r.what;
+        }
     }
 }
 
