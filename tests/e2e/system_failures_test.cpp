@@ -53,7 +53,7 @@ std::string equations(char klass, int first, int count, const std::string& expre
     return out;
 }
 
-// A source of one D and one L equation: two records written to each output.
+// A source of one D and one L equation.
 const std::string d_and_l = "D1000D A METRIC\nD1000E AREA\nL1000D B I-P\nL1000E DIA\n";
 
 // What a run that met a failed write leaves: the failure in the error file
