@@ -34,6 +34,8 @@ struct Item {
     ItemType type;
     int code;       // the token code the compiler writes for it
     int token;      // its place in the token list
+    int text_at;    // its token's text, kept here for the readers and writers
+    int text_size;
 };
 
 // The statement as the readers see it. Its storage is kept from one
@@ -51,11 +53,25 @@ struct Statement {
         return std::string_view(chars).substr(static_cast<std::size_t>(t.text_at), static_cast<std::size_t>(t.text_size));
     }
     const Token& token_of(int item) const { return tokens[static_cast<std::size_t>(items[static_cast<std::size_t>(item)].token)]; }
-    std::string_view text_of(int item) const { return text(token_of(item)); }
+    std::string_view text_of(int item) const {
+        const Item& i = items[static_cast<std::size_t>(item)];
+        return std::string_view(chars).substr(static_cast<std::size_t>(i.text_at), static_cast<std::size_t>(i.text_size));
+    }
     const Item& item(int i) const { return items[static_cast<std::size_t>(i)]; }
 };
 
-bool word_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'; }
+constexpr bool word_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'; }
+
+// The characters a name or number runs on over: its own and the blank. A
+// table, as the tokenizer asks it of nearly every character of a source.
+struct WordRun {
+    bool table[256] = {};
+    constexpr WordRun() {
+        for (int c = 0; c < 256; ++c) table[c] = word_char(static_cast<char>(c)) || c == ' ';
+    }
+    bool operator()(char c) const { return table[static_cast<unsigned char>(c)]; }
+};
+constexpr WordRun word_run;
 
 // Splits the scanned positions into tokens as the expression compiler reads
 // them: blanks are passed over, also inside a name or number, and a "*"
@@ -80,7 +96,7 @@ bool tokenize(std::string_view statement, int scan_length, Statement& s) {
         } else if (word_char(c)) {
             const std::size_t start = i;
             const std::size_t first = used;
-            for (; i < end && (word_char(statement[i]) || statement[i] == ' '); ++i) {
+            for (; i < end && word_run(statement[i]); ++i) {
                 if (statement[i] != ' ') s.chars[used++] = statement[i];
             }
             s.tokens.push_back({TokenType::word, static_cast<int>(start), static_cast<int>(first),
@@ -117,7 +133,12 @@ int place_in(std::string_view name, const std::string_view* table, std::size_t c
 bool items_of(Statement& s) {
     const std::vector<Token>& tokens = s.tokens;
     std::vector<Item>& items = s.items;
-    items.clear();
+    // At most one item a token: written in turn, then cut to those made.
+    items.resize(tokens.size());
+    std::size_t count = 0;
+    auto add = [&items, &count](ItemType type, int code, int at, const Token& t) {
+        items[count++] = Item{type, code, at, t.text_at, t.text_size};
+    };
     bool after_operand = false;
     for (std::size_t k = 0; k < tokens.size(); ++k) {
         const Token& t = tokens[k];
@@ -128,31 +149,31 @@ bool items_of(Statement& s) {
             k + 1 < tokens.size() && (next == TokenType::operator_char || next == TokenType::open || next == TokenType::close);
         switch (t.type) {
         case TokenType::word: {
-            const int f = text.size() <= static_cast<std::size_t>(max_function_name)
+            const int f = next_is_operator && text.size() <= static_cast<std::size_t>(max_function_name)
                               ? place_in(text, function_table.data(), function_table.size())
                               : 0;
-            if (next_is_operator && f > 0) {
-                items.push_back({ItemType::function, function_code_base + f, at});
+            if (f > 0) {
+                add(ItemType::function, function_code_base + f, at, t);
                 after_operand = false;
             } else if (k + 1 < tokens.size() && next == TokenType::colon) {
                 const int fluid = place_in(text, fluid_table.data(), fluid_table.size());
                 if (fluid == 0) return false;
-                items.push_back({ItemType::fluid, fluid, at});
+                add(ItemType::fluid, fluid, at, t);
                 ++k;  // the ":"
                 after_operand = false;
             } else {
-                items.push_back({ItemType::operand, 0, at});
+                add(ItemType::operand, 0, at, t);
                 after_operand = true;
             }
             break;
         }
         case TokenType::operator_char: {
             if (text == binary_operator(code_power).text) {
-                items.push_back({ItemType::binary, code_power, at});
+                add(ItemType::binary, code_power, at, t);
             } else if (text == unary_minus.text && !after_operand) {
-                items.push_back({ItemType::sign, unary_minus.code, at});
+                add(ItemType::sign, unary_minus.code, at, t);
             } else {
-                items.push_back({ItemType::binary, binary_code_of(text[0]), at});
+                add(ItemType::binary, binary_code_of(text[0]), at, t);
             }
             after_operand = false;
             break;
@@ -167,6 +188,7 @@ bool items_of(Statement& s) {
             return false;
         }
     }
+    items.resize(count);
     s.item_at_token.assign(tokens.size(), -1);
     for (std::size_t i = 0; i < items.size(); ++i) {
         s.item_at_token[static_cast<std::size_t>(items[i].token)] = static_cast<int>(i);
@@ -220,21 +242,28 @@ bool is_operand_text(std::string_view text, int code, const CompiledStatement& c
 // The compiled grouping: the code list read back into a tree, whose items
 // in the order of the text (each prefix before its operand, each binary
 // operator between its operands) are the statement's items exactly.
+//
+// The code list gives every node after those below it, so the nodes under
+// one node are a run of the list ending in it, and how many they are is
+// known as it is read. The item of each node then follows from the top
+// down without walking the tree: a node's items start where its place
+// under its parent puts them, a binary operator's own item comes after
+// those of its left operand, a prefix's before those of its operand.
 class CompiledReader {
 public:
-    // `stack` and `codes` are room for the reader's work.
+    // `stack`, `codes`, `sizes` and `starts` are room for the reader's work.
     CompiledReader(Statement& s, const CompiledStatement& c, Tree& tree, std::vector<int>& stack,
-                   std::vector<int>& codes)
-        : s_(s), c_(c), tree_(tree), stack_(stack), codes_(codes) {
+                   std::vector<int>& codes, std::vector<int>& sizes, std::vector<int>& starts)
+        : s_(s), c_(c), tree_(tree), stack_(stack), codes_(codes), sizes_(sizes), starts_(starts) {
         s_.operand_codes.assign(s_.items.size(), 0);
         tree_.clear();
         stack_.clear();
         codes_.clear();
+        sizes_.clear();
     }
 
     bool read() {
         std::vector<int>& stack = stack_;
-        std::vector<int>& codes = codes_;
         for (int i = 0; i < c_.rpn_count; ++i) {
             const int code = c_.rpn_list[static_cast<std::size_t>(i)];
             int left = -1;
@@ -252,12 +281,16 @@ public:
             } else if (!is_operand_code(code)) {
                 return false;
             }
-            codes.push_back(code);
+            codes_.push_back(code);
+            sizes_.push_back(1 + (left >= 0 ? size(left) : 0) + (right >= 0 ? size(right) : 0));
             stack.push_back(tree_.add(Node{-1, left, right}));
         }
         if (stack.size() != 1) return false;
         tree_.root = stack.back();
-        return place(tree_.root) && next_ == static_cast<int>(s_.items.size());
+        // Each node takes one item: there are as many of both, or the text
+        // is not what the code list says.
+        if (tree_.nodes.size() != s_.items.size()) return false;
+        return place();
     }
 
 private:
@@ -265,32 +298,35 @@ private:
     const CompiledStatement& c_;
     Tree& tree_;
     std::vector<int>& stack_;
-    std::vector<int>& codes_;  // per node
-    int next_ = 0;
+    std::vector<int>& codes_;   // per node
+    std::vector<int>& sizes_;   // per node: the nodes under it, itself too
+    std::vector<int>& starts_;  // per node: its first item
 
-    // Gives the next item of the text to node n, when it is the item the
-    // node's code stands for.
-    bool take(int n) {
-        if (next_ >= static_cast<int>(s_.items.size())) return false;
-        const Item& item = s_.item(next_);
+    int size(int n) const { return sizes_[static_cast<std::size_t>(n)]; }
+
+    // Whether item i of the text is the one the code of node n stands for.
+    bool fits(int n, int i) {
+        const Item& item = s_.item(i);
         const int code = codes_[static_cast<std::size_t>(n)];
-        bool fits = false;
-        if (is_operand_code(code)) {
-            fits = item.type == ItemType::operand && is_operand_text(s_.text_of(next_), code, c_);
-            if (fits) s_.operand_codes[static_cast<std::size_t>(next_)] = code;
-        } else {
-            fits = item.type != ItemType::operand && item.code == code;
-        }
-        if (!fits) return false;
-        tree_.nodes[static_cast<std::size_t>(n)].item = next_++;
+        if (!is_operand_code(code)) return item.type != ItemType::operand && item.code == code;
+        if (item.type != ItemType::operand || !is_operand_text(s_.text_of(i), code, c_)) return false;
+        s_.operand_codes[static_cast<std::size_t>(i)] = code;
         return true;
     }
 
-    bool place(int n) {
-        const Node node = tree_.nodes[static_cast<std::size_t>(n)];
-        if (node.left >= 0) return place(node.left) && take(n) && place(node.right);
-        if (node.right >= 0) return take(n) && place(node.right);
-        return take(n);
+    // Gives every node its item, from the root down (a parent after its
+    // operands in the list, so before them going backwards).
+    bool place() {
+        starts_.assign(tree_.nodes.size(), 0);
+        for (int n = tree_.root; n >= 0; --n) {
+            Node& node = tree_.nodes[static_cast<std::size_t>(n)];
+            const int start = starts_[static_cast<std::size_t>(n)];
+            node.item = node.left >= 0 ? start + size(node.left) : start;
+            if (node.left >= 0) starts_[static_cast<std::size_t>(node.left)] = start;
+            if (node.right >= 0) starts_[static_cast<std::size_t>(node.right)] = node.item + 1;
+            if (!fits(n, node.item)) return false;
+        }
+        return true;
     }
 };
 
@@ -412,7 +448,10 @@ private:
 // more than one term inside a product, a power, a function and a fluid
 // prefix are single factors, hashed from what they hold.
 struct Form {
-    // The list of signed terms: its hash, and term_base to its length.
+    // The list of signed terms, when it is more than one term: its hash, and
+    // term_base to its length. A list of one term is made from the term
+    // when it is asked for (terms_of), as most terms are factors of a
+    // product whose list of terms no one asks for.
     std::uint64_t terms = 0, terms_shift = 1;
     int term_count = 0;
     // When the list is one term: its sign and its list of factors.
@@ -420,13 +459,36 @@ struct Form {
     std::uint64_t factors = 0, factors_shift = 1;
 };
 
+namespace hashing {
+
+constexpr std::uint64_t mixed(std::uint64_t x) {
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+constexpr std::uint64_t mixed(std::uint64_t a, std::uint64_t b) { return mixed(mixed(a) ^ (b * 0xff51afd7ed558ccdULL)); }
+
+// The hash of an operand as a factor, for every code below 100: an operand
+// is half the nodes of a tree.
+struct OperandHashes {
+    std::uint64_t of[100] = {};
+    constexpr OperandHashes() {
+        for (int code = 0; code < 100; ++code) of[code] = mixed(static_cast<std::uint64_t>(code), 1);
+    }
+};
+constexpr OperandHashes operand_hashes;
+static_assert(code_calc < 100 && symbol_code_base + max_symbols < 100, "every operand code has its hash");
+
+}  // namespace hashing
+
 class NormalForm {
 public:
     // The forms of every node of `t` into `forms`, in the order of the
     // nodes: those below a node are made before it.
     NormalForm(const Statement& s, const Tree& t, std::vector<Form>& forms) : forms_(forms) {
         forms_.resize(t.nodes.size());
-        for (std::size_t n = 0; n < t.nodes.size(); ++n) forms_[n] = made(s, t.nodes[n]);
+        for (std::size_t n = 0; n < t.nodes.size(); ++n) made(s, t.nodes[n], forms_[n]);
     }
 
     // The form of node n, as one number; equal readings give equal numbers.
@@ -438,92 +500,99 @@ private:
 
     std::vector<Form>& forms_;
 
-    static std::uint64_t mixed(std::uint64_t x) {
-        x += 0x9e3779b97f4a7c15ULL;
-        x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-        return x ^ (x >> 31);
-    }
-    static std::uint64_t mixed(std::uint64_t a, std::uint64_t b) { return mixed(mixed(a) ^ (b * 0xff51afd7ed558ccdULL)); }
+    static std::uint64_t mixed(std::uint64_t x) { return hashing::mixed(x); }
+    static std::uint64_t mixed(std::uint64_t a, std::uint64_t b) { return hashing::mixed(a, b); }
 
     // The hash of a term (without its sign) from its list of factors.
     static std::uint64_t term_hash(const Form& f) { return mixed(f.factors, f.factors_shift); }
+    // The list of signed terms.
+    static std::uint64_t terms_of(const Form& f) {
+        if (f.term_count != 1) return f.terms;
+        return f.sign > 0 ? term_hash(f) : 0 - term_hash(f);
+    }
+    static std::uint64_t terms_shift_of(const Form& f) { return f.term_count == 1 ? term_base : f.terms_shift; }
     // A whole form as one factor.
-    static std::uint64_t as_factor(const Form& f) { return mixed(f.terms, f.terms_shift); }
+    static std::uint64_t as_factor(const Form& f) { return mixed(terms_of(f), terms_shift_of(f)); }
 
     // A form of one term of one factor.
-    static Form factor(std::uint64_t hash) {
-        Form f;
+    static void factor(std::uint64_t hash, Form& f) {
         f.factors = hash;
         f.factors_shift = factor_base;
         f.term_count = 1;
-        f.terms = term_hash(f);
-        f.terms_shift = term_base;
-        return f;
+        f.sign = 1;
     }
 
-    // One term, as a factor of a product: a sum of more than one term is one
-    // factor.
-    static Form as_term(const Form& f) { return f.term_count == 1 ? f : factor(as_factor(f)); }
+    // The sign and list of factors of f as one term of a product: a sum of
+    // more than one term is one factor.
+    static void as_term(const Form& f, int& sign, std::uint64_t& factors, std::uint64_t& factors_shift) {
+        if (f.term_count == 1) {
+            sign = f.sign;
+            factors = f.factors;
+            factors_shift = f.factors_shift;
+        } else {
+            sign = 1;
+            factors = as_factor(f);
+            factors_shift = factor_base;
+        }
+    }
 
-    static Form product(const Form& a, const Form& b, int exponent) {
-        const Form left = as_term(a);
-        const Form right = as_term(b);
-        Form f;
-        f.sign = left.sign * right.sign;
-        const std::uint64_t right_factors = exponent > 0 ? right.factors : 0 - right.factors;
-        f.factors = left.factors + left.factors_shift * right_factors;
-        f.factors_shift = left.factors_shift * right.factors_shift;
+    static void product(const Form& a, const Form& b, int exponent, Form& f) {
+        int left_sign = 1, right_sign = 1;
+        std::uint64_t left = 0, left_shift = 1, right = 0, right_shift = 1;
+        as_term(a, left_sign, left, left_shift);
+        as_term(b, right_sign, right, right_shift);
+        f.sign = left_sign * right_sign;
+        const std::uint64_t right_factors = exponent > 0 ? right : 0 - right;
+        f.factors = left + left_shift * right_factors;
+        f.factors_shift = left_shift * right_shift;
         f.term_count = 1;
-        f.terms = f.sign > 0 ? term_hash(f) : 0 - term_hash(f);
-        f.terms_shift = term_base;
-        return f;
     }
 
-    static Form sum(const Form& a, const Form& b, int sign) {
-        Form f;
-        const std::uint64_t right = sign > 0 ? b.terms : 0 - b.terms;
-        f.terms = a.terms + a.terms_shift * right;
-        f.terms_shift = a.terms_shift * b.terms_shift;
+    static void sum(const Form& a, const Form& b, int sign, Form& f) {
+        const std::uint64_t b_terms = terms_of(b);
+        const std::uint64_t right = sign > 0 ? b_terms : 0 - b_terms;
+        const std::uint64_t a_shift = terms_shift_of(a);
+        f.terms = terms_of(a) + a_shift * right;
+        f.terms_shift = a_shift * terms_shift_of(b);
         f.term_count = a.term_count + b.term_count;
-        return f;
     }
 
-    static Form negated(Form f) {
+    static void negated(const Form& from, Form& f) {
+        f = from;
         f.terms = 0 - f.terms;
         f.sign = -f.sign;
-        return f;
     }
 
     const Form& form(int n) const { return forms_[static_cast<std::size_t>(n)]; }
 
-    Form made(const Statement& s, const Node& node) const {
+    void made(const Statement& s, const Node& node, Form& f) const {
         const Item& item = s.item(node.item);
         switch (item.type) {
         case ItemType::operand:
-            return factor(mixed(static_cast<std::uint64_t>(s.operand_codes[static_cast<std::size_t>(node.item)]), 1));
+            return factor(hashing::operand_hashes.of[s.operand_codes[static_cast<std::size_t>(node.item)]], f);
         case ItemType::sign:
-            return negated(form(node.right));
+            return negated(form(node.right), f);
         case ItemType::function:
         case ItemType::fluid:
             return factor(mixed(as_factor(form(node.right)), static_cast<std::uint64_t>(item.code) * 2 +
-                                                              (item.type == ItemType::function ? 1 : 0) + 100));
+                                                                  (item.type == ItemType::function ? 1 : 0) + 100),
+                          f);
         case ItemType::binary:
             break;
         }
-        const Form left = form(node.left);
-        const Form right = form(node.right);
+        const Form& left = form(node.left);
+        const Form& right = form(node.right);
         switch (item.code) {
         case code_add:
-            return sum(left, right, 1);
+            return sum(left, right, 1, f);
         case code_subtract:
-            return sum(left, right, -1);
+            return sum(left, right, -1, f);
         case code_multiply:
-            return product(left, right, 1);
+            return product(left, right, 1, f);
         case code_divide:
-            return product(left, right, -1);
+            return product(left, right, -1, f);
         default:
-            return factor(mixed(mixed(as_factor(left), 3), as_factor(right)));
+            return factor(mixed(mixed(as_factor(left), 3), as_factor(right)), f);
         }
     }
 };
@@ -680,6 +749,8 @@ struct BindingRule::Workspace {
     Tree conventional;
     std::vector<int> stack;
     std::vector<int> codes;
+    std::vector<int> sizes;
+    std::vector<int> starts;
     std::vector<Form> compiled_forms;
     std::vector<Form> conventional_forms;
     std::string text;
@@ -697,7 +768,7 @@ std::vector<BindingFinding>& BindingRule::findings(std::string_view statement, i
     if (compiled.rpn_count <= 0) return out;
     Statement& s = w.statement;
     if (!tokenize(statement, scan_length, s) || !items_of(s)) return out;
-    if (!CompiledReader(s, compiled, w.compiled, w.stack, w.codes).read()) return out;
+    if (!CompiledReader(s, compiled, w.compiled, w.stack, w.codes, w.sizes, w.starts).read()) return out;
     if (!ConventionalReader(s, w.conventional).read()) return out;
     if (same_grouping(w.compiled, w.compiled.root, w.conventional, w.conventional.root)) return out;
     Comparison(s, w.compiled, w.conventional, w.compiled_forms, w.conventional_forms, w.text)
