@@ -49,13 +49,14 @@ struct Statement {
     std::vector<int> operand_codes;
     // The item at each token, -1 for a parenthesis or the ":" of a prefix.
     std::vector<int> item_at_token;
+    // The texts lie inside chars as tokenize put them.
     std::string_view text(const Token& t) const {
-        return std::string_view(chars).substr(static_cast<std::size_t>(t.text_at), static_cast<std::size_t>(t.text_size));
+        return std::string_view(chars.data() + t.text_at, static_cast<std::size_t>(t.text_size));
     }
     const Token& token_of(int item) const { return tokens[static_cast<std::size_t>(items[static_cast<std::size_t>(item)].token)]; }
     std::string_view text_of(int item) const {
         const Item& i = items[static_cast<std::size_t>(item)];
-        return std::string_view(chars).substr(static_cast<std::size_t>(i.text_at), static_cast<std::size_t>(i.text_size));
+        return std::string_view(chars.data() + i.text_at, static_cast<std::size_t>(i.text_size));
     }
     const Item& item(int i) const { return items[static_cast<std::size_t>(i)]; }
 };
@@ -603,6 +604,12 @@ public:
     explicit TextCursor(char* at) : at_(at) {}
     void put(char c) { *at_++ = c; }
     void put(std::string_view text) {
+        // Most texts are a name, a number or an operator: copied here
+        // rather than by a call.
+        if (text.size() <= 8) {
+            for (char c : text) *at_++ = c;
+            return;
+        }
         std::memcpy(at_, text.data(), text.size());
         at_ += text.size();
     }
