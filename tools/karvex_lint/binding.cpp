@@ -41,7 +41,7 @@ struct Item {
 // The statement as the readers see it. Its storage is kept from one
 // statement to the next.
 struct Statement {
-    std::string chars;  // the tokens' texts, one after another
+    std::string chars;  // the tokens' texts, one after another, then text_padding characters
     std::vector<Token> tokens;
     std::vector<Item> items;
     // The compiler's code of each operand item, the same for the same text:
@@ -60,6 +60,10 @@ struct Statement {
     }
     const Item& item(int i) const { return items[static_cast<std::size_t>(i)]; }
 };
+
+// The characters after the tokens' texts in Statement::chars: room to
+// copy a short text as a whole word.
+constexpr std::size_t text_padding = 8;
 
 constexpr bool word_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'; }
 
@@ -83,7 +87,7 @@ bool tokenize(std::string_view statement, int scan_length, Statement& s) {
     const std::size_t end = std::min(static_cast<std::size_t>(std::max(scan_length, 0)), size);
     // The tokens' texts take at most the scanned characters, and one more
     // for a power whose second "*" lies past the scan length.
-    s.chars.resize(end + 1);
+    s.chars.resize(end + 1 + text_padding);
     std::size_t used = 0;
     s.tokens.clear();
     auto add = [&s, &used](TokenType type, std::size_t position, std::string_view text) {
@@ -117,7 +121,7 @@ bool tokenize(std::string_view statement, int scan_length, Statement& s) {
             return false;
         }
     }
-    s.chars.resize(used);
+    s.chars.resize(used + text_padding);
     return true;
 }
 
@@ -203,10 +207,13 @@ struct Node {
     int item;          // the item at its root
     int left = -1;     // a binary operator's operands; a prefix's operand in right
     int right = -1;
+    int first = -1;    // the first and last item under it
+    int last = -1;
 };
 
 // Every node is added after the nodes below it, so each operand of node n
-// is a node before n.
+// is a node before n; and the nodes under a node are a run of the nodes
+// ending in it, as many as its items.
 struct Tree {
     std::vector<Node> nodes;
     int root = -1;
@@ -214,9 +221,20 @@ struct Tree {
         nodes.clear();
         root = -1;
     }
+    // A node with its item: its first and last item follow from its operands.
     int add(Node n) {
+        n.first = n.left >= 0 ? nodes[static_cast<std::size_t>(n.left)].first : n.item;
+        n.last = n.right >= 0 ? nodes[static_cast<std::size_t>(n.right)].last : n.item;
+        return add_bare(n);
+    }
+    // A node whose items are given later.
+    int add_bare(Node n) {
         nodes.push_back(n);
         return static_cast<int>(nodes.size()) - 1;
+    }
+    std::pair<int, int> span(int n) const {
+        const Node& node = nodes[static_cast<std::size_t>(n)];
+        return {node.first, node.last};
     }
 };
 
@@ -284,7 +302,7 @@ public:
             }
             codes_.push_back(code);
             sizes_.push_back(1 + (left >= 0 ? size(left) : 0) + (right >= 0 ? size(right) : 0));
-            stack.push_back(tree_.add(Node{-1, left, right}));
+            stack.push_back(tree_.add_bare(Node{-1, left, right}));
         }
         if (stack.size() != 1) return false;
         tree_.root = stack.back();
@@ -323,6 +341,8 @@ private:
             Node& node = tree_.nodes[static_cast<std::size_t>(n)];
             const int start = starts_[static_cast<std::size_t>(n)];
             node.item = node.left >= 0 ? start + size(node.left) : start;
+            node.first = start;
+            node.last = start + size(n) - 1;
             if (node.left >= 0) starts_[static_cast<std::size_t>(node.left)] = start;
             if (node.right >= 0) starts_[static_cast<std::size_t>(node.right)] = node.item + 1;
             if (!fits(n, node.item)) return false;
@@ -604,13 +624,16 @@ public:
     explicit TextCursor(char* at) : at_(at) {}
     void put(char c) { *at_++ = c; }
     void put(std::string_view text) {
-        // Most texts are a name, a number or an operator: copied here
-        // rather than by a call.
-        if (text.size() <= 8) {
-            for (char c : text) *at_++ = c;
-            return;
-        }
         std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
+    }
+    // A token's text, followed in Statement::chars by its padding: most are
+    // a name, a number or an operator, copied as one word of text_padding
+    // characters rather than by a call (the room of a message has as much
+    // to spare).
+    void put_token_text(std::string_view text) {
+        if (text.size() > text_padding) return put(text);
+        std::memcpy(at_, text.data(), text_padding);
         at_ += text.size();
     }
     char* at() const { return at_; }
@@ -619,7 +642,8 @@ private:
     char* at_;
 };
 
-// A reading written out with every grouping in parentheses, onto `out`.
+// A reading written out with every grouping in parentheses, onto `out`,
+// by walking the tree: the plain way, kept to check ReadingWriter against.
 void write_reading(const Statement& s, const Tree& t, int n, TextCursor& out);
 
 void write_operand(const Statement& s, const Tree& t, int n, TextCursor& out) {
@@ -669,6 +693,86 @@ std::pair<int, int> span_of(const Tree& t, int n) {
     return span;
 }
 
+// A reading written out with every grouping in parentheses. Under a node
+// the items stand in the order of the text in every reading, so a reading
+// is those items, each with the "(" opened before it and the ")" closed
+// after it: counted from the nodes under the node, then written in one
+// pass. A message writes two readings over nearly every item; this costs
+// less than walking the trees.
+class ReadingWriter {
+public:
+    // `opens` and `closes` are room for the counts.
+    ReadingWriter(const Statement& s, std::vector<int>& opens, std::vector<int>& closes)
+        : s_(s), opens_(opens), closes_(closes) {
+        opens_.assign(s.items.size(), 0);
+        closes_.assign(s.items.size(), 0);
+    }
+
+    void write(const Tree& t, int n, TextCursor& out) {
+        const auto [first, last] = t.span(n);
+        // The nodes under n, n too: the run of nodes ending in n.
+        for (int m = n - (last - first); m <= n; ++m) {
+            const Node& node = t.nodes[static_cast<std::size_t>(m)];
+            switch (s_.item(node.item).type) {
+            case ItemType::operand:
+                break;
+            case ItemType::function:
+                ++closes_[static_cast<std::size_t>(node.last)];
+                break;
+            case ItemType::binary:
+                group(t, node.left);
+                group(t, node.right);
+                break;
+            default:
+                group(t, node.right);
+                break;
+            }
+        }
+        for (int i = first; i <= last; ++i) {
+            int& open = opens_[static_cast<std::size_t>(i)];
+            for (; open > 0; --open) out.put(open_parenthesis);
+            const std::string_view text = s_.text_of(i);
+            switch (s_.item(i).type) {
+            case ItemType::operand:
+                out.put_token_text(text);
+                break;
+            case ItemType::sign:
+                out.put(unary_minus.text);
+                break;
+            case ItemType::function:
+                out.put_token_text(text);
+                out.put(open_parenthesis);
+                break;
+            case ItemType::fluid:
+                out.put_token_text(text);
+                out.put(fluid_mark);
+                break;
+            case ItemType::binary:
+                out.put(' ');
+                out.put_token_text(text);
+                out.put(' ');
+                break;
+            }
+            int& close = closes_[static_cast<std::size_t>(i)];
+            for (; close > 0; --close) out.put(close_parenthesis);
+        }
+    }
+
+private:
+    // An operand in parentheses unless it is a name or a function.
+    void group(const Tree& t, int n) {
+        const Node& node = t.nodes[static_cast<std::size_t>(n)];
+        const ItemType type = s_.item(node.item).type;
+        if (type == ItemType::operand || type == ItemType::function) return;
+        ++opens_[static_cast<std::size_t>(node.first)];
+        ++closes_[static_cast<std::size_t>(node.last)];
+    }
+
+    const Statement& s_;
+    std::vector<int>& opens_;   // per item, 0 between messages
+    std::vector<int>& closes_;  // per item, 0 between messages
+};
+
 // The source of items first..last as written, blanks left out, with the
 // parentheses that enclose part of it, onto `out`.
 void write_source(const Statement& s, std::pair<int, int> span, TextCursor& out) {
@@ -686,7 +790,7 @@ void write_source(const Statement& s, std::pair<int, int> span, TextCursor& out)
          --need) {
         ++last;
     }
-    for (std::size_t k = first; k <= last; ++k) out.put(s.text(s.tokens[k]));
+    for (std::size_t k = first; k <= last; ++k) out.put_token_text(s.text(s.tokens[k]));
 }
 
 // Whether two trees over the same items group them alike.
@@ -700,12 +804,14 @@ bool same_grouping(const Tree& a, int m, const Tree& b, int n) {
 
 class Comparison {
 public:
-    // `compiled_forms`, `conventional_forms` and `text` are room for the
-    // forms and for a message.
+    // The rest is room: for the forms, the trees' layouts, a message and
+    // the writer's counts.
     Comparison(const Statement& s, const Tree& compiled, const Tree& conventional, std::vector<Form>& compiled_forms,
-               std::vector<Form>& conventional_forms, std::string& text)
+               std::vector<Form>& conventional_forms, std::string& text, std::vector<int>& opens,
+               std::vector<int>& closes, ReadingWriting writing)
         : s_(s), compiled_(compiled), conventional_(conventional), compiled_form_(s, compiled, compiled_forms),
-          conventional_form_(s, conventional, conventional_forms), text_(text) {
+          conventional_form_(s, conventional, conventional_forms), text_(text), writer_(s, opens, closes),
+          writing_(writing) {
         // The source takes at most the tokens' texts; a reading takes each
         // item's text with at most 4 characters more (the blanks around a
         // binary operator or a function's parentheses, and the parentheses
@@ -728,11 +834,19 @@ public:
         }
         const int where = std::min(s_.token_of(cn.item).position, s_.token_of(vn.item).position);
         TextCursor message(text_.data());
-        write_source(s_, span_of(compiled_, c), message);
-        message.put(" is compiled as ");
-        write_reading(s_, compiled_, c, message);
-        message.put("; the conventional reading is ");
-        write_reading(s_, conventional_, v, message);
+        if (writing_ == ReadingWriting::by_walk) {
+            write_source(s_, span_of(compiled_, c), message);
+            message.put(" is compiled as ");
+            write_reading(s_, compiled_, c, message);
+            message.put("; the conventional reading is ");
+            write_reading(s_, conventional_, v, message);
+        } else {
+            write_source(s_, compiled_.span(c), message);
+            message.put(" is compiled as ");
+            writer_.write(compiled_, c, message);
+            message.put("; the conventional reading is ");
+            writer_.write(conventional_, v, message);
+        }
         message.put("; write the parentheses you mean");
         out.push_back({where + 1, std::string(text_.data(), message.at())});
     }
@@ -744,6 +858,8 @@ private:
     NormalForm compiled_form_;
     NormalForm conventional_form_;
     std::string& text_;
+    ReadingWriter writer_;
+    ReadingWriting writing_;
 };
 
 }  // namespace
@@ -761,10 +877,12 @@ struct BindingRule::Workspace {
     std::vector<Form> compiled_forms;
     std::vector<Form> conventional_forms;
     std::string text;
+    std::vector<int> opens;
+    std::vector<int> closes;
     std::vector<BindingFinding> findings;
 };
 
-BindingRule::BindingRule() : work_(std::make_unique<Workspace>()) {}
+BindingRule::BindingRule(ReadingWriting writing) : work_(std::make_unique<Workspace>()), writing_(writing) {}
 BindingRule::~BindingRule() = default;
 
 std::vector<BindingFinding>& BindingRule::findings(std::string_view statement, int scan_length,
@@ -778,14 +896,14 @@ std::vector<BindingFinding>& BindingRule::findings(std::string_view statement, i
     if (!CompiledReader(s, compiled, w.compiled, w.stack, w.codes, w.sizes, w.starts).read()) return out;
     if (!ConventionalReader(s, w.conventional).read()) return out;
     if (same_grouping(w.compiled, w.compiled.root, w.conventional, w.conventional.root)) return out;
-    Comparison(s, w.compiled, w.conventional, w.compiled_forms, w.conventional_forms, w.text)
+    Comparison(s, w.compiled, w.conventional, w.compiled_forms, w.conventional_forms, w.text, w.opens, w.closes, writing_)
         .compare(w.compiled.root, w.conventional.root, out);
     return out;
 }
 
 std::vector<BindingFinding> binding_findings(std::string_view statement, int scan_length,
-                                             const CompiledStatement& compiled) {
-    BindingRule rule;
+                                             const CompiledStatement& compiled, ReadingWriting writing) {
+    BindingRule rule(writing);
     return std::move(rule.findings(statement, scan_length, compiled));
 }
 
