@@ -90,9 +90,12 @@ bool tokenize(std::string_view statement, int scan_length, Statement& s) {
     s.chars.resize(end + 1 + text_padding);
     std::size_t used = 0;
     s.tokens.clear();
-    auto add = [&s, &used](TokenType type, std::size_t position, std::string_view text) {
-        s.tokens.push_back({type, static_cast<int>(position), static_cast<int>(used), static_cast<int>(text.size())});
-        used += text.copy(&s.chars[used], text.size());
+    // A token of one character, or of the power's two.
+    auto add = [&s, &used](TokenType type, std::size_t position, char c, int length) {
+        s.tokens.push_back({type, static_cast<int>(position), static_cast<int>(used), length});
+        s.chars[used] = c;
+        s.chars[used + 1] = c;  // within the padding when not the power's
+        used += static_cast<std::size_t>(length);
     };
     for (std::size_t i = 0; i < end;) {
         const char c = statement[i];
@@ -108,14 +111,14 @@ bool tokenize(std::string_view statement, int scan_length, Statement& s) {
                                 static_cast<int>(used - first)});
         } else if (binary_code_of(c) != 0) {
             const bool power = c == power_character && i + 1 < size && statement[i + 1] == power_character;
-            const std::string_view text = power ? binary_operator(code_power).text : statement.substr(i, 1);
-            add(TokenType::operator_char, i, text);
-            i += text.size();
+            const int length = power ? 2 : 1;  // the power's text is two power characters
+            add(TokenType::operator_char, i, c, length);
+            i += static_cast<std::size_t>(length);
         } else if (c == open_parenthesis || c == close_parenthesis || c == fluid_mark) {
             const TokenType type = c == open_parenthesis    ? TokenType::open
                                    : c == close_parenthesis ? TokenType::close
                                                             : TokenType::colon;
-            add(type, i, statement.substr(i, 1));
+            add(type, i, c, 1);
             ++i;
         } else {
             return false;
@@ -131,6 +134,9 @@ int place_in(std::string_view name, const std::string_view* table, std::size_t c
     }
     return 0;
 }
+
+static_assert(unary_minus.text.size() == 1 && binary_operator(code_power).text.size() == 2,
+              "an operator token is one character but the power's two");
 
 // The items of the tokens: a name before an operator character may be a
 // function, before ":" a fluid prefix; "-" is a sign unless an operand or
@@ -173,9 +179,10 @@ bool items_of(Statement& s) {
             break;
         }
         case TokenType::operator_char: {
-            if (text == binary_operator(code_power).text) {
+            // One character, or the power's two.
+            if (text.size() == binary_operator(code_power).text.size()) {
                 add(ItemType::binary, code_power, at, t);
-            } else if (text == unary_minus.text && !after_operand) {
+            } else if (text[0] == unary_minus.text[0] && !after_operand) {
                 add(ItemType::sign, unary_minus.code, at, t);
             } else {
                 add(ItemType::binary, binary_code_of(text[0]), at, t);
