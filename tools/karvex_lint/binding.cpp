@@ -780,12 +780,8 @@ private:
     std::vector<int>& closes_;  // per item, 0 between messages
 };
 
-// The source of items first..last as written, blanks left out, with the
-// parentheses that enclose part of it, onto `out`.
-void write_source(const Statement& s, std::pair<int, int> span, TextCursor& out) {
-    std::size_t first = static_cast<std::size_t>(s.item(span.first).token);
-    std::size_t last = static_cast<std::size_t>(s.item(span.second).token);
-    if (s.item(span.second).type == ItemType::fluid) ++last;
+// Tokens first..last widened to the parentheses that enclose part of them.
+void widen_to_parentheses(const Statement& s, std::size_t& first, std::size_t& last) {
     int depth = 0;
     int lowest = 0;
     for (std::size_t k = first; k <= last; ++k) {
@@ -797,6 +793,17 @@ void write_source(const Statement& s, std::pair<int, int> span, TextCursor& out)
          --need) {
         ++last;
     }
+}
+
+// The source of items first..last as written, blanks left out, with the
+// parentheses that enclose part of it, onto `out`.
+void write_source(const Statement& s, std::pair<int, int> span, TextCursor& out) {
+    std::size_t first = static_cast<std::size_t>(s.item(span.first).token);
+    std::size_t last = static_cast<std::size_t>(s.item(span.second).token);
+    if (s.item(span.second).type == ItemType::fluid) ++last;
+    // Most messages show the whole statement, where there is nothing more
+    // to enclose.
+    if (first > 0 || last + 1 < s.tokens.size()) widen_to_parentheses(s, first, last);
     for (std::size_t k = first; k <= last; ++k) out.put_token_text(s.text(s.tokens[k]));
 }
 
