@@ -485,6 +485,9 @@ struct Form {
     // When the list is one term: its sign and its list of factors.
     int sign = 1;
     std::uint64_t factors = 0, factors_shift = 1;
+    // The code when the form is that of an operand alone, else 0: its
+    // hashes stand in a table.
+    int operand = 0;
 };
 
 namespace hashing {
@@ -497,12 +500,22 @@ constexpr std::uint64_t mixed(std::uint64_t x) {
 }
 constexpr std::uint64_t mixed(std::uint64_t a, std::uint64_t b) { return mixed(mixed(a) ^ (b * 0xff51afd7ed558ccdULL)); }
 
-// The hash of an operand as a factor, for every code below 100: an operand
-// is half the nodes of a tree.
+constexpr std::uint64_t term_base = 0x9e3779b97f4a7c15ULL;    // odd: a shift in the list of terms
+constexpr std::uint64_t factor_base = 0xc2b2ae3d27d4eb4fULL;  // odd: a shift in the list of factors
+
+// The hashes of an operand, for every code below 100: an operand is half
+// the nodes of a tree, and its hashes are asked for again and again (a sum
+// or a power of operands asks them all).
 struct OperandHashes {
-    std::uint64_t of[100] = {};
+    std::uint64_t of[100] = {};     // as a factor
+    std::uint64_t term[100] = {};   // as a term, its one factor
+    std::uint64_t whole[100] = {};  // the form as one factor
     constexpr OperandHashes() {
-        for (int code = 0; code < 100; ++code) of[code] = mixed(static_cast<std::uint64_t>(code), 1);
+        for (int code = 0; code < 100; ++code) {
+            of[code] = mixed(static_cast<std::uint64_t>(code), 1);
+            term[code] = mixed(of[code], factor_base);
+            whole[code] = mixed(term[code], term_base);
+        }
     }
 };
 constexpr OperandHashes operand_hashes;
@@ -523,8 +536,8 @@ public:
     std::uint64_t of(int n) const { return as_factor(form(n)); }
 
 private:
-    static constexpr std::uint64_t term_base = 0x9e3779b97f4a7c15ULL;    // odd: a shift in the list of terms
-    static constexpr std::uint64_t factor_base = 0xc2b2ae3d27d4eb4fULL;  // odd: a shift in the list of factors
+    static constexpr std::uint64_t term_base = hashing::term_base;
+    static constexpr std::uint64_t factor_base = hashing::factor_base;
 
     std::vector<Form>& forms_;
 
@@ -536,11 +549,15 @@ private:
     // The list of signed terms.
     static std::uint64_t terms_of(const Form& f) {
         if (f.term_count != 1) return f.terms;
+        if (f.operand != 0) return hashing::operand_hashes.term[f.operand];
         return f.sign > 0 ? term_hash(f) : 0 - term_hash(f);
     }
     static std::uint64_t terms_shift_of(const Form& f) { return f.term_count == 1 ? term_base : f.terms_shift; }
     // A whole form as one factor.
-    static std::uint64_t as_factor(const Form& f) { return mixed(terms_of(f), terms_shift_of(f)); }
+    static std::uint64_t as_factor(const Form& f) {
+        if (f.operand != 0) return hashing::operand_hashes.whole[f.operand];
+        return mixed(terms_of(f), terms_shift_of(f));
+    }
 
     // A form of one term of one factor.
     static void factor(std::uint64_t hash, Form& f) {
@@ -548,6 +565,7 @@ private:
         f.factors_shift = factor_base;
         f.term_count = 1;
         f.sign = 1;
+        f.operand = 0;
     }
 
     // The sign and list of factors of f as one term of a product: a sum of
@@ -574,6 +592,7 @@ private:
         f.factors = left + left_shift * right_factors;
         f.factors_shift = left_shift * right_shift;
         f.term_count = 1;
+        f.operand = 0;
     }
 
     static void sum(const Form& a, const Form& b, int sign, Form& f) {
@@ -583,12 +602,14 @@ private:
         f.terms = terms_of(a) + a_shift * right;
         f.terms_shift = a_shift * terms_shift_of(b);
         f.term_count = a.term_count + b.term_count;
+        f.operand = 0;
     }
 
     static void negated(const Form& from, Form& f) {
         f = from;
         f.terms = 0 - f.terms;
         f.sign = -f.sign;
+        f.operand = 0;
     }
 
     const Form& form(int n) const { return forms_[static_cast<std::size_t>(n)]; }
@@ -596,8 +617,12 @@ private:
     void made(const Statement& s, const Node& node, Form& f) const {
         const Item& item = s.item(node.item);
         switch (item.type) {
-        case ItemType::operand:
-            return factor(hashing::operand_hashes.of[s.operand_codes[static_cast<std::size_t>(node.item)]], f);
+        case ItemType::operand: {
+            const int code = s.operand_codes[static_cast<std::size_t>(node.item)];
+            factor(hashing::operand_hashes.of[code], f);
+            f.operand = code;
+            return;
+        }
         case ItemType::sign:
             return negated(form(node.right), f);
         case ItemType::function:
