@@ -277,19 +277,21 @@ bool is_operand_text(std::string_view text, int code, const CompiledStatement& c
 // those of its left operand, a prefix's before those of its operand.
 class CompiledReader {
 public:
-    // `stack`, `codes`, `sizes` and `starts` are room for the reader's work.
+    // `stack`, `sizes` and `starts` are room for the reader's work.
     CompiledReader(Statement& s, const CompiledStatement& c, Tree& tree, std::vector<int>& stack,
-                   std::vector<int>& codes, std::vector<int>& sizes, std::vector<int>& starts)
-        : s_(s), c_(c), tree_(tree), stack_(stack), codes_(codes), sizes_(sizes), starts_(starts) {
+                   std::vector<int>& sizes, std::vector<int>& starts)
+        : s_(s), c_(c), tree_(tree), stack_(stack), sizes_(sizes), starts_(starts) {
         s_.operand_codes.assign(s_.items.size(), 0);
         tree_.clear();
         stack_.clear();
-        codes_.clear();
-        sizes_.clear();
     }
 
     bool read() {
+        // Each code is a node, and each node takes one item: there are as
+        // many of both, or the text is not what the code list says.
+        if (static_cast<std::size_t>(c_.rpn_count) != s_.items.size()) return false;
         std::vector<int>& stack = stack_;
+        sizes_.resize(s_.items.size());
         for (int i = 0; i < c_.rpn_count; ++i) {
             const int code = c_.rpn_list[static_cast<std::size_t>(i)];
             int left = -1;
@@ -307,15 +309,11 @@ public:
             } else if (!is_operand_code(code)) {
                 return false;
             }
-            codes_.push_back(code);
-            sizes_.push_back(1 + (left >= 0 ? size(left) : 0) + (right >= 0 ? size(right) : 0));
+            sizes_[static_cast<std::size_t>(i)] = 1 + (left >= 0 ? size(left) : 0) + (right >= 0 ? size(right) : 0);
             stack.push_back(tree_.add_bare(Node{-1, left, right}));
         }
         if (stack.size() != 1) return false;
         tree_.root = stack.back();
-        // Each node takes one item: there are as many of both, or the text
-        // is not what the code list says.
-        if (tree_.nodes.size() != s_.items.size()) return false;
         return place();
     }
 
@@ -324,7 +322,6 @@ private:
     const CompiledStatement& c_;
     Tree& tree_;
     std::vector<int>& stack_;
-    std::vector<int>& codes_;   // per node
     std::vector<int>& sizes_;   // per node: the nodes under it, itself too
     std::vector<int>& starts_;  // per node: its first item
 
@@ -333,7 +330,7 @@ private:
     // Whether item i of the text is the one the code of node n stands for.
     bool fits(int n, int i) {
         const Item& item = s_.item(i);
-        const int code = codes_[static_cast<std::size_t>(n)];
+        const int code = c_.rpn_list[static_cast<std::size_t>(n)];  // node n is code n
         if (!is_operand_code(code)) return item.type != ItemType::operand && item.code == code;
         if (item.type != ItemType::operand || !is_operand_text(s_.text_of(i), code, c_)) return false;
         s_.operand_codes[static_cast<std::size_t>(i)] = code;
@@ -910,7 +907,6 @@ struct BindingRule::Workspace {
     Tree compiled;
     Tree conventional;
     std::vector<int> stack;
-    std::vector<int> codes;
     std::vector<int> sizes;
     std::vector<int> starts;
     std::vector<Form> compiled_forms;
@@ -932,7 +928,7 @@ std::vector<BindingFinding>& BindingRule::findings(std::string_view statement, i
     if (compiled.rpn_count <= 0) return out;
     Statement& s = w.statement;
     if (!tokenize(statement, scan_length, s) || !items_of(s)) return out;
-    if (!CompiledReader(s, compiled, w.compiled, w.stack, w.codes, w.sizes, w.starts).read()) return out;
+    if (!CompiledReader(s, compiled, w.compiled, w.stack, w.sizes, w.starts).read()) return out;
     if (!ConventionalReader(s, w.conventional).read()) return out;
     if (same_grouping(w.compiled, w.compiled.root, w.conventional, w.conventional.root)) return out;
     Comparison(s, w.compiled, w.conventional, w.compiled_forms, w.conventional_forms, w.text, w.opens, w.closes, writing_)
