@@ -281,7 +281,9 @@ public:
     CompiledReader(Statement& s, const CompiledStatement& c, Tree& tree, std::vector<int>& stack,
                    std::vector<int>& sizes, std::vector<int>& starts)
         : s_(s), c_(c), tree_(tree), stack_(stack), sizes_(sizes), starts_(starts) {
-        s_.operand_codes.assign(s_.items.size(), 0);
+        // Set for every operand item as the nodes take their items; no other
+        // is read.
+        s_.operand_codes.resize(s_.items.size());
         tree_.clear();
         stack_.clear();
     }
@@ -340,7 +342,8 @@ private:
     // Gives every node its item, from the root down (a parent after its
     // operands in the list, so before them going backwards).
     bool place() {
-        starts_.assign(tree_.nodes.size(), 0);
+        starts_.resize(tree_.nodes.size());  // each set by its parent before it is read
+        starts_[static_cast<std::size_t>(tree_.root)] = 0;
         for (int n = tree_.root; n >= 0; --n) {
             Node& node = tree_.nodes[static_cast<std::size_t>(n)];
             const int start = starts_[static_cast<std::size_t>(n)];
@@ -733,8 +736,10 @@ public:
     // `opens` and `closes` are room for the counts.
     ReadingWriter(const Statement& s, std::vector<int>& opens, std::vector<int>& closes)
         : s_(s), opens_(opens), closes_(closes) {
-        opens_.assign(s.items.size(), 0);
-        closes_.assign(s.items.size(), 0);
+        // Every count is back to 0 once its reading is written, so the room
+        // only grows, with zeros.
+        if (opens_.size() < s.items.size()) opens_.resize(s.items.size(), 0);
+        if (closes_.size() < s.items.size()) closes_.resize(s.items.size(), 0);
     }
 
     void write(const Tree& t, int n, TextCursor& out) {
