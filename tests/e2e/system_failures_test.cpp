@@ -200,8 +200,9 @@ pid_t start_karvex() {
     return child;
 }
 
-// A run killed (signal 9) at twenty moments of its work never spoils the
-// next one: run again, it leaves the files a run in a clean directory leaves.
+// A run killed (signal 9) at twenty moments or more of its work never spoils
+// the next one: run again, it leaves the files a run in a clean directory
+// leaves.
 TEST(Interrupted, AKilledRunDoesNotSpoilTheNextOne) {
     const std::string source = equations('D', 1000, 1200, "SQRT(FLOWRATE/(0.7854*DIA**2))+2.5*HEAD") +
                                equations('L', 1000, 1200, "LIQ:PRES-PRES2*FACTOR");
@@ -225,9 +226,12 @@ TEST(Interrupted, AKilledRunDoesNotSpoilTheNextOne) {
     }
     std::mt19937 pick(20261224);
     int interrupted = 0;  // kills that found the run at its work, its scratch files there
-    for (int moment = 0; moment < 20; ++moment) {
+    // Twenty moments at least; on a loaded machine, where a run may take
+    // longer or shorter than the one measured, more rounds of them until
+    // five kills have found the run at its work.
+    for (int moment = 0; moment < 20 || (interrupted < 5 && moment < 200); ++moment) {
         // Spread over the whole run, with a little of chance in each.
-        const auto at = whole * moment / 20 + std::chrono::microseconds(pick() % 500);
+        const auto at = whole * (moment % 20) / 20 + std::chrono::microseconds(pick() % 500);
         SCOPED_TRACE("killed after " + std::to_string(at.count()) + " us of a " + std::to_string(whole.count()) +
                      " us run");
         test::TempDir dir;

@@ -307,10 +307,16 @@ std::vector<ErrorCase> error_cases() {
         {"+AREA", mismatch, {81, 24}},
         {"-", mismatch, {15}},
         {"SQRT()", mismatch, {11}},
+        // A "-" after ")" is a subtraction, even after an empty pair.
+        {"SQRT()-A", mismatch, {11, 81, 25}},
         // Capacities.
         {"AREA+CAP+DENS+DIA+DUTY+HEAD+HGT+LTH+POWER+VOL", " Too many symbols in equation, at most 9"},
         {twenty_constants, " Too many constants in equation, at most 19"},
         {repeat("A+", 35) + "A", too_long},
+        // The 71st code is one that a ")" moves out, of a fluid prefix's level
+        // and of the parenthesis' own.
+        {"(LIQ:" + repeat("A+", 35) + "A)", too_long, {}, 144},
+        {"(" + repeat("A+", 35) + "A)", too_long, {}, 144},
         {repeat("-", 70) + "A", too_long},
         {repeat("-", 71) + "A", too_long},
         {repeat("+", 71) + "A", too_long},
@@ -372,6 +378,8 @@ TEST(CompileStatement, PowerLookAheadAtTheEndOfTheScan) {
         {at_positions({{1, "A"}, {72, "*X"}}), 72, Flow::run_stop, {81, 22}, 72, 'X'},
         // With a continuation card the power joins the two halves.
         {at_positions({{1, "A"}, {72, "**B"}}), 144, Flow::go_on, {81, 82, 21}, 72, ' '},
+        // "**" in positions 143-144, the last two: a power, position 144 blanked.
+        {at_positions({{1, "A"}, {143, "**"}}), 144, Flow::run_stop, {81, 21}, 143, ' '},
         // "*" in position 144 is a multiplication: no position follows it.
         {at_positions({{1, "A"}, {144, "*"}}), 144, Flow::run_stop, {81, 22}, 143, '*'},
         {"A***B", 5, Flow::run_stop, {81, 21, 82, 22}, 2, ' '},

@@ -71,6 +71,8 @@ const std::vector<Row>& rows() {
         {"EXP(A)**B*C", 1, "EXP(A)**B is compiled as EXP(A ** B); the conventional reading is EXP(A) ** B"},
         // Inside parentheses, a function or a fluid prefix: only that part.
         {"X*(A-B-C)", 5, "A-B-C is compiled as A - (B - C); the conventional reading is (A - B) - C"},
+        {"ALOG10(A)-B-C", 10, "ALOG10(A)-B-C is compiled as ALOG10(A) - (B - C); the conventional reading is "
+                              "(ALOG10(A) - B) - C"},
         {"SQRT(A/B/C)", 7, "A/B/C is compiled as A / (B / C); the conventional reading is (A / B) / C"},
         {"GAS:A-B-C", 6, "A-B-C is compiled as A - (B - C); the conventional reading is (A - B) - C"},
         {"((A))-B-C", 6, "((A))-B-C is compiled as A - (B - C); the conventional reading is (A - B) - C"},

@@ -5,7 +5,8 @@ every kind, and of two files at once is valid against the published SARIF
 2.1.0 schema (installed by scripts/install_deps.sh; never fetched here), and
 the validator refuses a document broken on purpose. The JSON document holds
 every diagnostic with its fields and the summary, the same as the SARIF
-results.
+results. The text output is coloured only on a terminal, and not when
+NO_COLOR is set to a text that is not empty.
 
 Usage: formats_test.py KARVEX_LINT SCHEMA EXAMPLE
 Ends with "N passed, M failed".
@@ -13,6 +14,7 @@ Ends with "N passed, M failed".
 
 import json
 import os
+import pty
 import subprocess
 import sys
 import tempfile
@@ -48,6 +50,28 @@ def verdict(what, ok, detail=""):
 def lint(binary, args, cwd):
     p = subprocess.run([binary] + args, cwd=cwd, capture_output=True, timeout=60)
     return p.returncode, json.loads(p.stdout.decode("utf-8"))
+
+
+def on_terminal(binary, cwd, no_color):
+    """What karvex-lint writes with its standard output on a terminal."""
+    env = {k: v for k, v in os.environ.items() if k != "NO_COLOR"}
+    if no_color is not None:
+        env["NO_COLOR"] = no_color
+    leader, follower = pty.openpty()
+    p = subprocess.Popen([binary, "KARVEXQN.DAT"], cwd=cwd, env=env, stdout=follower, stderr=subprocess.DEVNULL)
+    os.close(follower)
+    out = b""
+    while True:
+        try:
+            piece = os.read(leader, 65536)
+        except OSError:  # the terminal's other end is closed
+            break
+        if not piece:
+            break
+        out += piece
+    p.wait(timeout=60)
+    os.close(leader)
+    return out
 
 
 def main(argv):
@@ -91,6 +115,10 @@ def main(argv):
     verdict("the JSON document shows every kind the source holds", wanted <= kinds, f"missing {wanted - kinds}")
     fields = {"file", "line", "column", "severity", "kind", "message", "compiler_stops"}
     verdict("every JSON diagnostic has its fields", all(fields <= set(d) for d in doc["diagnostics"]))
+    related = [d for d in doc["diagnostics"] if "related_line" in d]
+    verdict("an earlier line is named only by the duplicates, each before its own line",
+            related and all(d["kind"] == "duplicate" and 0 < d["related_line"] < d["line"] for d in related)
+            and all("related_line" in d for d in doc["diagnostics"] if d["kind"] == "duplicate"), f"{related}")
     counted = {"errors": sum(d["severity"] == "error" for d in doc["diagnostics"]),
                "warnings": sum(d["severity"] == "warning" for d in doc["diagnostics"]), "equations": 5, "files": 1}
     verdict("the JSON summary counts them", doc["summary"] == counted, f"{doc['summary']} != {counted}")
@@ -98,6 +126,12 @@ def main(argv):
     verdict("the stop is marked at the compiler's stopping error",
             len(stops) == 1 and stops[0]["line"] == 7 and stops[0]["kind"] == "expression", f"{stops}")
     verdict("exit status 1 for errors", status == 1, f"status {status}")
+
+    for no_color, coloured in [(None, True), ("", True), ("1", False)]:
+        out = on_terminal(binary, work, no_color)
+        verdict(f"on a terminal with NO_COLOR {'unset' if no_color is None else repr(no_color)} the text is "
+                f"{'coloured' if coloured else 'plain'}", (b"\x1b[" in out) == coloured and b"error:" in out,
+                out[:200])
 
     broken = json.loads(json.dumps(sarif))
     broken["runs"][0]["results"][0]["level"] = "fatal"

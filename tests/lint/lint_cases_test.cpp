@@ -138,14 +138,19 @@ TEST(LintErrors, EveryMessageOfTheCompilerAtItsLineAndColumn) {
 TEST(LintErrors, TheWalkGoesOnAtTheNextHeaderCardAfterAStop) {
     // The compiler stops at line 2; the lint marks it and checks the rest as
     // if D1001 came first: no missing-equation error for the header whose
-    // expression failed, the errors after it all reported.
-    expect_diagnostics({header, "D1000E DENS)", "D1000F +HEAD", "D1001D PUMP", "D1001E 2 A", "D1002D X I-P",
-                        "D1002E AREA", "L1003D X I-P MIN=4"},
+    // expression failed, the errors after it all reported. A comment card
+    // with a D in the type column is passed over there too.
+    expect_diagnostics({header, "D1000E DENS)", "D1000F +HEAD", "*     D COMMENT", "D1001D PUMP", "D1001E 2 A",
+                        "D1002D X I-P", "D1002E AREA", "L1003D X I-P MIN=4"},
                        {{2, 12, "expression", "Open parenthesis not found, currently at column:    5", true},
-                        {4, 12, "header", "I-P or METRIC indicator not found", false},
-                        {5, 10, "expression", "Error in constant in column:   3", true},
-                        {8, 14, "header", "Minimum NOT allowed for line equations", false},
-                        {8, 1, "card", "**ERROR** Did not find equation for item: L1003D", false}});
+                        {5, 12, "header", "I-P or METRIC indicator not found", false},
+                        {6, 10, "expression", "Error in constant in column:   3", true},
+                        {9, 14, "header", "Minimum NOT allowed for line equations", false},
+                        {9, 1, "card", "**ERROR** Did not find equation for item: L1003D", false}});
+    // The same after a stop at a card rule: a second continuation card.
+    expect_diagnostics({header, "D1000E AREA+", "D1000F DIA+", "D1000F HEAD", "D1001D PUMP", "D1001E AREA"},
+                       {{4, 6, "card", "Only ONE continuation card allowed: D1000F HEAD", true},
+                        {5, 12, "header", "I-P or METRIC indicator not found", false}});
 }
 
 TEST(LintErrors, TheLibraryHoldsAtMost99999BodyRecords) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "karvex/version.hpp"
+#include "karvex_lint/output.hpp"
 #include "karvex_lint/tool.hpp"
 #include "lint/lint_support.hpp"
 
@@ -59,6 +60,20 @@ TEST(LintTool, ColourOnlyOnATerminalAndNeverWithNoColor) {
     EXPECT_EQ(lint({}, Terminal{false, false}).out.find('\033'), std::string::npos);
     EXPECT_NE(lint({}, Terminal{true, false}).out.find("\033[1;31merror:"), std::string::npos);
     EXPECT_EQ(lint({}, Terminal{true, true}).out.find('\033'), std::string::npos);
+}
+
+// SARIF names each file by a URI: absolute paths of both systems as file
+// URIs, relative paths as relative references, every other byte escaped.
+TEST(LintTool, FileNamesAsUris) {
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"/home/a b/KARVEXQN.DAT", "file:///home/a%20b/KARVEXQN.DAT"},
+        {"C:\\Eng\\pumps.dat", "file:///C:/Eng/pumps.dat"},
+        {"c:pumps.dat", "file:///c:pumps.dat"},
+        {"sub\\x#1.dat", "sub/x%231.dat"},
+        {"1:x", "1%3Ax"},
+        {"", ""},
+    };
+    for (const auto& [path, uri] : rows) EXPECT_EQ(path_uri(path), uri) << path;
 }
 
 TEST(LintTool, ExitStatusesAndWerror) {

@@ -5,6 +5,7 @@
 // make a chosen one fail.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "compiler/file_set.hpp"
 #include "compiler/card_loop.hpp"
 #include "compiler/run.hpp"
+#include "io/file_layer.hpp"
 #include "library/assemble_library.hpp"
 #include "memory/counting_allocator.hpp"
 #include "support/temp_dir.hpp"
@@ -148,6 +150,38 @@ long counted_run(QuietPlatform& platform, const Source& source, long fail) {
     counting = false;
     fail_at = 0;
     return counted;
+}
+
+// A caller's line or record whose room cannot be made is a failed read with
+// the system's code for it, never a thrown exception.
+TEST(FileLayerMemory, RoomThatCannotBeMadeIsAFailedRead) {
+    test::TempDir dir;
+    {
+        std::ofstream("LINES") << "a line\n";
+        std::ofstream("RECORDS") << std::string(40, 'A') << "\n";  // longer than a string holds in itself
+    }
+    FileLayer files;
+    ASSERT_EQ(files.open(1, "LINES", OpenStatus::old_file, Organisation::sequential, 0, Access::read), 0);
+    ASSERT_EQ(files.open(2, "RECORDS", OpenStatus::old_file, Organisation::direct, 40, Access::read), 0);
+    std::string line;
+    std::string record;
+    int code = 0;
+    counted = 0;
+    fail_at = 1;
+    counting = true;
+    const ReadResult got = files.read_line(1, line, code);
+    counted = 0;
+    const int record_code = files.read_record(2, 1, record);
+    counting = false;
+    fail_at = 0;
+    EXPECT_EQ(got, ReadResult::error);
+    EXPECT_EQ(code, ENOMEM);
+    EXPECT_EQ(record_code, ENOMEM);
+    // With room, the same reads give the line and the record.
+    EXPECT_EQ(files.read_line(1, line, code), ReadResult::ok);
+    EXPECT_EQ(line, "a line");
+    EXPECT_EQ(files.read_record(2, 1, record), 0);
+    EXPECT_EQ(record, std::string(40, 'A'));
 }
 
 TEST(RunMemory, AFailedAllocationIsReportedNeverTheEnd) {

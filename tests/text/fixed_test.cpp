@@ -31,7 +31,7 @@ TEST(ReadIntField, BlanksIgnoredSignAllowed) {
         {"1000", true, 1000}, {" 101", true, 101}, {"101 ", true, 101}, {"1 01", true, 101},
         {"    ", true, 0},    {"-100", true, -100}, {"+100", true, 100}, {" - 1", true, -1},
         {"10.0", false, 0},   {"1A00", false, 0},   {"1-00", false, 0},  {"--10", false, 0},
-        {"+   ", false, 0},
+        {"+   ", false, 0},   {"1\t00", false, 0},  {"\n100", false, 0},  // only a blank is passed over
     };
     for (const Row& r : rows) {
         long v = -12345;
@@ -67,6 +67,8 @@ TEST(FixedField, CutAndBlankFill) {
     }
     EXPECT_EQ(Fixed<3>(), "   ");
     EXPECT_NE(Fixed<3>("AB"), Fixed<3>("ABC"));
+    EXPECT_FALSE(Fixed<3>("AB") == std::string_view("ABC"));
+    EXPECT_FALSE(std::string_view("ABC") == Fixed<3>("AB"));
 }
 
 TEST(FixedField, ColumnsAndFields) {

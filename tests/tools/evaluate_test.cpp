@@ -46,6 +46,8 @@ TEST(Evaluate, GivesHandComputedValues) {
         {"2.5*CALC", {{"CALC", 4}}, 10},
         {"CALC*A+CALC", {{"CALC", 3}, {"A", 2}}, 9},
         {"A**B", {{"A", -2}, {"B", 3}}, -8},
+        {"A**B", {{"A", 0}, {"B", 2}}, 0},
+        {"A**B", {{"A", 0}, {"B", 0}}, 1},
     };
     for (const Row& r : rows) {
         const CompiledStatement body = test::compile_infix(r.source);

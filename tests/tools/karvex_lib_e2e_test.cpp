@@ -130,6 +130,8 @@ TEST_F(KarvexLib, CheckRefusesEachKindOfDamageAtItsRecord) {
          "KARVEXQN.RPN record 1: columns 21-80 of the control record are not blank\n"},
         {"highest D number below the equation numbers", both(1, 1, "  999"),
          "KARVEXQN.RPN record 1: the highest D number 999 or L number 1002 is neither 0 nor an equation number\n"},
+        {"highest D number above the equation numbers", both(1, 1, "10000"),
+         "KARVEXQN.RPN record 1: the highest D number 10000 or L number 1002 is neither 0 nor an equation number\n"},
         {"damaged not-used record", both(2, 10, "x"),
          "KARVEXQN.RPN record 2: header record of D1000: neither a header record nor a not-used record "
          "(body_offset \"     \", body_record_count \"  \")\n"},

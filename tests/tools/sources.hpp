@@ -46,6 +46,13 @@ inline const std::vector<std::string> binding_source = [] {
     return cards;
 }();
 
+// Equations at the first and the last number of each class: the control
+// record's highest numbers at their limit, and header areas of 9000 records.
+inline const std::vector<std::string> number_ends_source = {
+    "D1000D FIRST D METRIC",  "D1000E A+1",     "D9999D LAST D I-P MIN=1", "D9999E SQRT(A)",
+    "L1000D FIRST L METRIC",  "L1000E B*2",     "L9999D LAST L I-P",       "L9999E GAS:B-C",
+};
+
 // The text of a source given as cards, one line each.
 inline std::string source_of(const std::vector<std::string>& cards) {
     std::string text;
@@ -53,12 +60,13 @@ inline std::string source_of(const std::vector<std::string>& cards) {
     return text;
 }
 
-// Every source the tests compile, by name: the two above, the bundled
+// Every source the tests compile, by name: the three above, the bundled
 // example and the source of each end-to-end deck.
 inline std::vector<std::pair<std::string, std::string>> all_sources() {
     std::vector<std::pair<std::string, std::string>> sources = {
         {"small", source_of(small_source)},
         {"binding", source_of(binding_source)},
+        {"number ends", source_of(number_ends_source)},
         {"example", read_file(std::string(KARVEX_EXAMPLES) + "/KARVEXQN.DAT")}};
     for (const auto& deck : std::filesystem::directory_iterator(KARVEX_DECKS)) {
         sources.emplace_back(deck.path().filename().string(), read_file((deck.path() / "KARVEXQN.DAT").string()));

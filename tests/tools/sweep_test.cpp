@@ -118,8 +118,9 @@ TEST_F(Sweep, CsvAndJsonHoldTheSameTable) {
 }
 
 // Facts of an SVG file read by Python's XML parser, which refuses a
-// document that is not well formed: the root, the texts by id, and the
-// counts of polylines and their points, circles and crosses.
+// document that is not well formed: the root, the texts by id, the counts
+// of polylines and their points, circles and crosses, the tick labels, and
+// the texts placed outside the picture.
 std::string svg_facts(const std::string& path) {
     const std::string script =
         "import sys, xml.etree.ElementTree as E\n"
@@ -132,7 +133,10 @@ std::string svg_facts(const std::string& path) {
         "print('polylines', [len(p.get('points').split()) for p in root.iter(n + 'polyline')])\n"
         "print('circles', len(list(root.iter(n + 'circle'))))\n"
         "print('crosses', len(list(root.iter(n + 'path'))))\n"
-        "print('tick labels', [e.text for g in root.iter(n + 'g') if g.get('id') == 'tick-labels' for e in g])\n";
+        "print('tick labels', [e.text for g in root.iter(n + 'g') if g.get('id') == 'tick-labels' for e in g])\n"
+        "w, h = float(root.get('width')), float(root.get('height'))\n"
+        "print('texts outside', [e.text for e in root.iter(n + 'text')\n"
+        "      if not (0 <= float(e.get('x')) <= w and 0 <= float(e.get('y')) <= h)])\n";
     write_file("facts.py", script);
     std::string err;
     const std::string out_path = path + ".facts";
@@ -157,13 +161,22 @@ TEST_F(Sweep, TheChartIsWellFormedAndLeavesUndefinedPointsOut) {
               "polylines [8]\n"
               "circles 9\n"
               "crosses 2\n"
-              "tick labels ['0', '20', '40', '60', '80', '100', '400', '600', '800', '1000', '1200', '1400']\n");
+              "tick labels ['0', '20', '40', '60', '80', '100', '400', '600', '800', '1000', '1200', '1400']\n"
+              "texts outside []\n");
 
     // Every point defined: no note; none defined: only the axes and the note.
     ASSERT_EQ(run_lib({"sweep", "D1000", "SPGR=0.8", "PRES=0:1:6", "--svg", "d1000.svg"}).status, 0);
     EXPECT_EQ(svg_facts("d1000.svg"),
               "True 720 450\nx-label PRES\ny-label D1000\nundefined-note -\npolylines [6]\ncircles 6\ncrosses 0\n"
-              "tick labels ['0', '0.2', '0.4', '0.6', '0.8', '1', '0', '0.5', '1', '1.5', '2', '2.5', '3']\n");
+              "tick labels ['0', '0.2', '0.4', '0.6', '0.8', '1', '0', '0.5', '1', '1.5', '2', '2.5', '3']\n"
+              "texts outside []\n");
+    // Ticks a step of 1 apart, beside steps of 2.
+    ASSERT_EQ(run_lib({"sweep", "D1000", "SPGR=0.8", "PRES=0:5:6", "--svg", "ones.svg"}).status, 0);
+    const std::string ones = svg_facts("ones.svg");
+    EXPECT_NE(ones.find("tick labels ['0', '1', '2', '3', '4', '5', '0', '2', '4', '6', '8', '10', '12', '14', "
+                        "'16']\n"),
+              std::string::npos)
+        << ones;
     ASSERT_EQ(run_lib({"sweep", "D1000", "PRES=1", "SPGR=-1:0:2", "--svg", "none.svg"}).status, 0);
     const std::string none = svg_facts("none.svg");
     EXPECT_NE(none.find("undefined-note No value, not drawn: 1 of 2 points, at SPGR = 0\n"), std::string::npos)

@@ -48,9 +48,6 @@ struct EquationId {
     char equation_class = 'D';
     long number = 0;
     std::string text() const;
-    bool operator==(const EquationId& o) const {
-        return equation_class == o.equation_class && number == o.number;
-    }
 };
 
 // "D1001" or "L1002": the class letter (either case) and four digits of 1000
