@@ -4,6 +4,9 @@
 // both readings written out; none where they are equal for all values.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+
 #include "expr/compile_statement.hpp"
 #include "karvex_lint/binding.hpp"
 #include "support/recording.hpp"
@@ -113,6 +116,91 @@ TEST(Binding, OneRuleOverManyStatementsFindsWhatEachGivesAlone) {
             EXPECT_EQ(got[k].message, alone[k].message) << text;
         }
     }
+}
+
+// A statement of the generated table: runs of every operator over names
+// and numbers, signs, parentheses, functions and fluid prefixes, with
+// blanks here and there.
+std::string generated_statement(std::mt19937& rng) {
+    auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    static const char* const operands[] = {"A", "B", "C", "DENS", "X1", "2", "0.5", "62.4", "3."};
+    static const char* const operators[] = {"+", "-", "*", "/", "**"};
+    static const char* const functions[] = {"SQRT", "EXP", "ALOG", "ALOG10"};
+    static const char* const fluids[] = {"LIQ", "GAS"};
+    std::string text;
+    auto blank = [&] {
+        if (pick(4) == 0) text += ' ';
+    };
+    std::function<void(int)> sum = [&](int depth) {
+        const int terms = 1 + pick(depth == 0 ? 7 : 4);
+        for (int t = 0; t < terms; ++t) {
+            if (t > 0) {
+                blank();
+                text += operators[pick(5)];
+                blank();
+            }
+            if (pick(6) == 0) text += '-';
+            const int kind = depth < 2 ? pick(8) : 0;
+            if (kind == 1) {
+                text += '(';
+                if (pick(4) == 0) {
+                    text += fluids[pick(2)];
+                    text += ':';
+                }
+                sum(depth + 1);
+                text += ')';
+            } else if (kind == 2) {
+                text += functions[pick(4)];
+                text += '(';
+                sum(depth + 1);
+                text += ')';
+            } else {
+                text += operands[pick(9)];
+            }
+        }
+    };
+    sum(0);
+    return text;
+}
+
+// The readings of a message are written from the items under the node
+// where they part; walking the trees writes the same, for every statement
+// of the table and of a generated one, the rooms of both rules used again
+// from one statement to the next.
+TEST(Binding, WritingFromTheItemsWritesWhatWalkingTheTreesWrites) {
+    std::vector<std::string> statements;
+    for (const Row& row : rows()) statements.push_back(row.statement);
+    std::mt19937 rng(20261224);
+    for (int i = 0; i < 4000; ++i) statements.push_back(generated_statement(rng));
+    BindingRule by_items(ReadingWriting::by_items);
+    BindingRule by_walk(ReadingWriting::by_walk);
+    int compiled_count = 0;
+    int with_findings = 0;
+    int below_the_top = 0;  // findings inside a part of the statement
+    for (const std::string& text : statements) {
+        if (text.size() > static_cast<std::size_t>(statement_positions)) continue;
+        StatementText statement(text);
+        const StatementText before = statement;
+        CompiledStatement compiled;
+        karvex::test::RecordingReporter reporter;
+        if (compile_statement(statement, statement_positions, compiled, reporter) != Flow::go_on) continue;
+        ++compiled_count;
+        const std::vector<BindingFinding> walked = by_walk.findings(before, statement_positions, compiled);
+        const std::vector<BindingFinding>& got = by_items.findings(before, statement_positions, compiled);
+        ASSERT_EQ(got.size(), walked.size()) << text;
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].position, walked[k].position) << text;
+            EXPECT_EQ(got[k].message, walked[k].message) << text;
+        }
+        with_findings += got.empty() ? 0 : 1;
+        for (const BindingFinding& f : got) below_the_top += f.message.find(text + " is compiled") == 0 ? 0 : 1;
+    }
+    // The table reaches what it is for: most statements compile, and many
+    // draw the warning, at the top and inside a part, many do not.
+    EXPECT_GT(compiled_count, 2000);
+    EXPECT_GT(with_findings, compiled_count / 4);
+    EXPECT_LT(with_findings, compiled_count);
+    EXPECT_GT(below_the_top, 200);
 }
 
 TEST(Binding, EachPartWhereTheReadingsPartIsNamed) {

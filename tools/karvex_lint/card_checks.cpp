@@ -11,9 +11,11 @@ namespace {
 
 constexpr int last_expression_column = 79;  // column 80 is never scanned
 
+// Without a branch, so that a pass over a card can ask it of many columns
+// at a time.
 bool is_control(char c) {
     const auto u = static_cast<unsigned char>(c);
-    return u < 0x20 || u == 0x7f;
+    return static_cast<bool>(static_cast<unsigned>(u < 0x20) | static_cast<unsigned>(u == 0x7f));
 }
 
 std::string control_name(char c) {
@@ -40,7 +42,17 @@ bool control_is_silent(CardRole role, int column) {
     return false;
 }
 
+// Whether any column holds a control character: asked of every card, and
+// nearly always no, so a pass with no early way out (which the compiler can
+// do many columns at a time) before the pass that finds which.
+bool any_control(const Card& card) {
+    unsigned any = 0;
+    for (char c : card.view()) any |= static_cast<unsigned>(is_control(c));
+    return any != 0;
+}
+
 void check_control(const Card& card, CardRole role, int name_last, std::vector<Finding>& out) {
+    if (!any_control(card)) return;
     int first = 0;
     int more = 0;
     for (int c = 1; c <= card_columns; ++c) {

@@ -59,10 +59,11 @@ std::string trimmed(std::string_view line) {
 
 bool starts_with(std::string_view line, std::string_view lead) { return line.substr(0, lead.size()) == lead; }
 
-// A card read, remembered for as long as a diagnostic may name it.
+// A card read, remembered for as long as a diagnostic may name it: kept as
+// the card is, as every card is remembered and few are named.
 struct SeenCard {
-    long line = 0;
-    std::string card;
+    long line = 0;  // 0: no card
+    Card card;
 };
 
 // The column after the last character of the card that is not a blank, in
@@ -110,6 +111,7 @@ private:
     CompiledStatement statement_;
     long body_offset_ = 1;
     MessageLog log_;
+    Diagnostic diagnostic_;
     BindingRule binding_;
     NameSuggestions suggestions_;
 
@@ -129,7 +131,8 @@ private:
 
     void emit(Severity severity, std::string_view kind, const SeenCard& where, int column, std::string message,
               bool stops = false, long related = 0) {
-        Diagnostic d;
+        // The room of the diagnostic, kept from one to the next.
+        Diagnostic& d = diagnostic_;
         d.line = where.line;
         d.column = column;
         d.severity = severity;
@@ -137,7 +140,11 @@ private:
         d.message = std::move(message);
         d.compiler_stops = stops;
         d.related_line = related;
-        d.card = where.card;
+        if (where.line > 0) {
+            d.card.assign(where.card.view());
+        } else {
+            d.card.clear();
+        }
         (severity == Severity::error ? result_.counts.errors : result_.counts.warnings) += 1;
         sink_.diagnostic(path_, d);
     }
@@ -162,7 +169,7 @@ private:
 
     // ---- Reading ----
 
-    SeenCard current() const { return SeenCard{line_number_, cs_.card.str()}; }
+    SeenCard current() const { return SeenCard{line_number_, cs_.card}; }
 
     Read read_card() {
         int code = 0;

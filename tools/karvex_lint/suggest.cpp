@@ -1,6 +1,7 @@
 #include "karvex_lint/suggest.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -70,20 +71,29 @@ std::string nearest_known_name(std::string_view name) {
 std::string_view NameSuggestions::nearest(std::string_view name) {
     if (name.size() > name_room) {
         // Longer than any symbol: not kept.
-        slots_[0].used = false;
+        slots_[0].last_use = 0;
         slots_[0].answer = nearest_known_name(name);
         return slots_[0].answer;
     }
-    std::size_t hash = 0;
+    std::uint64_t hash = 0;
     for (char c : name) hash = hash * 31 + static_cast<unsigned char>(c);
-    Slot& slot = slots_[hash % slots];
-    if (!slot.used || slot.name_length != name.size() || std::memcmp(slot.name, name.data(), name.size()) != 0) {
-        slot.used = true;
-        slot.name_length = static_cast<unsigned char>(name.size());
-        std::memcpy(slot.name, name.data(), name.size());
-        slot.answer = nearest_known_name(name);
+    // The high bits of the product, where every character counts.
+    Slot* const set = slots_ + ((hash * 0x9e3779b97f4a7c15ULL) >> 58) % (slots / ways) * ways;
+    Slot* oldest = set;
+    ++uses_;
+    for (Slot* slot = set; slot < set + ways; ++slot) {
+        if (slot->last_use != 0 && slot->name_length == name.size() &&
+            std::memcmp(slot->name, name.data(), name.size()) == 0) {
+            slot->last_use = uses_;
+            return slot->answer;
+        }
+        if (slot->last_use < oldest->last_use) oldest = slot;
     }
-    return slot.answer;
+    oldest->last_use = uses_;
+    oldest->name_length = static_cast<unsigned char>(name.size());
+    std::memcpy(oldest->name, name.data(), name.size());
+    oldest->answer = nearest_known_name(name);
+    return oldest->answer;
 }
 
 }  // namespace karvex::lint

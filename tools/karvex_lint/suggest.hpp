@@ -18,21 +18,25 @@ std::string nearest_known_name(std::string_view name);
 
 // nearest_known_name for the names of one source, which come again and
 // again: the answers for the names asked last stand in a small table of
-// fixed size, by a hash of the name, so that a name is looked up once.
+// fixed size, so that a name is looked up once. A hash of the name picks a
+// set of a few slots, where the slot used longest ago gives way: names
+// that share a set do not push each other out in turn.
 class NameSuggestions {
 public:
     std::string_view nearest(std::string_view name);
 
 private:
     static constexpr std::size_t slots = 256;
+    static constexpr std::size_t ways = 4;        // the slots of a set
     static constexpr std::size_t name_room = 8;   // a symbol has at most 8 characters
     struct Slot {
-        bool used = false;
+        unsigned long last_use = 0;  // 0: never used
         unsigned char name_length = 0;
         char name[name_room] = {};
         std::string answer;
     };
     Slot slots_[slots];
+    unsigned long uses_ = 0;
 };
 
 }  // namespace karvex::lint
