@@ -345,7 +345,9 @@ constexpr std::array<int, 4> code_bases{symbol_code_base, symbol_code_base, inte
 class Sweep {
 public:
     Sweep(StatementText& text, CompiledStatement& out, Reporter& reporter)
-        : text_(text), out_(out), reporter_(reporter) {}
+        : text_(text), out_(out), reporter_(reporter) {
+        std::memset(power_blanks_.data(), 0, usual_powers * sizeof power_blanks_[0]);
+    }
 
     bool run(int scan_length);
 
@@ -367,8 +369,12 @@ private:
     QuickConversionRoom conversion_;
 
     // The positions of the text where a power's second "*" is blanked once
-    // the statement is taken; past the count, the first places hold 0.
-    std::array<std::uint16_t, positions> power_blanks_{};
+    // the statement is taken. Usually a few: take() writes the first
+    // usual_powers places every time, those past the count with the
+    // character they hold, so only those places are set to 0 at the start;
+    // the others are read below the count alone.
+    static constexpr std::size_t usual_powers = 4;
+    std::array<std::uint16_t, positions> power_blanks_;
 
     bool find_tokens();
     template <std::size_t Positions>
@@ -523,9 +529,6 @@ void Sweep::take(const NameLists& names, const QuickConversion& conversion, std:
     out_.symbol_count = static_cast<int>(names.count(symbol_kind));
     out_.constant_count = static_cast<int>(names.count(constant_kind));
     conversion.write_codes(out_);
-    // Usually a few powers: the first places are written every time, those
-    // past the count with the character they hold.
-    constexpr std::size_t usual_powers = 4;
     unrolled<usual_powers>([&](auto i) {
         char& ch = text_[power_blanks_[i]];
         ch = i < powers ? ' ' : ch;
