@@ -544,11 +544,7 @@ void Sweep::take(const NameLists& names, const QuickConversion& conversion, std:
     };
     const std::size_t symbol_count = names.count(symbol_kind);
     const std::size_t constant_count = names.count(constant_kind);
-    std::array<Key, max_symbols> symbol_keys;
-    unrolled<max_symbols>([&](auto i) {
-        symbol_keys[i] = listed(symbols, i, symbol_count);
-        name_keys::write_name(symbol_keys[i], out_.symbol_list[i]);
-    });
+    unrolled<max_symbols>([&](auto i) { name_keys::write_name(listed(symbols, i, symbol_count), out_.symbol_list[i]); });
     unrolled<max_constants>(
         [&](auto i) { name_keys::write_name(listed(constants, i, constant_count), out_.constant_list[i]); });
     out_.symbol_count = static_cast<int>(symbol_count);
@@ -561,11 +557,11 @@ void Sweep::take(const NameLists& names, const QuickConversion& conversion, std:
     for (std::size_t i = usual_powers; i < powers; ++i) text_[power_blanks_[i]] = ' ';
     std::uint32_t unknown = 0;
     unrolled<max_symbols>([&](auto i) {
-        unknown |= static_cast<std::uint32_t>(!name_keys::in_symbol_set(symbol_keys[i])) << i;
+        unknown |= static_cast<std::uint32_t>(!name_keys::in_symbol_set(listed(symbols, i, symbol_count))) << i;
     });
     unknown &= (std::uint32_t{1} << symbol_count) - 1;
     for (; unknown != 0; unknown &= unknown - 1) {
-        const Key key = symbol_keys[static_cast<std::size_t>(lowest_bit(unknown))];
+        const Key key = symbols[lowest_bit(unknown)];  // below the count
         reporter_.write_note(message_line(unknown_symbol_text(name_keys::name_of(key))));
     }
 }
