@@ -242,15 +242,21 @@ constexpr std::size_t symbol_kind = 0;
 constexpr std::size_t constant_kind = 1;
 
 // The keys of the symbol list and of the constant list, each name in its
-// place. Every place from the count on holds the blank key, which no name
-// has.
+// place. Every place from the count on that is compared holds the blank key,
+// which no name has: the first group of each list from the start, the other
+// places of a list once it grows past its first group (NameLists::add). Most
+// lists never do, and so the room is not blanked whole for each statement;
+// take() writes blanks, not what stands there, past a count.
 struct NameRoom {
     static constexpr std::size_t group = 8;         // places compared at once
     static constexpr std::size_t room = 3 * group;  // places of each list
     static_assert(static_cast<std::size_t>(max_constants) < room && static_cast<std::size_t>(max_symbols) < room,
                   "each list has a place past its capacity, which an addition may fill before it is refused");
 
-    NameRoom() { std::memset(keys.data(), ' ', sizeof keys); }  // the blank key in every place
+    NameRoom() {
+        std::memset(keys[0].data(), ' ', group * sizeof(Key));
+        std::memset(keys[1].data(), ' ', group * sizeof(Key));
+    }
 
     alignas(16) std::array<std::array<Key, room>, 2> keys;
 };
@@ -286,6 +292,9 @@ public:
         const std::size_t place = count(kind);
         const Key kept = 0 - static_cast<Key>(add);
         keys_[room * kind + place] = (key & kept) | (blank_key & ~kept);
+        if (place == NameRoom::group && add != 0) {  // the list goes past its first group
+            std::memset(keys_ + room * kind + place + 1, ' ', (room - place - 1) * sizeof(Key));
+        }
         counts_ += add << (count_bits * kind);
         return place + add <= (kind == symbol_kind ? std::size_t{max_symbols} : std::size_t{max_constants});
     }
@@ -345,7 +354,9 @@ constexpr std::array<int, 4> code_bases{symbol_code_base, symbol_code_base, inte
 class Sweep {
 public:
     Sweep(StatementText& text, CompiledStatement& out, Reporter& reporter)
-        : text_(text), out_(out), reporter_(reporter) {}
+        : text_(text), out_(out), reporter_(reporter) {
+        std::memset(power_blanks_.data(), 0, usual_powers * sizeof power_blanks_[0]);
+    }
 
     bool run(int scan_length);
 
@@ -367,8 +378,12 @@ private:
     QuickConversionRoom conversion_;
 
     // The positions of the text where a power's second "*" is blanked once
-    // the statement is taken; past the count, the first places hold 0.
-    std::array<std::uint16_t, positions> power_blanks_{};
+    // the statement is taken. Usually a few: take() writes the first
+    // usual_powers places every time, those past the count with the
+    // character they hold, so only those places are set to 0 at the start;
+    // the others are read below the count alone.
+    static constexpr std::size_t usual_powers = 4;
+    std::array<std::uint16_t, positions> power_blanks_;
 
     bool find_tokens();
     template <std::size_t Positions>
@@ -518,14 +533,23 @@ bool Sweep::convert_tokens() {
 void Sweep::take(const NameLists& names, const QuickConversion& conversion, std::size_t powers) {
     const Key* symbols = names_.keys[symbol_kind].data();
     const Key* constants = names_.keys[constant_kind].data();
-    unrolled<max_symbols>([&](auto i) { name_keys::write_name(symbols[i], out_.symbol_list[i]); });
-    unrolled<max_constants>([&](auto i) { name_keys::write_name(constants[i], out_.constant_list[i]); });
-    out_.symbol_count = static_cast<int>(names.count(symbol_kind));
-    out_.constant_count = static_cast<int>(names.count(constant_kind));
+    // The key for place `i` of a list: past the first group and the count
+    // the place may never have been written.
+    const auto listed = [](const Key* keys, auto i, std::size_t count) {
+        if constexpr (decltype(i)::value < NameRoom::group) {
+            return keys[i];
+        } else {
+            return i < count ? keys[i] : blank_key;
+        }
+    };
+    const std::size_t symbol_count = names.count(symbol_kind);
+    const std::size_t constant_count = names.count(constant_kind);
+    unrolled<max_symbols>([&](auto i) { name_keys::write_name(listed(symbols, i, symbol_count), out_.symbol_list[i]); });
+    unrolled<max_constants>(
+        [&](auto i) { name_keys::write_name(listed(constants, i, constant_count), out_.constant_list[i]); });
+    out_.symbol_count = static_cast<int>(symbol_count);
+    out_.constant_count = static_cast<int>(constant_count);
     conversion.write_codes(out_);
-    // Usually a few powers: the first places are written every time, those
-    // past the count with the character they hold.
-    constexpr std::size_t usual_powers = 4;
     unrolled<usual_powers>([&](auto i) {
         char& ch = text_[power_blanks_[i]];
         ch = i < powers ? ' ' : ch;
@@ -533,11 +557,11 @@ void Sweep::take(const NameLists& names, const QuickConversion& conversion, std:
     for (std::size_t i = usual_powers; i < powers; ++i) text_[power_blanks_[i]] = ' ';
     std::uint32_t unknown = 0;
     unrolled<max_symbols>([&](auto i) {
-        unknown |= static_cast<std::uint32_t>(!name_keys::in_symbol_set(symbols[i])) << i;
+        unknown |= static_cast<std::uint32_t>(!name_keys::in_symbol_set(listed(symbols, i, symbol_count))) << i;
     });
-    unknown &= (std::uint32_t{1} << names.count(symbol_kind)) - 1;
+    unknown &= (std::uint32_t{1} << symbol_count) - 1;
     for (; unknown != 0; unknown &= unknown - 1) {
-        const Key key = symbols[lowest_bit(unknown)];
+        const Key key = symbols[lowest_bit(unknown)];  // below the count
         reporter_.write_note(message_line(unknown_symbol_text(name_keys::name_of(key))));
     }
 }

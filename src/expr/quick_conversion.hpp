@@ -71,11 +71,11 @@ public:
     static_assert(code_subtract < level_end, "every operator code stands below the marks");
 
     QuickConversionRoom() {
-        unrolled<code_room / 4>([&](auto i) { std::memset(codes.data() + 4 * i, 0, 4 * sizeof(int)); });
         unrolled<pop_width>([&](auto i) { stack[bottom + i] = bottom_mark; });
     }
 
-    // 0 past the codes written, up to code_room.
+    // Not set at the start: what stands from the count on is never taken
+    // (write_codes keeps the places below the count alone).
     std::array<int, code_room> codes;
     // Read only from the top down to the bottom mark.
     std::array<int, bottom + pop_width> stack;
@@ -154,13 +154,23 @@ public:
 
     // rpn_list and rpn_count of `out`: the codes, 0 past them.
     void write_codes(CompiledStatement& out) const {
-        // Past the count only copies of popped entries were written, at most
-        // a step of popping on.
-        std::memset(codes_ + count_, 0, QuickConversionRoom::pop_width * sizeof(int));
-        // Four codes a step, written out.
+        // Four places a step, written out, each place below the count taken
+        // and every other one 0: the room is never cleared, and past the
+        // count it holds copies of popped entries or nothing written at all.
         constexpr std::size_t whole = static_cast<std::size_t>(max_codes) / 4 * 4;
-        unrolled<whole / 4>([&](auto i) { std::memcpy(out.rpn_list.data() + 4 * i, codes_ + 4 * i, 4 * sizeof(int)); });
-        std::memcpy(out.rpn_list.data() + whole, codes_ + whole, (out.rpn_list.size() - whole) * sizeof(int));
+#if KARVEX_QUICK_CONVERSION_SSE2
+        const __m128i count = _mm_set1_epi32(static_cast<int>(count_));
+        unrolled<whole / 4>([&](auto i) {
+            constexpr int first = static_cast<int>(4 * decltype(i)::value);
+            const __m128i places = _mm_setr_epi32(first, first + 1, first + 2, first + 3);
+            const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes_ + 4 * i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.rpn_list.data() + 4 * i),
+                             _mm_and_si128(codes, _mm_cmplt_epi32(places, count)));
+        });
+#else
+        for (std::size_t i = 0; i < whole; ++i) out.rpn_list[i] = i < count_ ? codes_[i] : 0;
+#endif
+        for (std::size_t i = whole; i < out.rpn_list.size(); ++i) out.rpn_list[i] = i < count_ ? codes_[i] : 0;
         out.rpn_count = static_cast<int>(count_);
     }
 
