@@ -245,6 +245,11 @@ const FileLayer::Slot* FileLayer::find(int unit) const {
 }
 
 FileLayer::Slot* FileLayer::find(int unit) {
+    if (in_unit_table(unit) && !find_by_scan) return by_unit_[static_cast<std::size_t>(unit)];
+    return find_in_slots(unit);
+}
+
+FileLayer::Slot* FileLayer::find_in_slots(int unit) {
     // The slot found last is taken only while it is still open on the unit.
     if (found_ != nullptr && found_->open && found_->unit == unit) return found_;
     for (Slot& s : slots_) {
@@ -297,6 +302,7 @@ int FileLayer::open_slot(Slot& s, int unit, const std::string& name, OpenStatus 
     if (int rc = os::open(name, status, access, fd, size); rc != 0) return failure(rc, false);
     s.unit = unit;
     s.open = true;
+    if (in_unit_table(unit)) by_unit_[static_cast<std::size_t>(unit)] = &s;
     s.fd = fd;
     s.name = name;
     s.name_index = name_index(name);
@@ -325,6 +331,7 @@ int FileLayer::close(int unit, Disposition disposition) {
         writing = result != 0;
     }
     s.open = false;
+    if (in_unit_table(unit)) by_unit_[static_cast<std::size_t>(unit)] = nullptr;
     s.held = Held::nothing;
     int code = 0;
     if (fails(FileOp::close, s.name_index, code)) {

@@ -68,11 +68,15 @@ struct Script {
 
 std::string error_text(int code) { return "<error " + std::to_string(code) + ">"; }
 
-std::vector<std::string> play(const Script& s, bool cuts_where_counted) {
+// The layer's two reference modes, each against the layer as a run has it.
+enum class Mode { ordinary, cuts_where_counted, find_by_scan };
+
+std::vector<std::string> play(const Script& s, Mode mode) {
     for (const auto& [name, content] : s.before) write_file(name, content);
     std::vector<std::string> got;
     auto layer = std::make_unique<FileLayer>();
-    layer->cuts_where_counted = cuts_where_counted;
+    layer->cuts_where_counted = mode == Mode::cuts_where_counted;
+    layer->find_by_scan = mode == Mode::find_by_scan;
     auto open = [&](const OpenSpec& o) {
         if (int rc = layer->open(o.unit, o.name, o.status, o.org, o.record_length); rc != 0) {
             got.push_back("<open " + o.name + " " + error_text(rc) + ">");
@@ -108,15 +112,19 @@ std::vector<std::string> play(const Script& s, bool cuts_where_counted) {
     return got;
 }
 
-// Every script is played twice: by a layer that hands the system only the
-// truncates that change the file, when the written bytes are handed over,
-// and by one that hands each to the system where the run asks for it.
+// Every script is played three times: by a layer that hands the system only
+// the truncates that change the file, when the written bytes are handed
+// over, and finds its units through the table of open slots; by one that
+// hands each truncate to the system where the run asks for it; and by one
+// that finds every unit by the scan of its slots.
 void check(const std::vector<Script>& scripts) {
     for (const Script& s : scripts) {
-        for (const bool where_counted : {false, true}) {
+        for (const Mode mode : {Mode::ordinary, Mode::cuts_where_counted, Mode::find_by_scan}) {
             TempDir dir;
-            SCOPED_TRACE(s.what + (where_counted ? " (every truncate to the system where counted)" : ""));
-            EXPECT_EQ(play(s, where_counted), s.transcript);
+            SCOPED_TRACE(s.what + (mode == Mode::cuts_where_counted ? " (every truncate to the system where counted)"
+                                   : mode == Mode::find_by_scan    ? " (every unit found by the scan of the slots)"
+                                                                   : ""));
+            EXPECT_EQ(play(s, mode), s.transcript);
             for (const auto& [name, content] : s.after) {
                 if (!content) {
                     EXPECT_FALSE(test::file_exists(name)) << name;
@@ -288,6 +296,16 @@ TEST(FileLayerContract, UnitsNotOpenAndOpenStatuses) {
          {W(1, "a"), C(1), O(seq(2, "TWO")), W(1, "b"), W(2, "c"), O(seq(1, "ONE", OpenStatus::old_file)), R(1)},
          {ebadf, "a"},
          {{"ONE", "a\n"}, {"TWO", "c\n"}}},
+        // Units 1 and 31 stand at the ends of the table of open slots; -4, 32
+        // and 1000 stand outside it and are found by the scan of the slots.
+        {"units at the ends of the table and outside it, each closed and opened again",
+         {},
+         {seq(1, "U1"), seq(31, "U31"), seq(32, "U32"), seq(-4, "UM4"), seq(1000, "U1000")},
+         {W(1, "a"), W(31, "b"), W(32, "c"), W(-4, "d"), W(1000, "e"), C(31), C(32), W(31, "x"), W(32, "y"),
+          O(seq(32, "U31", OpenStatus::old_file)), O(seq(31, "U32", OpenStatus::old_file)), R(31), R(32), X(1), W(1, "z"),
+          C(-4), C(1000), W(-4, "w"), O(seq(1000, "UM4", OpenStatus::old_file)), R(1000), R(1000)},
+         {ebadf, ebadf, "c", "b", ebadf, ebadf, "d", "<end>"},
+         {{"U1", std::nullopt}, {"U31", "b\n"}, {"U32", "c\n"}, {"UM4", "d\n"}, {"U1000", "e\n"}}},
         {"OLD of a missing file, NEW of an existing one, a unit twice", {{"THERE", "x\n"}},
          {seq(1, "NONE", OpenStatus::old_file), seq(1, "THERE", OpenStatus::new_file),
           seq(1, "THERE", OpenStatus::old_file), seq(1, "OTHER")},
