@@ -636,7 +636,9 @@ int FileLayer::end_and_rewind(int unit) {
 void FileLayer::put_record(Slot& s, char* into, std::string_view text, std::string_view tail) const {
     const auto length = static_cast<std::size_t>(s.record_length) - tail.size();
     const std::size_t n = text.copy(into, length);
-    std::memset(into + n, ' ', length - n);
+    // Most records come whole (a body line of 80 columns, a header record):
+    // then there is nothing to fill, and no call of the library's fill.
+    if (n < length) std::memset(into + n, ' ', length - n);
     put_short(into + length, tail);
     put_short(into + s.record_length, line_end_);
 }
