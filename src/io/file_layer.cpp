@@ -138,6 +138,10 @@ int write_all(int fd, const char* from, std::size_t size) {
 
 }  // namespace os
 
+// The width of a card, of a body record line and of a message line: most
+// lines a run writes.
+constexpr std::size_t card_line = 80;
+
 // Puts the characters of a line end or a record's tail, one or two as a
 // rule, without a call of the library's copy for so few.
 void put_short(char* into, std::string_view text) {
@@ -455,7 +459,32 @@ int FileLayer::write_line(int unit, std::string_view text) {
     return put_line(*found, text);
 }
 
+// Almost every line follows the written bytes of the block, behind a write
+// that cut the file already, with room for it in the block: such a line is
+// counted and put there at once, without the registers the rest of
+// put_line_anyhow needs, and a card-wide line by a copy of known length.
+// The counted operations are those put_line_anyhow counts for it (its write
+// alone); the tests compare the two (lines_by_reference).
 int FileLayer::put_line(Slot& s, std::string_view text) {
+    const std::size_t size = text.size() + line_end_.size();
+    if (lines_by_reference || !s.tail_cut || s.held != Held::written || s.block_end + size > block_size) {
+        return put_line_anyhow(s, text);
+    }
+    int code = 0;
+    if (fails(FileOp::write, s.name_index, code)) return failure(code, true);
+    char* into = s.block.get() + s.block_end;
+    if (text.size() == card_line) {
+        std::memcpy(into, text.data(), card_line);
+    } else {
+        text.copy(into, text.size());
+    }
+    put_short(into + text.size(), line_end_);
+    s.block_end += size;
+    s.position += static_cast<long long>(size);
+    return 0;
+}
+
+int FileLayer::put_line_anyhow(Slot& s, std::string_view text) {
     int code = 0;
     if (s.held == Held::read) s.held = Held::nothing;
     if (!s.tail_cut) {

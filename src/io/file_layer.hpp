@@ -128,6 +128,10 @@ public:
     // the units' open slots. When set, every unit is found by the scan of the
     // slots: the reference the tests compare with.
     bool find_by_scan = false;
+    // A line that follows the written bytes of the block is put there at
+    // once. When set, every line takes the whole of the write's steps: the
+    // reference the tests compare with.
+    bool lines_by_reference = false;
 
     const std::string& line_end() const { return line_end_; }
 
@@ -278,6 +282,7 @@ private:
     // write_record (its text followed by `tail`) and read_record (the view
     // good until the next operation on the slot).
     int put_line(Slot& s, std::string_view text);
+    int put_line_anyhow(Slot& s, std::string_view text);
     ReadResult take_line(Slot& s, std::string_view& line, int& code, LineRest& rest);
     int put_record_at(Slot& s, long record, std::string_view text, std::string_view tail);
     int take_record(Slot& s, long record, std::string_view& text);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -69,7 +71,7 @@ struct Script {
 std::string error_text(int code) { return "<error " + std::to_string(code) + ">"; }
 
 // The layer's two reference modes, each against the layer as a run has it.
-enum class Mode { ordinary, cuts_where_counted, find_by_scan };
+enum class Mode { ordinary, cuts_where_counted, find_by_scan, lines_by_reference };
 
 std::vector<std::string> play(const Script& s, Mode mode) {
     for (const auto& [name, content] : s.before) write_file(name, content);
@@ -77,6 +79,7 @@ std::vector<std::string> play(const Script& s, Mode mode) {
     auto layer = std::make_unique<FileLayer>();
     layer->cuts_where_counted = mode == Mode::cuts_where_counted;
     layer->find_by_scan = mode == Mode::find_by_scan;
+    layer->lines_by_reference = mode == Mode::lines_by_reference;
     auto open = [&](const OpenSpec& o) {
         if (int rc = layer->open(o.unit, o.name, o.status, o.org, o.record_length); rc != 0) {
             got.push_back("<open " + o.name + " " + error_text(rc) + ">");
@@ -112,18 +115,22 @@ std::vector<std::string> play(const Script& s, Mode mode) {
     return got;
 }
 
-// Every script is played three times: by a layer that hands the system only
+// Every script is played four times: by a layer that hands the system only
 // the truncates that change the file, when the written bytes are handed
-// over, and finds its units through the table of open slots; by one that
-// hands each truncate to the system where the run asks for it; and by one
-// that finds every unit by the scan of its slots.
+// over, finds its units through the table of open slots and puts a line
+// that follows the block's written bytes there at once; by one that hands
+// each truncate to the system where the run asks for it; by one that finds
+// every unit by the scan of its slots; and by one that takes every line
+// through all the steps of a write.
 void check(const std::vector<Script>& scripts) {
     for (const Script& s : scripts) {
-        for (const Mode mode : {Mode::ordinary, Mode::cuts_where_counted, Mode::find_by_scan}) {
+        for (const Mode mode :
+             {Mode::ordinary, Mode::cuts_where_counted, Mode::find_by_scan, Mode::lines_by_reference}) {
             TempDir dir;
-            SCOPED_TRACE(s.what + (mode == Mode::cuts_where_counted ? " (every truncate to the system where counted)"
-                                   : mode == Mode::find_by_scan    ? " (every unit found by the scan of the slots)"
-                                                                   : ""));
+            SCOPED_TRACE(s.what + (mode == Mode::cuts_where_counted   ? " (every truncate to the system where counted)"
+                                   : mode == Mode::find_by_scan       ? " (every unit found by the scan of the slots)"
+                                   : mode == Mode::lines_by_reference ? " (every line through all the steps of a write)"
+                                                                      : ""));
             EXPECT_EQ(play(s, mode), s.transcript);
             for (const auto& [name, content] : s.after) {
                 if (!content) {
@@ -445,6 +452,56 @@ TEST(FileLayer, AFailedHandingOverIsAFailedWrite) {
         EXPECT_TRUE(files.last_failure_was_write());
         EXPECT_EQ(read_file("S"), "");
     }
+}
+
+// A line put at once where it follows the block's written bytes counts the
+// operations the whole of a write counts, in the same order, and leaves the
+// same file: card-wide lines and others, past the block's end, after a read
+// that leaves the rest of the file standing, a line longer than the block,
+// and a planned failure among them.
+TEST(FileLayer, LinesPutAtOnceCountWhatTheWholeWriteCounts) {
+    const std::string card(80, 'C');
+    struct Played {
+        std::vector<std::string> ops;
+        std::vector<int> codes;
+        std::string file;
+    };
+    auto play_lines = [&](bool by_reference) {
+        TempDir dir;
+        write_file("SEQ", "first\nsecond\nthird\n");
+        Played got;
+        {
+            FileLayer files;
+            files.lines_by_reference = by_reference;
+            files.record_ops = true;
+            files.plan.faults.push_back({"SEQ", FileOp::write, 450, 28});
+            EXPECT_EQ(files.open(4, "SEQ", OpenStatus::old_file, Organisation::sequential), 0);
+            std::string text;
+            int code = 0;
+            EXPECT_EQ(files.read_line(4, text, code), ReadResult::ok);
+            for (int i = 0; i < 900; ++i) {
+                got.codes.push_back(files.write_line(4, i % 3 == 0 ? std::string_view(card) : std::to_string(i)));
+            }
+            got.codes.push_back(files.write_line(4, block_and_more));
+            got.codes.push_back(files.write_line(4, card));
+            got.codes.push_back(files.end_and_rewind(4));
+            EXPECT_EQ(files.read_line(4, text, code), ReadResult::ok);
+            got.codes.push_back(files.write_line(4, card));
+            got.codes.push_back(files.close(4, Disposition::keep));
+            for (const FileOpRecord& op : files.ops) {
+                got.ops.push_back(std::string(file_op_name(op.op)) + " " + op.name + (op.failed ? " failed" : ""));
+            }
+        }
+        got.file = read_file("SEQ");
+        return got;
+    };
+    const Played at_once = play_lines(false);
+    const Played reference = play_lines(true);
+    EXPECT_EQ(at_once.ops, reference.ops);
+    EXPECT_EQ(at_once.codes, reference.codes);
+    EXPECT_EQ(at_once.file, reference.file);
+    EXPECT_EQ(std::count(at_once.codes.begin(), at_once.codes.end(), 28), 1);
+    EXPECT_EQ(at_once.file, "first\n" + card + "\n");
 }
 
 // Without a plan and without recording, the layer counts nothing: the
