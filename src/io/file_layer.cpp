@@ -664,7 +664,14 @@ int FileLayer::end_and_rewind(int unit) {
 
 void FileLayer::put_record(Slot& s, char* into, std::string_view text, std::string_view tail) const {
     const auto length = static_cast<std::size_t>(s.record_length) - tail.size();
-    const std::size_t n = text.copy(into, length);
+    // A card-wide text into card-wide columns (every body line the library
+    // takes) by a copy of known length.
+    std::size_t n = card_line;
+    if (length == card_line && text.size() >= card_line) {
+        std::memcpy(into, text.data(), card_line);
+    } else {
+        n = text.copy(into, length);
+    }
     // Most records come whole (a body line of 80 columns, a header record):
     // then there is nothing to fill, and no call of the library's fill.
     if (n < length) std::memset(into + n, ' ', length - n);

@@ -454,6 +454,37 @@ TEST(FileLayer, AFailedHandingOverIsAFailedWrite) {
     }
 }
 
+// Lines copied to records are cut or blank-filled to the columns before the
+// tail, the card-wide ones among them by a copy of known length: a line just
+// under, at and past the 80 columns, into records of 82 with the tail ": "
+// and into records of 80 without one.
+TEST(FileLayer, LinesCopiedToRecordsFillTheColumnsBeforeTheTail) {
+    const std::string line79(79, 'a'), line80(80, 'b'), line81 = std::string(80, 'c') + "X", line100(100, 'd');
+    struct Row {
+        int record_length;
+        std::string_view tail;
+        std::string want;
+    } rows[] = {
+        {82, ": ", line79 + " : \n" + line80 + ": \n" + std::string(80, 'c') + ": \n" + std::string(80, 'd') + ": \n" +
+                       std::string(80, ' ') + ": \n"},
+        {80, "", line79 + " \n" + line80 + "\n" + std::string(80, 'c') + "\n" + std::string(80, 'd') + "\n" +
+                     std::string(80, ' ') + "\n"},
+    };
+    for (const Row& r : rows) {
+        TempDir dir;
+        write_file("LINES", line79 + "\n" + line80 + "\n" + line81 + "\n" + line100 + "\n\n");
+        {
+            FileLayer files("\n");
+            ASSERT_EQ(files.open(1, "LINES", OpenStatus::old_file, Organisation::sequential), 0);
+            ASSERT_EQ(files.open(2, "RECS", OpenStatus::unknown, Organisation::direct, r.record_length), 0);
+            FileLayer::CopyEnd end;
+            EXPECT_EQ(files.copy_lines_to_records(1, 2, 1, r.tail, end), 0);
+            EXPECT_EQ(end.copied, 5);
+        }
+        EXPECT_EQ(read_file("RECS"), r.want) << "records of " << r.record_length;
+    }
+}
+
 // A line put at once where it follows the block's written bytes counts the
 // operations the whole of a write counts, in the same order, and leaves the
 // same file: card-wide lines and others, past the block's end, after a read
