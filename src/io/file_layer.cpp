@@ -138,6 +138,10 @@ int write_all(int fd, const char* from, std::size_t size) {
 
 }  // namespace os
 
+// The width of a card, of a body record line and of a message line: most
+// lines a run writes.
+constexpr std::size_t card_line = 80;
+
 // Puts the characters of a line end or a record's tail, one or two as a
 // rule, without a call of the library's copy for so few.
 void put_short(char* into, std::string_view text) {
@@ -245,6 +249,11 @@ const FileLayer::Slot* FileLayer::find(int unit) const {
 }
 
 FileLayer::Slot* FileLayer::find(int unit) {
+    if (in_unit_table(unit) && !find_by_scan) return by_unit_[static_cast<std::size_t>(unit)];
+    return find_in_slots(unit);
+}
+
+FileLayer::Slot* FileLayer::find_in_slots(int unit) {
     // The slot found last is taken only while it is still open on the unit.
     if (found_ != nullptr && found_->open && found_->unit == unit) return found_;
     for (Slot& s : slots_) {
@@ -297,6 +306,7 @@ int FileLayer::open_slot(Slot& s, int unit, const std::string& name, OpenStatus 
     if (int rc = os::open(name, status, access, fd, size); rc != 0) return failure(rc, false);
     s.unit = unit;
     s.open = true;
+    if (in_unit_table(unit)) by_unit_[static_cast<std::size_t>(unit)] = &s;
     s.fd = fd;
     s.name = name;
     s.name_index = name_index(name);
@@ -325,6 +335,7 @@ int FileLayer::close(int unit, Disposition disposition) {
         writing = result != 0;
     }
     s.open = false;
+    if (in_unit_table(unit)) by_unit_[static_cast<std::size_t>(unit)] = nullptr;
     s.held = Held::nothing;
     int code = 0;
     if (fails(FileOp::close, s.name_index, code)) {
@@ -448,7 +459,32 @@ int FileLayer::write_line(int unit, std::string_view text) {
     return put_line(*found, text);
 }
 
+// Almost every line follows the written bytes of the block, behind a write
+// that cut the file already, with room for it in the block: such a line is
+// counted and put there at once, without the registers the rest of
+// put_line_anyhow needs, and a card-wide line by a copy of known length.
+// The counted operations are those put_line_anyhow counts for it (its write
+// alone); the tests compare the two (lines_by_reference).
 int FileLayer::put_line(Slot& s, std::string_view text) {
+    const std::size_t size = text.size() + line_end_.size();
+    if (lines_by_reference || !s.tail_cut || s.held != Held::written || s.block_end + size > block_size) {
+        return put_line_anyhow(s, text);
+    }
+    int code = 0;
+    if (fails(FileOp::write, s.name_index, code)) return failure(code, true);
+    char* into = s.block.get() + s.block_end;
+    if (text.size() == card_line) {
+        std::memcpy(into, text.data(), card_line);
+    } else {
+        text.copy(into, text.size());
+    }
+    put_short(into + text.size(), line_end_);
+    s.block_end += size;
+    s.position += static_cast<long long>(size);
+    return 0;
+}
+
+int FileLayer::put_line_anyhow(Slot& s, std::string_view text) {
     int code = 0;
     if (s.held == Held::read) s.held = Held::nothing;
     if (!s.tail_cut) {
@@ -628,8 +664,17 @@ int FileLayer::end_and_rewind(int unit) {
 
 void FileLayer::put_record(Slot& s, char* into, std::string_view text, std::string_view tail) const {
     const auto length = static_cast<std::size_t>(s.record_length) - tail.size();
-    const std::size_t n = text.copy(into, length);
-    std::memset(into + n, ' ', length - n);
+    // A card-wide text into card-wide columns (every body line the library
+    // takes) by a copy of known length.
+    std::size_t n = card_line;
+    if (length == card_line && text.size() >= card_line) {
+        std::memcpy(into, text.data(), card_line);
+    } else {
+        n = text.copy(into, length);
+    }
+    // Most records come whole (a body line of 80 columns, a header record):
+    // then there is nothing to fill, and no call of the library's fill.
+    if (n < length) std::memset(into + n, ' ', length - n);
     put_short(into + length, tail);
     put_short(into + s.record_length, line_end_);
 }

@@ -124,6 +124,14 @@ public:
     // run asks for it all the same. When set, every truncate goes to the
     // system where it is counted: the reference the tests compare with.
     bool cuts_where_counted = false;
+    // Each unit from 1 to unit_table_size - 1 is found through the table of
+    // the units' open slots. When set, every unit is found by the scan of the
+    // slots: the reference the tests compare with.
+    bool find_by_scan = false;
+    // A line that follows the written bytes of the block is put there at
+    // once. When set, every line takes the whole of the write's steps: the
+    // reference the tests compare with.
+    bool lines_by_reference = false;
 
     const std::string& line_end() const { return line_end_; }
 
@@ -241,7 +249,11 @@ private:
     int open_slot(Slot& s, int unit, const std::string& name, OpenStatus status, Organisation org,
                   int record_length, Access access);
     Slot* find(int unit);
+    Slot* find_in_slots(int unit);
     const Slot* find(int unit) const;
+    // Unit 0 is left to the scan: a slot whose unit is 0 counts as never used
+    // and may be taken by another unit while it is open.
+    static bool in_unit_table(int unit) { return unit > 0 && unit < unit_table_size; }
     // A failure: remembers whether it was one of writing.
     int failure(int code, bool writing) {
         last_failure_was_write_ = writing;
@@ -270,6 +282,7 @@ private:
     // write_record (its text followed by `tail`) and read_record (the view
     // good until the next operation on the slot).
     int put_line(Slot& s, std::string_view text);
+    int put_line_anyhow(Slot& s, std::string_view text);
     ReadResult take_line(Slot& s, std::string_view& line, int& code, LineRest& rest);
     int put_record_at(Slot& s, long record, std::string_view text, std::string_view tail);
     int take_record(Slot& s, long record, std::string_view& text);
@@ -280,6 +293,13 @@ private:
     std::string line_end_;
     std::array<Slot, max_units> slots_;
     Slot* found_ = nullptr;   // the slot found last: a run works on one file for many operations in a row
+    // The open slot of each unit 1 to unit_table_size - 1, set as the unit is
+    // opened and cleared as it is closed. An equation's emission alternates
+    // between three or four files, so the slot found last is seldom the one
+    // asked for, and the scan of the slots costs more than all the rest of a
+    // line's write.
+    static constexpr int unit_table_size = 32;
+    std::array<Slot*, unit_table_size> by_unit_{};
     // Operations counted per file name and kind, for the fault plan.
     std::vector<std::string> names_;
     std::vector<std::array<int, 8>> counts_;

@@ -12,10 +12,16 @@ namespace karvex {
 // The text cut or blank-filled on the right to exactly `width` characters.
 std::string pad(std::string_view text, std::size_t width);
 
-// The same into the `width` characters at `out`.
+// The same into the `width` characters at `out`. A text at least as wide
+// as the field (a card, a record, a message line) is one copy of the field's
+// width, of known length where the width is a constant, and no fill.
 inline void copy_padded(char* out, std::string_view text, std::size_t width) {
-    const std::size_t n = text.copy(out, width);
-    std::memset(out + n, ' ', width - n);
+    if (text.size() >= width) {
+        if (width != 0) std::memcpy(out, text.data(), width);
+        return;
+    }
+    text.copy(out, text.size());
+    std::memset(out + text.size(), ' ', width - text.size());
 }
 
 // An integer field of width w into the w characters at `out`: the value

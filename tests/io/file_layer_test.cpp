@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -68,11 +70,16 @@ struct Script {
 
 std::string error_text(int code) { return "<error " + std::to_string(code) + ">"; }
 
-std::vector<std::string> play(const Script& s, bool cuts_where_counted) {
+// The layer's two reference modes, each against the layer as a run has it.
+enum class Mode { ordinary, cuts_where_counted, find_by_scan, lines_by_reference };
+
+std::vector<std::string> play(const Script& s, Mode mode) {
     for (const auto& [name, content] : s.before) write_file(name, content);
     std::vector<std::string> got;
     auto layer = std::make_unique<FileLayer>();
-    layer->cuts_where_counted = cuts_where_counted;
+    layer->cuts_where_counted = mode == Mode::cuts_where_counted;
+    layer->find_by_scan = mode == Mode::find_by_scan;
+    layer->lines_by_reference = mode == Mode::lines_by_reference;
     auto open = [&](const OpenSpec& o) {
         if (int rc = layer->open(o.unit, o.name, o.status, o.org, o.record_length); rc != 0) {
             got.push_back("<open " + o.name + " " + error_text(rc) + ">");
@@ -108,15 +115,23 @@ std::vector<std::string> play(const Script& s, bool cuts_where_counted) {
     return got;
 }
 
-// Every script is played twice: by a layer that hands the system only the
-// truncates that change the file, when the written bytes are handed over,
-// and by one that hands each to the system where the run asks for it.
+// Every script is played four times: by a layer that hands the system only
+// the truncates that change the file, when the written bytes are handed
+// over, finds its units through the table of open slots and puts a line
+// that follows the block's written bytes there at once; by one that hands
+// each truncate to the system where the run asks for it; by one that finds
+// every unit by the scan of its slots; and by one that takes every line
+// through all the steps of a write.
 void check(const std::vector<Script>& scripts) {
     for (const Script& s : scripts) {
-        for (const bool where_counted : {false, true}) {
+        for (const Mode mode :
+             {Mode::ordinary, Mode::cuts_where_counted, Mode::find_by_scan, Mode::lines_by_reference}) {
             TempDir dir;
-            SCOPED_TRACE(s.what + (where_counted ? " (every truncate to the system where counted)" : ""));
-            EXPECT_EQ(play(s, where_counted), s.transcript);
+            SCOPED_TRACE(s.what + (mode == Mode::cuts_where_counted   ? " (every truncate to the system where counted)"
+                                   : mode == Mode::find_by_scan       ? " (every unit found by the scan of the slots)"
+                                   : mode == Mode::lines_by_reference ? " (every line through all the steps of a write)"
+                                                                      : ""));
+            EXPECT_EQ(play(s, mode), s.transcript);
             for (const auto& [name, content] : s.after) {
                 if (!content) {
                     EXPECT_FALSE(test::file_exists(name)) << name;
@@ -288,6 +303,16 @@ TEST(FileLayerContract, UnitsNotOpenAndOpenStatuses) {
          {W(1, "a"), C(1), O(seq(2, "TWO")), W(1, "b"), W(2, "c"), O(seq(1, "ONE", OpenStatus::old_file)), R(1)},
          {ebadf, "a"},
          {{"ONE", "a\n"}, {"TWO", "c\n"}}},
+        // Units 1 and 31 stand at the ends of the table of open slots; -4, 32
+        // and 1000 stand outside it and are found by the scan of the slots.
+        {"units at the ends of the table and outside it, each closed and opened again",
+         {},
+         {seq(1, "U1"), seq(31, "U31"), seq(32, "U32"), seq(-4, "UM4"), seq(1000, "U1000")},
+         {W(1, "a"), W(31, "b"), W(32, "c"), W(-4, "d"), W(1000, "e"), C(31), C(32), W(31, "x"), W(32, "y"),
+          O(seq(32, "U31", OpenStatus::old_file)), O(seq(31, "U32", OpenStatus::old_file)), R(31), R(32), X(1), W(1, "z"),
+          C(-4), C(1000), W(-4, "w"), O(seq(1000, "UM4", OpenStatus::old_file)), R(1000), R(1000)},
+         {ebadf, ebadf, "c", "b", ebadf, ebadf, "d", "<end>"},
+         {{"U1", std::nullopt}, {"U31", "b\n"}, {"U32", "c\n"}, {"UM4", "d\n"}, {"U1000", "e\n"}}},
         {"OLD of a missing file, NEW of an existing one, a unit twice", {{"THERE", "x\n"}},
          {seq(1, "NONE", OpenStatus::old_file), seq(1, "THERE", OpenStatus::new_file),
           seq(1, "THERE", OpenStatus::old_file), seq(1, "OTHER")},
@@ -427,6 +452,87 @@ TEST(FileLayer, AFailedHandingOverIsAFailedWrite) {
         EXPECT_TRUE(files.last_failure_was_write());
         EXPECT_EQ(read_file("S"), "");
     }
+}
+
+// Lines copied to records are cut or blank-filled to the columns before the
+// tail, the card-wide ones among them by a copy of known length: a line just
+// under, at and past the 80 columns, into records of 82 with the tail ": "
+// and into records of 80 without one.
+TEST(FileLayer, LinesCopiedToRecordsFillTheColumnsBeforeTheTail) {
+    const std::string line79(79, 'a'), line80(80, 'b'), line81 = std::string(80, 'c') + "X", line100(100, 'd');
+    struct Row {
+        int record_length;
+        std::string_view tail;
+        std::string want;
+    } rows[] = {
+        {82, ": ", line79 + " : \n" + line80 + ": \n" + std::string(80, 'c') + ": \n" + std::string(80, 'd') + ": \n" +
+                       std::string(80, ' ') + ": \n"},
+        {80, "", line79 + " \n" + line80 + "\n" + std::string(80, 'c') + "\n" + std::string(80, 'd') + "\n" +
+                     std::string(80, ' ') + "\n"},
+    };
+    for (const Row& r : rows) {
+        TempDir dir;
+        write_file("LINES", line79 + "\n" + line80 + "\n" + line81 + "\n" + line100 + "\n\n");
+        {
+            FileLayer files("\n");
+            ASSERT_EQ(files.open(1, "LINES", OpenStatus::old_file, Organisation::sequential), 0);
+            ASSERT_EQ(files.open(2, "RECS", OpenStatus::unknown, Organisation::direct, r.record_length), 0);
+            FileLayer::CopyEnd end;
+            EXPECT_EQ(files.copy_lines_to_records(1, 2, 1, r.tail, end), 0);
+            EXPECT_EQ(end.copied, 5);
+        }
+        EXPECT_EQ(read_file("RECS"), r.want) << "records of " << r.record_length;
+    }
+}
+
+// A line put at once where it follows the block's written bytes counts the
+// operations the whole of a write counts, in the same order, and leaves the
+// same file: card-wide lines and others, past the block's end, after a read
+// that leaves the rest of the file standing, a line longer than the block,
+// and a planned failure among them.
+TEST(FileLayer, LinesPutAtOnceCountWhatTheWholeWriteCounts) {
+    const std::string card(80, 'C');
+    struct Played {
+        std::vector<std::string> ops;
+        std::vector<int> codes;
+        std::string file;
+    };
+    auto play_lines = [&](bool by_reference) {
+        TempDir dir;
+        write_file("SEQ", "first\nsecond\nthird\n");
+        Played got;
+        {
+            FileLayer files;
+            files.lines_by_reference = by_reference;
+            files.record_ops = true;
+            files.plan.faults.push_back({"SEQ", FileOp::write, 450, 28});
+            EXPECT_EQ(files.open(4, "SEQ", OpenStatus::old_file, Organisation::sequential), 0);
+            std::string text;
+            int code = 0;
+            EXPECT_EQ(files.read_line(4, text, code), ReadResult::ok);
+            for (int i = 0; i < 900; ++i) {
+                got.codes.push_back(files.write_line(4, i % 3 == 0 ? std::string_view(card) : std::to_string(i)));
+            }
+            got.codes.push_back(files.write_line(4, block_and_more));
+            got.codes.push_back(files.write_line(4, card));
+            got.codes.push_back(files.end_and_rewind(4));
+            EXPECT_EQ(files.read_line(4, text, code), ReadResult::ok);
+            got.codes.push_back(files.write_line(4, card));
+            got.codes.push_back(files.close(4, Disposition::keep));
+            for (const FileOpRecord& op : files.ops) {
+                got.ops.push_back(std::string(file_op_name(op.op)) + " " + op.name + (op.failed ? " failed" : ""));
+            }
+        }
+        got.file = read_file("SEQ");
+        return got;
+    };
+    const Played at_once = play_lines(false);
+    const Played reference = play_lines(true);
+    EXPECT_EQ(at_once.ops, reference.ops);
+    EXPECT_EQ(at_once.codes, reference.codes);
+    EXPECT_EQ(at_once.file, reference.file);
+    EXPECT_EQ(std::count(at_once.codes.begin(), at_once.codes.end(), 28), 1);
+    EXPECT_EQ(at_once.file, "first\n" + card + "\n");
 }
 
 // Without a plan and without recording, the layer counts nothing: the

@@ -227,6 +227,30 @@ TEST(RpnRecord, OneLineUpTo35TwoLinesFrom36) {
     EXPECT_EQ(rpn_record(3, codes).line[0], cols80(" 3N" + blanks7 + " 7-3**"));
 }
 
+// The codes are written from the formatter's table when they are 0 to 99; each
+// field must be what the integer rule itself makes of its code, for codes in
+// and out of the table's range, on both lines.
+TEST(RpnRecord, CodesAreThoseOfTheIntegerRule) {
+    const int samples[] = {0, 9, 10, 99, 100, -1, -9, -10, 57, 1234};
+    for (int count : {0, 1, 2, 17, 34, 35, 36, 69, 70}) {
+        for (int shift = 0; shift < 10; ++shift) {
+            std::array<int, max_codes> codes{};
+            for (int i = 0; i < count; ++i) codes[static_cast<std::size_t>(i)] = samples[(i + shift) % 10];
+            const BodyLines got = rpn_record(count, codes);
+            std::string want[2] = {std::string(80, ' '), std::string(80, ' ')};
+            for (int i = 0; i < count; ++i) {
+                const int line = i / codes_per_line;
+                const auto at = static_cast<std::size_t>(code_first_column - 1 + (i % codes_per_line) * code_field_width);
+                put_int_field_by_to_chars(want[line].data() + at, code_field_width, codes[static_cast<std::size_t>(i)]);
+            }
+            for (int line = 0; line < got.count; ++line) {
+                EXPECT_EQ(got.line[static_cast<std::size_t>(line)].view().substr(10), std::string_view(want[line]).substr(10))
+                    << count << " codes from sample " << shift << ", line " << line + 1;
+            }
+        }
+    }
+}
+
 TEST(ParseBody, ReadsWhatTheFormattersWrite) {
     struct Row {
         int symbols, constants, codes;

@@ -52,6 +52,24 @@ TEST(FixedText, PadColumnsTrim) {
     EXPECT_EQ(trim_right(std::string("AB  \0\0 ", 7)), "AB");
 }
 
+// A text at least as wide as its field is copied at the field's width
+// without a fill; every text, shorter, as wide or wider, must come out as
+// the plain rule (pad) makes it, what stood in the field before gone.
+TEST(FixedText, CopyPaddedIsThePlainRule) {
+    const std::string source = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789" + std::string(60, '+');
+    for (std::size_t width : {0, 1, 2, 7, 8, 9, 24, 79, 80, 81}) {
+        for (std::size_t length = 0; length <= width + 2; ++length) {
+            std::string field(width + 1, '?');  // one place past the field stays as it was
+            copy_padded(field.data(), std::string_view(source).substr(0, length), width);
+            EXPECT_EQ(field, pad(std::string_view(source).substr(0, length), width) + "?")
+                << length << " characters in width " << width;
+        }
+    }
+    copy_padded(nullptr, std::string_view(), 0);
+    EXPECT_EQ(Fixed<80>(std::string(81, 'W')), std::string(80, 'W'));
+    EXPECT_EQ(Fixed<80>(std::string(79, 'W')), std::string(79, 'W') + " ");
+}
+
 // A field always holds its width: whatever is put in is cut or blank-filled,
 // and what stood there before is gone.
 TEST(FixedField, CutAndBlankFill) {
