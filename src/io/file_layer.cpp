@@ -273,7 +273,7 @@ int FileLayer::open(int unit, const std::string& name, OpenStatus status, Organi
         if (!s.open && s.unit == unit) chosen = &s;
     }
     for (Slot& s : slots_) {
-        if (chosen == nullptr && s.unit == 0) chosen = &s;
+        if (chosen == nullptr && !s.open && s.unit == 0) chosen = &s;
     }
     for (Slot& s : slots_) {
         if (chosen == nullptr && !s.open) chosen = &s;

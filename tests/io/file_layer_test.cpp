@@ -313,6 +313,16 @@ TEST(FileLayerContract, UnitsNotOpenAndOpenStatuses) {
           C(-4), C(1000), W(-4, "w"), O(seq(1000, "UM4", OpenStatus::old_file)), R(1000), R(1000)},
          {ebadf, ebadf, "c", "b", ebadf, ebadf, "d", "<end>"},
          {{"U1", std::nullopt}, {"U31", "b\n"}, {"U32", "c\n"}, {"UM4", "d\n"}, {"U1000", "e\n"}}},
+        // Unit 0 open and every other slot taken: one more open finds no slot.
+        {"unit 0 keeps its slot when every other is taken", {},
+         [] {
+             std::vector<OpenSpec> opens = {seq(0, "ZERO")};
+             for (int u = 1; u < 16; ++u) opens.push_back(seq(u, "F" + std::to_string(u)));
+             return opens;
+         }(),
+         {W(0, "z"), O(seq(16, "EXTRA")), W(0, "zz")},
+         {"<open EXTRA <error " + std::to_string(EMFILE) + ">>"},
+         {{"ZERO", "z\nzz\n"}, {"EXTRA", std::nullopt}}},
         {"OLD of a missing file, NEW of an existing one, a unit twice", {{"THERE", "x\n"}},
          {seq(1, "NONE", OpenStatus::old_file), seq(1, "THERE", OpenStatus::new_file),
           seq(1, "THERE", OpenStatus::old_file), seq(1, "OTHER")},
