@@ -22,7 +22,7 @@ using test::read_file;
 using test::TempDir;
 using test::write_file;
 
-struct OpenSpec {
+struct Opening {
     int unit;
     std::string name;
     OpenStatus status;
@@ -30,10 +30,10 @@ struct OpenSpec {
     int record_length = 0;
 };
 
-OpenSpec seq(int unit, const std::string& name, OpenStatus status = OpenStatus::unknown) {
+Opening seq(int unit, const std::string& name, OpenStatus status = OpenStatus::unknown) {
     return {unit, name, status};
 }
-OpenSpec direct(int unit, const std::string& name, int length, OpenStatus status = OpenStatus::unknown) {
+Opening direct(int unit, const std::string& name, int length, OpenStatus status = OpenStatus::unknown) {
     return {unit, name, status, Organisation::direct, length};
 }
 
@@ -45,7 +45,7 @@ struct Step {
     int unit;
     std::string text = {};
     long record = 0;
-    std::optional<OpenSpec> spec = {};
+    std::optional<Opening> opening = {};
 };
 
 Step R(int unit) { return {Step::read, unit}; }
@@ -56,12 +56,12 @@ Step E(int unit) { return {Step::rewind, unit}; }
 Step F(int unit) { return {Step::flush, unit}; }
 Step C(int unit) { return {Step::close, unit}; }
 Step X(int unit) { return {Step::remove, unit}; }
-Step O(OpenSpec spec) { return {Step::open, spec.unit, {}, 0, spec}; }
+Step O(Opening opening) { return {Step::open, opening.unit, {}, 0, opening}; }
 
 struct Script {
     std::string what;
     std::map<std::string, std::string> before;  // files there before the opens
-    std::vector<OpenSpec> opens;
+    std::vector<Opening> opens;
     std::vector<Step> steps;
     std::vector<std::string> transcript;
     // Files after the layer is gone; nullopt: no such file.
@@ -80,12 +80,12 @@ std::vector<std::string> play(const Script& s, Mode mode) {
     layer->cuts_where_counted = mode == Mode::cuts_where_counted;
     layer->find_by_scan = mode == Mode::find_by_scan;
     layer->lines_by_reference = mode == Mode::lines_by_reference;
-    auto open = [&](const OpenSpec& o) {
+    auto open = [&](const Opening& o) {
         if (int rc = layer->open(o.unit, o.name, o.status, o.org, o.record_length); rc != 0) {
             got.push_back("<open " + o.name + " " + error_text(rc) + ">");
         }
     };
-    for (const OpenSpec& o : s.opens) open(o);
+    for (const Opening& o : s.opens) open(o);
     for (const Step& step : s.steps) {
         std::string text;
         int code = 0;
@@ -107,7 +107,7 @@ std::vector<std::string> play(const Script& s, Mode mode) {
             case Step::flush: code = layer->flush(step.unit); break;
             case Step::close: code = layer->close(step.unit, Disposition::keep); break;
             case Step::remove: code = layer->close(step.unit, Disposition::remove); break;
-            case Step::open: open(*step.spec); continue;
+            case Step::open: open(*step.opening); continue;
         }
         if (code != 0) got.push_back(error_text(code));
     }
@@ -316,7 +316,7 @@ TEST(FileLayerContract, UnitsNotOpenAndOpenStatuses) {
         // Unit 0 open and every other slot taken: one more open finds no slot.
         {"unit 0 keeps its slot when every other is taken", {},
          [] {
-             std::vector<OpenSpec> opens = {seq(0, "ZERO")};
+             std::vector<Opening> opens = {seq(0, "ZERO")};
              for (int u = 1; u < 16; ++u) opens.push_back(seq(u, "F" + std::to_string(u)));
              return opens;
          }(),

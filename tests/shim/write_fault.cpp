@@ -26,8 +26,9 @@ struct Plan {
 Plan& plan() {
     static Plan p = [] {
         Plan made;
-        const char* spec = std::getenv("KARVEX_FAIL_WRITE");
-        if (spec != nullptr && std::sscanf(spec, "%255[^:]:%ld:%d", made.name, &made.occurrence, &made.code) == 3) {
+        const char* setting = std::getenv("KARVEX_FAIL_WRITE");
+        if (setting != nullptr &&
+            std::sscanf(setting, "%255[^:]:%ld:%d", made.name, &made.occurrence, &made.code) == 3) {
             made.active = true;
         }
         return made;
