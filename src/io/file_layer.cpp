@@ -242,6 +242,7 @@ std::string FileLayer::resolve_case(const std::string& name) const {
 }
 
 const FileLayer::Slot* FileLayer::find(int unit) const {
+    if (in_unit_table(unit) && !find_by_scan) return by_unit_[static_cast<std::size_t>(unit)];
     for (const Slot& s : slots_) {
         if (s.open && s.unit == unit) return &s;
     }
@@ -249,17 +250,7 @@ const FileLayer::Slot* FileLayer::find(int unit) const {
 }
 
 FileLayer::Slot* FileLayer::find(int unit) {
-    if (in_unit_table(unit) && !find_by_scan) return by_unit_[static_cast<std::size_t>(unit)];
-    return find_in_slots(unit);
-}
-
-FileLayer::Slot* FileLayer::find_in_slots(int unit) {
-    // The slot found last is taken only while it is still open on the unit.
-    if (found_ != nullptr && found_->open && found_->unit == unit) return found_;
-    for (Slot& s : slots_) {
-        if (s.open && s.unit == unit) return found_ = &s;
-    }
-    return nullptr;
+    return const_cast<Slot*>(static_cast<const FileLayer&>(*this).find(unit));
 }
 
 bool FileLayer::is_open(int unit) const { return find(unit) != nullptr; }

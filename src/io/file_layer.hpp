@@ -124,7 +124,7 @@ public:
     // run asks for it all the same. When set, every truncate goes to the
     // system where it is counted: the reference the tests compare with.
     bool cuts_where_counted = false;
-    // Each unit from 1 to unit_table_size - 1 is found through the table of
+    // Each unit from 0 to unit_table_size - 1 is found through the table of
     // the units' open slots. When set, every unit is found by the scan of the
     // slots: the reference the tests compare with.
     bool find_by_scan = false;
@@ -249,11 +249,8 @@ private:
     int open_slot(Slot& s, int unit, const std::string& name, OpenStatus status, Organisation org,
                   int record_length, Access access);
     Slot* find(int unit);
-    Slot* find_in_slots(int unit);
     const Slot* find(int unit) const;
-    // Unit 0 is left to the scan: a slot whose unit is 0 counts as never used
-    // and may be taken by another unit while it is open.
-    static bool in_unit_table(int unit) { return unit > 0 && unit < unit_table_size; }
+    static bool in_unit_table(int unit) { return unit >= 0 && unit < unit_table_size; }
     // A failure: remembers whether it was one of writing.
     int failure(int code, bool writing) {
         last_failure_was_write_ = writing;
@@ -292,12 +289,10 @@ private:
 
     std::string line_end_;
     std::array<Slot, max_units> slots_;
-    Slot* found_ = nullptr;   // the slot found last: a run works on one file for many operations in a row
-    // The open slot of each unit 1 to unit_table_size - 1, set as the unit is
+    // The open slot of each unit 0 to unit_table_size - 1, set as the unit is
     // opened and cleared as it is closed. An equation's emission alternates
-    // between three or four files, so the slot found last is seldom the one
-    // asked for, and the scan of the slots costs more than all the rest of a
-    // line's write.
+    // between three or four files, and the scan of the slots costs more than
+    // all the rest of a line's write.
     static constexpr int unit_table_size = 32;
     std::array<Slot*, unit_table_size> by_unit_{};
     // Operations counted per file name and kind, for the fault plan.

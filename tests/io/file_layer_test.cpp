@@ -303,8 +303,9 @@ TEST(FileLayerContract, UnitsNotOpenAndOpenStatuses) {
          {W(1, "a"), C(1), O(seq(2, "TWO")), W(1, "b"), W(2, "c"), O(seq(1, "ONE", OpenStatus::old_file)), R(1)},
          {ebadf, "a"},
          {{"ONE", "a\n"}, {"TWO", "c\n"}}},
-        // Units 1 and 31 stand at the ends of the table of open slots; -4, 32
-        // and 1000 stand outside it and are found by the scan of the slots.
+        // Units 1 and 31 stand near and at the end of the table of open slots
+        // (unit 0, its first, has a script of its own); -4, 32 and 1000 stand
+        // outside it and are found by the scan of the slots.
         {"units at the ends of the table and outside it, each closed and opened again",
          {},
          {seq(1, "U1"), seq(31, "U31"), seq(32, "U32"), seq(-4, "UM4"), seq(1000, "U1000")},
