@@ -1,6 +1,7 @@
 #include "io/file_layer.hpp"
 
 #include "io/name_case.hpp"
+#include "text/fixed.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -655,17 +656,13 @@ int FileLayer::end_and_rewind(int unit) {
 
 void FileLayer::put_record(Slot& s, char* into, std::string_view text, std::string_view tail) const {
     const auto length = static_cast<std::size_t>(s.record_length) - tail.size();
-    // A card-wide text into card-wide columns (every body line the library
-    // takes) by a copy of known length.
-    std::size_t n = card_line;
-    if (length == card_line && text.size() >= card_line) {
-        std::memcpy(into, text.data(), card_line);
+    // Card-wide columns (every body line the library takes) with the width
+    // a constant, so that the copy is one of known length.
+    if (length == card_line) {
+        copy_padded(into, text, card_line);
     } else {
-        n = text.copy(into, length);
+        copy_padded(into, text, length);
     }
-    // Most records come whole (a body line of 80 columns, a header record):
-    // then there is nothing to fill, and no call of the library's fill.
-    if (n < length) std::memset(into + n, ' ', length - n);
     put_short(into + length, tail);
     put_short(into + s.record_length, line_end_);
 }
