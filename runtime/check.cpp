@@ -1,13 +1,13 @@
-#include "karvex_lib/check.hpp"
+#include "runtime/check.hpp"
 
 #include <algorithm>
 
 #include "expr/token_codes.hpp"
-#include "karvex_lib/decompile.hpp"
-#include "karvex_lib/text_lines.hpp"
+#include "runtime/codes.hpp"
+#include "runtime/text_lines.hpp"
 #include "text/fixed.hpp"
 
-namespace karvex::libtool {
+namespace karvex::runtime {
 
 namespace {
 
@@ -272,4 +272,4 @@ std::vector<Defect> check_library(const Library& library, ByteSource* directory)
     return out;
 }
 
-}  // namespace karvex::libtool
+}  // namespace karvex::runtime

@@ -1,11 +1,11 @@
-#include "karvex_lib/library_file.hpp"
+#include "runtime/library_file.hpp"
 
 #include <cctype>
 #include <cstring>
 
-#include "karvex_lib/text_lines.hpp"
+#include "runtime/text_lines.hpp"
 
-namespace karvex::libtool {
+namespace karvex::runtime {
 
 namespace {
 
@@ -191,4 +191,4 @@ std::optional<Entry> Library::find(const EquationId& id) const {
     return read_entry(id, r);
 }
 
-}  // namespace karvex::libtool
+}  // namespace karvex::runtime
