@@ -1,4 +1,5 @@
-// karvex-lib check: everything a reader of the library relies on, read by
+// The check of a library (the runtime opens only a sound one; karvex-lib
+// check lists every defect): everything a reader of the library relies on, read by
 // record number, with one defect per fault found.
 #pragma once
 

@@ -64,8 +64,6 @@ struct karvex_equation {
 
 namespace {
 
-constexpr const char* directory_name = "KARVEXQN.CTX";
-
 karvex_status fail(karvex_error* error, karvex_status status, const std::string& message, long record = 0,
                    long line = 0, int position = 0, int code = 0) {
     if (error != nullptr) {
@@ -204,23 +202,19 @@ karvex_status open_checked(ByteSource& bytes, std::string* owned, ByteSource* di
     return make_library(library, owned, out, error);
 }
 
-std::string directory_beside(const std::string& path) {
-    return (std::filesystem::path(path).parent_path() / directory_name).string();
-}
-
 // The directory copy beside `path`, unless the flags say none.
 std::unique_ptr<FileBytes> directory_for(const std::string& path, unsigned flags) {
     if ((flags & KARVEX_OPEN_NO_DIRECTORY) != 0) return nullptr;
     return FileBytes::open(directory_beside(path));
 }
 
-LimitData limit_of(bool present, const std::string& text, char flag) {
+LimitData limit_of(const std::optional<std::string>& text, char flag) {
     LimitData l;
-    l.present = present;
+    l.present = text.has_value();
     l.flag = flag;
-    if (!present) return l;
-    l.text = text;
-    if (const std::optional<double> v = parse_number(text)) {
+    if (!text) return l;
+    l.text = *text;
+    if (const std::optional<double> v = parse_number(*text)) {
         l.numeric = true;
         l.value = *v;
     }
@@ -236,8 +230,8 @@ karvex_status make_equation(const Entry& e, karvex_equation** out, karvex_error*
     const HeaderFields& f = e.header.fields;
     q->name = trim_right(f.name);
     q->unit = f.unit_flag;
-    q->minimum = limit_of(f.min_flag == 'Y', trim_blanks(f.min_text), f.min_flag);
-    q->maximum = limit_of(f.max_flag != 'N', trim_blanks(f.max_text), f.max_flag);
+    q->minimum = limit_of(minimum_of(e.header), f.min_flag);
+    q->maximum = limit_of(maximum_of(e.header), f.max_flag);
     q->header_record = e.header_record;
     q->first_body_record = e.first_body_record;
     q->body_record_count = e.header.body_record_count;

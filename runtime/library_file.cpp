@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 
 #include "runtime/text_lines.hpp"
 
@@ -88,6 +89,20 @@ std::string trim_blanks(std::string_view text) {
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
     return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+std::optional<std::string> minimum_of(const records::HeaderRecord& h) {
+    if (h.fields.min_flag != 'Y') return std::nullopt;
+    return trim_blanks(h.fields.min_text);
+}
+
+std::optional<std::string> maximum_of(const records::HeaderRecord& h) {
+    if (h.fields.max_flag == 'N') return std::nullopt;
+    return trim_blanks(h.fields.max_text);
+}
+
+std::string directory_beside(const std::string& library) {
+    return (std::filesystem::path(library).parent_path() / directory_name).string();
 }
 
 std::string EquationId::text() const { return std::string(1, equation_class) + std::to_string(number); }

@@ -1,4 +1,4 @@
-// The equation library as karvex-lib reads it: 82-character records read by
+// The equation library as the runtime and karvex-lib read it: 82-character records read by
 // record number from the file where they are, the control record's layout,
 // and each equation's header and body records found by class and number.
 // No more of the file is held in memory than the records in use.
@@ -49,6 +49,15 @@ struct EquationId {
     long number = 0;
     std::string text() const;
 };
+
+// The minimum and maximum as a source card gives them (without blanks); no
+// value when the flag says there is none.
+std::optional<std::string> minimum_of(const records::HeaderRecord& h);
+std::optional<std::string> maximum_of(const records::HeaderRecord& h);
+
+// The directory copy's name, and its path beside the library at `library`.
+inline constexpr const char* directory_name = "KARVEXQN.CTX";
+std::string directory_beside(const std::string& library);
 
 // "D1001" or "L1002": the class letter (either case) and four digits of 1000
 // to 9999.

@@ -1,6 +1,5 @@
 #include "karvex_lib/tool.hpp"
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -13,13 +12,6 @@
 namespace karvex::libtool {
 
 namespace {
-
-constexpr const char* directory_name = "KARVEXQN.CTX";
-
-// The directory copy beside a library.
-std::string directory_beside(const std::string& library) {
-    return (std::filesystem::path(library).parent_path() / directory_name).string();
-}
 
 // Writes the chart; the error on `err` when the file cannot be written.
 bool write_chart(const std::string& path, const std::string& svg, std::ostream& err) {
