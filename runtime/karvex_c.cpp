@@ -261,6 +261,8 @@ karvex_limit c_limit(const LimitData& l) {
     return karvex_limit{l.present ? 1 : 0, l.numeric ? 1 : 0, l.value, l.text.c_str(), l.flag};
 }
 
+karvex_limit no_limit() { return karvex_limit{0, 0, 0.0, "", 'N'}; }
+
 int range_of(const karvex_equation* q, double value) {
     if (q->minimum.present && q->minimum.numeric && value < q->minimum.value) return KARVEX_BELOW_MINIMUM;
     if (q->maximum.present && q->maximum.numeric && value > q->maximum.value) return KARVEX_ABOVE_MAXIMUM;
@@ -436,8 +438,9 @@ karvex_units karvex_equation_units(const karvex_equation* q) {
     return q && q->unit == 'M' ? KARVEX_UNITS_METRIC : KARVEX_UNITS_IP;
 }
 const char* karvex_equation_units_text(const karvex_equation* q) { return q && q->unit == 'M' ? "METRIC" : "I-P"; }
-karvex_limit karvex_equation_minimum(const karvex_equation* q) { return c_limit(q ? q->minimum : LimitData{}); }
-karvex_limit karvex_equation_maximum(const karvex_equation* q) { return c_limit(q ? q->maximum : LimitData{}); }
+// The limit's text points into the equation: never into a copy of it.
+karvex_limit karvex_equation_minimum(const karvex_equation* q) { return q ? c_limit(q->minimum) : no_limit(); }
+karvex_limit karvex_equation_maximum(const karvex_equation* q) { return q ? c_limit(q->maximum) : no_limit(); }
 long karvex_equation_header_record(const karvex_equation* q) { return q ? q->header_record : 0; }
 long karvex_equation_first_body_record(const karvex_equation* q) { return q ? q->first_body_record : 0; }
 int karvex_equation_body_record_count(const karvex_equation* q) { return q ? q->body_record_count : 0; }
