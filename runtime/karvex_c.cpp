@@ -402,7 +402,8 @@ karvex_status karvex_library_equation_at(const karvex_library* l, size_t index, 
     if (l == nullptr || equation == nullptr) return fail(error, KARVEX_ERROR_ARGUMENT, "a NULL argument");
     if (index >= l->order.size())
         return fail(error, KARVEX_ERROR_NOT_FOUND,
-                    "no equation " + std::to_string(index) + ": the library has " + std::to_string(l->order.size()));
+                    "no equation at index " + std::to_string(index) + ": the library has " +
+                        std::to_string(l->order.size()) + " equations");
     return guarded(error, [&] { return find_id(l, from_order(l->order[index]), equation, error); });
 }
 

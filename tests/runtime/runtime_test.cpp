@@ -103,6 +103,17 @@ TEST(RuntimeOpen, FromMemoryIsTheSameLibraryAndOwnsItsCopy) {
     ASSERT_TRUE(eq);
     *lib = Library();                  // an equation outlives its library
     EXPECT_EQ(eq->evaluate({2.0, 0.5})->value, 6.0);
+
+    // A library written on Windows: every record and line ends in "\r\n".
+    auto crlf = [](std::string text) {
+        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) text.insert(at, "\r");
+        return text;
+    };
+    const Result<Library> windows = Library::from_memory(crlf(read_file("KARVEXQN.RPN")), crlf(read_file("KARVEXQN.CTX")),
+                                                         KARVEX_OPEN_REQUIRE_DIRECTORY);
+    ASSERT_TRUE(windows) << windows.error().message;
+    EXPECT_EQ(windows->size(), 3u);
+    EXPECT_EQ(windows->find("L1002")->evaluate({{"A", 10}, {"B", 4}, {"C", 1}})->value, 7.0);
 }
 
 // Every equation of every test source at a few values: the runtime by
