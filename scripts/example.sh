@@ -31,8 +31,7 @@ configure() {
 }
 step "Packages the build needs (scripts/install_deps.sh --build)" scripts/install_deps.sh --build
 step "Configuring ($build, without the tests)" configure
-step "Building karvex, karvex-lib and karvex-lint" \
-    cmake --build --preset release --target karvex karvex-lib karvex-lint
+step "Building karvex, karvex-lib and karvex-lint" cmake --build --preset release
 
 work=build/example
 rm -rf "$work"
