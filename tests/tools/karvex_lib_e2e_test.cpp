@@ -158,6 +158,10 @@ TEST_F(KarvexLib, CheckRefusesEachKindOfDamageAtItsRecord) {
         const ToolRun run = run_lib({"check"});
         EXPECT_EQ(run.status, 1) << r.what;
         EXPECT_EQ(run.out, r.defects) << r.what;
+        const auto lines = std::count(r.defects.begin(), r.defects.end(), '\n');
+        EXPECT_EQ(run.err, "karvex-lib: KARVEXQN.RPN: " + std::to_string(lines) +
+                               (lines == 1 ? " defect\n" : " defects\n"))
+            << r.what;
     }
 }
 
@@ -239,7 +243,7 @@ TEST_F(KarvexLib, EachCommandThatMeetsADamagedRecordSaysSoAndFails) {
                                                    {"sweep", "D1001", "AREA=0:1", "DIA=1"}}) {
             const ToolRun run = run_lib(args);
             EXPECT_EQ(run.status, 1) << r.what << " " << args[0];
-            EXPECT_NE(run.out + run.err, "") << r.what << " " << args[0];
+            EXPECT_NE(run.err, "") << r.what << " " << args[0];
         }
     }
 }

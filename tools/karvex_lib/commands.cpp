@@ -158,7 +158,12 @@ int check_command(const Library& library, const DirectoryCopy& directory, const 
             io.out << names.directory << " line " << d.number << ": " << tools::shown(d.text) << "\n";
         }
     }
-    if (!defects.empty()) return 1;
+    if (!defects.empty()) {
+        // Standard error says so too, for a run whose report goes elsewhere.
+        io.err << program_prefix << names.library << ": " << defects.size()
+               << (defects.size() == 1 ? " defect" : " defects") << "\n";
+        return 1;
+    }
     const records::LibraryLayout& l = *library.layout();
     std::string copy = ": not checked";
     if (directory.bytes != nullptr) {

@@ -25,8 +25,8 @@ struct DirectoryCopy {
     std::string cannot_open;        // then why
 };
 
-// One line per defect, exit status 1 when there is any; a line saying the
-// library is sound otherwise. A directory copy that is checked and cannot
+// One line per defect, and their count on standard error, exit status 1
+// when there is any; a line saying the library is sound otherwise. A directory copy that is checked and cannot
 // be opened is a defect.
 int check_command(const Library& library, const DirectoryCopy& directory, const FileNames& names, Streams io);
 
