@@ -272,4 +272,11 @@ std::vector<Defect> check_library(const Library& library, ByteSource* directory)
     return out;
 }
 
+std::vector<Defect> check_library(const Library& library, const DirectoryCopy& directory) {
+    std::vector<Defect> defects = check_library(library, directory.bytes);
+    if (directory.checked && directory.bytes == nullptr)
+        defects.push_back({DefectPlace::directory, 0, "cannot be opened: " + directory.cannot_open});
+    return defects;
+}
+
 }  // namespace karvex::runtime

@@ -26,4 +26,15 @@ struct Defect {
 // empty list means a sound library. Records are read one equation at a time.
 std::vector<Defect> check_library(const Library& library, ByteSource* directory);
 
+// The directory copy as a check meets it.
+struct DirectoryCopy {
+    bool checked = false;           // false: the library is checked alone
+    ByteSource* bytes = nullptr;    // nullptr when it could not be opened
+    std::string cannot_open;        // then why
+};
+
+// The same, where a directory copy that is checked and cannot be opened is
+// a defect too (of the directory copy, line 0), after all others.
+std::vector<Defect> check_library(const Library& library, const DirectoryCopy& directory);
+
 }  // namespace karvex::runtime

@@ -105,11 +105,14 @@ std::uint64_t most_library_bytes() {
 
 karvex_error defect_error(const Defect& d) {
     karvex_error e{};
-    const bool library = d.place == DefectPlace::library;
-    const std::string text =
-        (library ? "record " : "directory copy line ") + std::to_string(d.number) + ": " + d.text;
-    fail(&e, library ? KARVEX_ERROR_DAMAGED : KARVEX_ERROR_DIRECTORY, text, library ? d.number : 0,
-         library ? 0 : d.number);
+    if (d.place == DefectPlace::library) {
+        fail(&e, KARVEX_ERROR_DAMAGED, "record " + std::to_string(d.number) + ": " + d.text, d.number);
+    } else if (d.number == 0) {
+        fail(&e, KARVEX_ERROR_DIRECTORY_MISSING, "directory copy: " + d.text);
+    } else {
+        fail(&e, KARVEX_ERROR_DIRECTORY, "directory copy line " + std::to_string(d.number) + ": " + d.text, 0,
+             d.number);
+    }
     return e;
 }
 
@@ -138,8 +141,8 @@ karvex_status read_library_file(const std::string& path, Source& out, karvex_err
 
 // Verifies the library; every defect to `report` when given, else the first
 // as the status.
-karvex_status verify(const Library& library, ByteSource* directory, karvex_defect_function report, void* context,
-                     karvex_error* error) {
+karvex_status verify(const Library& library, const DirectoryCopy& directory, karvex_defect_function report,
+                     void* context, karvex_error* error) {
     const std::vector<Defect> defects = check_library(library, directory);
     if (defects.empty()) return KARVEX_OK;
     if (report != nullptr) {
@@ -193,19 +196,26 @@ karvex_status make_library(const Library& checked, std::string* owned, karvex_li
 
 // Opens the library `bytes` hold; `owned`, when given, is the string they
 // are read from, which the library may take.
-karvex_status open_checked(ByteSource& bytes, std::string* owned, ByteSource* directory, unsigned flags,
-                           bool directory_found, karvex_library** out, karvex_error* error) {
-    if ((flags & KARVEX_OPEN_REQUIRE_DIRECTORY) != 0 && !directory_found)
-        return fail(error, KARVEX_ERROR_DIRECTORY_MISSING, std::string("the directory copy is missing"));
+karvex_status open_checked(ByteSource& bytes, std::string* owned, const DirectoryCopy& directory,
+                           karvex_library** out, karvex_error* error) {
     const Library library(bytes);
     if (const karvex_status s = verify(library, directory, nullptr, nullptr, error); s != KARVEX_OK) return s;
     return make_library(library, owned, out, error);
 }
 
-// The directory copy beside `path`, unless the flags say none.
-std::unique_ptr<FileBytes> directory_for(const std::string& path, unsigned flags) {
-    if ((flags & KARVEX_OPEN_NO_DIRECTORY) != 0) return nullptr;
-    return FileBytes::open(directory_beside(path));
+// The directory copy beside `path`, unless the flags say none; as the check
+// meets it, required or read when it is there.
+struct Directory {
+    std::unique_ptr<FileBytes> file;
+    DirectoryCopy copy;
+};
+Directory directory_for(const std::string& path, unsigned flags) {
+    Directory d;
+    if ((flags & KARVEX_OPEN_NO_DIRECTORY) != 0) return d;
+    d.file = FileBytes::open(directory_beside(path), &d.copy.cannot_open);
+    d.copy.bytes = d.file.get();
+    d.copy.checked = (flags & KARVEX_OPEN_REQUIRE_DIRECTORY) != 0;
+    return d;
 }
 
 LimitData limit_of(const std::optional<std::string>& text, char flag) {
@@ -347,9 +357,9 @@ karvex_status karvex_library_open_file(const char* path, unsigned flags, karvex_
     return guarded(error, [&] {
         Source source;
         if (const karvex_status s = read_library_file(path, source, error); s != KARVEX_OK) return s;
-        const std::unique_ptr<FileBytes> directory = directory_for(path, flags);
-        return open_checked(*source.reader, source.bytes.empty() ? nullptr : &source.bytes, directory.get(), flags,
-                            directory != nullptr, library, error);
+        const Directory directory = directory_for(path, flags);
+        return open_checked(*source.reader, source.bytes.empty() ? nullptr : &source.bytes, directory.copy, library,
+                            error);
     });
 }
 
@@ -362,9 +372,13 @@ karvex_status karvex_library_open_memory(const void* bytes, size_t size, const v
     return guarded(error, [&] {
         MemoryBytes source(std::string_view(static_cast<const char*>(bytes), size));
         const bool has_directory = directory != nullptr && (flags & KARVEX_OPEN_NO_DIRECTORY) == 0;
-        MemoryBytes copy(has_directory ? std::string_view(static_cast<const char*>(directory), directory_size)
-                                       : std::string_view());
-        return open_checked(source, nullptr, has_directory ? &copy : nullptr, flags, has_directory, library, error);
+        MemoryBytes bytes_of_copy(has_directory ? std::string_view(static_cast<const char*>(directory), directory_size)
+                                                : std::string_view());
+        DirectoryCopy copy;
+        copy.checked = (flags & KARVEX_OPEN_REQUIRE_DIRECTORY) != 0;
+        copy.bytes = has_directory ? &bytes_of_copy : nullptr;
+        copy.cannot_open = "none given";
+        return open_checked(source, nullptr, copy, library, error);
     });
 }
 
@@ -383,14 +397,9 @@ karvex_status karvex_check_file(const char* path, unsigned flags, karvex_defect_
             if (report != nullptr) report(context, &error);
             return s;
         }
-        const std::unique_ptr<FileBytes> directory = directory_for(path, flags);
-        if ((flags & KARVEX_OPEN_REQUIRE_DIRECTORY) != 0 && directory == nullptr) {
-            fail(&error, KARVEX_ERROR_DIRECTORY_MISSING, "the directory copy is missing");
-            if (report != nullptr) report(context, &error);
-            return KARVEX_ERROR_DIRECTORY_MISSING;
-        }
+        const Directory directory = directory_for(path, flags);
         const Library library(*source.reader);
-        return verify(library, directory.get(), report, context, &error);
+        return verify(library, directory.copy, report, context, &error);
     });
 }
 

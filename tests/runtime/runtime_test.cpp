@@ -342,7 +342,9 @@ TEST(RuntimeOpen, ChecksTheDirectoryCopyBesideTheLibrary) {
     EXPECT_TRUE(Library::open("KARVEXQN.RPN", KARVEX_OPEN_NO_DIRECTORY));
     std::remove("KARVEXQN.CTX");
     EXPECT_TRUE(Library::open("KARVEXQN.RPN"));
-    EXPECT_EQ(Library::open("KARVEXQN.RPN", KARVEX_OPEN_REQUIRE_DIRECTORY).status(), KARVEX_ERROR_DIRECTORY_MISSING);
+    const Result<Library> missing = Library::open("KARVEXQN.RPN", KARVEX_OPEN_REQUIRE_DIRECTORY);
+    EXPECT_EQ(missing.status(), KARVEX_ERROR_DIRECTORY_MISSING);
+    EXPECT_EQ(missing.error().message, "directory copy: cannot be opened: No such file or directory");
 }
 
 TEST(RuntimeC, RefusesNullArgumentsAndClearsTheError) {
