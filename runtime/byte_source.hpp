@@ -19,15 +19,18 @@ public:
     virtual std::size_t read_at(std::uint64_t offset, char* out, std::size_t n) = 0;
     // Empty while every read went well.
     const std::string& failure() const { return failure_; }
+    // All the bytes, where they are in memory already; empty otherwise.
+    std::string_view in_memory() const { return memory_; }
 
 protected:
     std::string failure_;
+    std::string_view memory_;
 };
 
 // Bytes already in memory (tests and fuzz targets).
 class MemoryBytes final : public ByteSource {
 public:
-    explicit MemoryBytes(std::string_view bytes) : bytes_(bytes) {}
+    explicit MemoryBytes(std::string_view bytes) : bytes_(bytes) { memory_ = bytes; }
     std::size_t read_at(std::uint64_t offset, char* out, std::size_t n) override;
 
 private:

@@ -181,12 +181,16 @@ karvex_status make_library(const Library& checked, std::string* owned, karvex_li
     }
     lib->source = std::make_unique<MemoryBytes>(lib->bytes);
     lib->library = std::make_unique<Library>(*lib->source);
+    // In a sound library every record of the header area that is not a
+    // not-used record is an equation's header record.
     const records::LibraryLayout& layout = *lib->library->layout();
+    std::string scratch;
     for (const char c : {'D', 'L'}) {
         const long highest = c == 'D' ? layout.highest_d : layout.highest_l;
         for (long n = records::first_equation_number; n <= highest; ++n) {
-            const std::optional<Entry> e = lib->library->find(EquationId{c, n});
-            if (e && e->state == EntryState::equation) lib->order.push_back(ordered(EquationId{c, n}));
+            const long r = records::header_record_of(layout, c, n);
+            if (!records::is_not_used_record(lib->library->record_view(r, scratch)))
+                lib->order.push_back(ordered(EquationId{c, n}));
         }
     }
     lib->order.shrink_to_fit();

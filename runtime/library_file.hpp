@@ -93,6 +93,9 @@ public:
     std::optional<std::string> record(long n) const;
     // Up to `count` records from record `first`, fewer at the last record.
     std::vector<std::string> records(long first, long count) const;
+    // Record n's characters where the bytes are in memory, else read into
+    // `scratch`; empty when record n was not framed.
+    std::string_view record_view(long n, std::string& scratch) const;
     // The control record's four numbers; no value when record 1 is missing or
     // does not hold them.
     const std::optional<records::LibraryLayout>& layout() const { return layout_; }
