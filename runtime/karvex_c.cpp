@@ -79,8 +79,15 @@ karvex_status fail(karvex_error* error, karvex_status status, const std::string&
     return status;
 }
 
+// The error cleared: no status, no places, an empty message (the rest of
+// its buffer is not written, so that a success costs no more than this).
 karvex_status succeed(karvex_error* error) {
-    if (error != nullptr) *error = karvex_error{};
+    if (error != nullptr) {
+        error->status = KARVEX_OK;
+        error->record = error->directory_line = 0;
+        error->rpn_position = error->code = 0;
+        error->message[0] = '\0';
+    }
     return KARVEX_OK;
 }
 
