@@ -336,6 +336,7 @@ TEST(RuntimeOpen, RefusesADamagedLibraryNamingTheRecord) {
         EXPECT_EQ(reported.size(), defects.size()) << r.what;
     }
     EXPECT_EQ(Library::open("NONE.RPN").status(), KARVEX_ERROR_FILE);
+    EXPECT_EQ(Library::open(".").error().message, "cannot read .: not a regular file");
 }
 
 TEST(RuntimeOpen, ChecksTheDirectoryCopyBesideTheLibrary) {
@@ -367,7 +368,9 @@ TEST(RuntimeC, RefusesNullArgumentsAndClearsTheError) {
     karvex_result r{};
     EXPECT_EQ(karvex_evaluate(nullptr, nullptr, 0, nullptr, nullptr, &r, &e), KARVEX_ERROR_ARGUMENT);
     EXPECT_STREQ(karvex_status_text(KARVEX_ERROR_SQRT_DOMAIN), "square root of a negative value");
-    EXPECT_STREQ(karvex_version(), "1.0.0");
+    // The version the header says is the version of the library linked.
+    EXPECT_EQ(karvex_version(), std::to_string(KARVEX_VERSION_MAJOR) + "." + std::to_string(KARVEX_VERSION_MINOR) +
+                                    "." + std::to_string(KARVEX_VERSION_PATCH));
     karvex_library_close(nullptr);
     karvex_equation_close(nullptr);
 }
