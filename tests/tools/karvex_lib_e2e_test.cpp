@@ -210,7 +210,8 @@ TEST_F(KarvexLib, ListAndShowWriteWholeJsonDocuments) {
                          R"j("rpn":[{"code":81,"meaning":"symbol AREA"},{"code":82,"meaning":"symbol DIA"},)j"
                          R"j({"code":31,"meaning":"decimal constant 2.5"},{"code":24,"meaning":"addition"},)j"
                          R"j({"code":22,"meaning":"multiplication"}],)j"
-                         R"j("infix":"AREA * (DIA + 2.5)","infix_exact":true,"infix_all_grouped":true},)j"
+                         R"j("infix":"AREA * (DIA + 2.5)","infix_exact":true,"infix_all_grouped":true,)j"
+                         R"j("exact":"AREA*(DIA+2.5)","exact_cards":["AREA*(DIA+2.5)"],"exact_why":null},)j"
                          R"j({"equation":"L1002","record":8,)j" + l1002_header +
                          R"j("body_offset":7,"body_record_count":3,"body_records":[15,17],)j"
                          R"j("symbols":[{"code":81,"name":"A"},{"code":82,"name":"B"},{"code":83,"name":"C"}],)j"
@@ -218,12 +219,14 @@ TEST_F(KarvexLib, ListAndShowWriteWholeJsonDocuments) {
                          R"j("rpn":[{"code":81,"meaning":"symbol A"},{"code":82,"meaning":"symbol B"},)j"
                          R"j({"code":83,"meaning":"symbol C"},{"code":25,"meaning":"subtraction"},)j"
                          R"j({"code":25,"meaning":"subtraction"}],)j"
-                         R"j("infix":"A - (B - C)","infix_exact":true,"infix_all_grouped":true}]})j" "\n");
+                         R"j("infix":"A - (B - C)","infix_exact":true,"infix_all_grouped":true,)j"
+                         R"j("exact":"A-B-C","exact_cards":["A-B-C"],"exact_why":null}]})j" "\n");
     // An expression the compiler's binding alone gives back: not all grouped.
     r = run_lib({"show", "D1003", "--json"});
     const Json d1003 = Json::parse(r.out)["equations"][0];
     EXPECT_EQ(d1003["infix"], "LIQ:(((-DENS) * SQRT(2 * HEAD)) / 3.5)");
     EXPECT_EQ(d1003["infix_exact"], true);
+    EXPECT_EQ(d1003["exact"], "LIQ:-DENS*SQRT(2*HEAD)/3.5");
 }
 
 TEST_F(KarvexLib, ShowWritesHeaderListsCodesAndInfix) {
@@ -245,7 +248,8 @@ TEST_F(KarvexLib, ShowWritesHeaderListsCodesAndInfix) {
               "     3  31  decimal constant 2.5\n"
               "     4  24  addition\n"
               "     5  22  multiplication\n"
-              "  infix           AREA * (DIA + 2.5)\n");
+              "  infix           AREA * (DIA + 2.5)\n"
+              "  exact           AREA*(DIA+2.5)\n");
     r = run_lib({"show", "D1003", "D1002"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("  infix           LIQ:(((-DENS) * SQRT(2 * HEAD)) / 3.5)\n"), std::string::npos) << r.out;

@@ -6,6 +6,7 @@
 #include "karvex_lib/check.hpp"
 #include "karvex_lib/decompile.hpp"
 #include "karvex_lib/evaluate.hpp"
+#include "karvex_lib/exact_text.hpp"
 #include "karvex_lib/number_text.hpp"
 #include "text/fixed.hpp"
 
@@ -36,6 +37,19 @@ int code_of_constant(const CompiledStatement& body, int place) {
     return constant_code(text.find('.') != std::string_view::npos, place);
 }
 
+// The shortest text that compiles back, a row for each card it takes, or
+// why there is none.
+template <class Row>
+std::string exact_rows(const CompiledStatement& body, Row row) {
+    const ExactText exact = write_exact(body);
+    if (!exact.exact) return row("exact", "none: " + exact.why);
+    if (exact.text.empty()) return row("exact", "(empty: no codes)");
+    const std::vector<std::string> cards = card_texts(exact.text);
+    std::string rows = row("exact", cards[0]);
+    if (cards.size() > 1) rows += row("continuation", cards[1]);
+    return rows;
+}
+
 long last_body_record(const Entry& e) { return e.first_body_record + e.header.body_record_count - 1; }
 
 Json show_json(const Entry& e, const std::optional<Infix>& infix) {
@@ -64,6 +78,10 @@ Json show_json(const Entry& e, const std::optional<Infix>& infix) {
     j["infix"] = infix ? Json(infix->text) : Json(nullptr);
     j["infix_exact"] = infix && infix->exact;
     j["infix_all_grouped"] = infix && infix->all_grouped;
+    const ExactText exact = write_exact(b);
+    j["exact"] = exact.exact ? Json(exact.text) : Json(nullptr);
+    j["exact_cards"] = exact.exact ? Json(card_texts(exact.text)) : Json(nullptr);
+    j["exact_why"] = exact.exact ? Json(nullptr) : Json(exact.why);
     return j;
 }
 
@@ -108,7 +126,7 @@ std::string show_text(const Entry& e, const std::optional<Infix>& infix) {
     if (!infix->all_grouped) text += note + "each operator outside parentheses applies to all that follows it)\n";
     if (infix->exact && infix->text.size() > static_cast<std::size_t>(card_positions))
         text += note + std::to_string(infix->text.size()) + " positions: an expression card and a continuation card)\n";
-    return text;
+    return text + exact_rows(b, row);
 }
 
 std::string list_line(const Entry& e) {
