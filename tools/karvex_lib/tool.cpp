@@ -31,6 +31,9 @@ bool write_chart(const std::string& path, const std::string& svg, std::ostream& 
     return false;
 }
 
+// A side of diff: a library when its first record is a control record,
+// otherwise a source, compiled in memory. A file that is neither is refused
+// as a library that cannot be read, or with the source's first error.
 int diff(const Invocation& inv, Streams io) {
     const std::unique_ptr<FileBytes> old_bytes = FileBytes::open(inv.libraries[0]);
     const std::unique_ptr<FileBytes> new_bytes = FileBytes::open(inv.libraries[1]);
@@ -42,7 +45,29 @@ int diff(const Invocation& inv, Streams io) {
     }
     const Library old_library(*old_bytes);
     const Library new_library(*new_bytes);
-    return diff_command(old_library, inv.libraries[0], new_library, inv.libraries[1], inv.json, io);
+    CompiledSource sources[2];
+    DiffSide sides[2];
+    const Library* libraries[2] = {&old_library, &new_library};
+    for (int k = 0; k < 2; ++k) {
+        sides[k].name = inv.libraries[static_cast<std::size_t>(k)];
+        if (libraries[k]->layout()) {
+            sides[k].library = libraries[k];
+            continue;
+        }
+        sources[k] = compile_source(sides[k].name);
+        if (sources[k].headers == 0) {
+            // Neither a library nor a source with an equation: refused as a library.
+            sides[k].library = libraries[k];
+            continue;
+        }
+        if (!sources[k].compiled) {
+            io.err << program_prefix << sides[k].name << " is neither an equation library nor a source that compiles: "
+                   << sources[k].error << "\n";
+            return 2;
+        }
+        sides[k].source = &sources[k];
+    }
+    return diff_command(sides[0], sides[1], inv.json, io);
 }
 
 }  // namespace
