@@ -18,7 +18,8 @@ struct CommandName {
 };
 constexpr CommandName command_names[] = {{Command::check, "check"}, {Command::list, "list"},
                                          {Command::show, "show"},   {Command::eval, "eval"},
-                                         {Command::diff, "diff"},   {Command::sweep, "sweep"}};
+                                         {Command::diff, "diff"},   {Command::sweep, "sweep"},
+                                         {Command::report, "report"}};
 
 // The options after the library's, and the commands each is for.
 struct OptionRule {
@@ -32,6 +33,8 @@ const OptionRule option_rules[] = {
     {"--all", {Command::list}, "list"},
     {"--csv", {Command::sweep}, "sweep"},
     {"--svg", {Command::sweep}, "sweep"},
+    {"--html", {Command::report}, "report"},
+    {"--source", {Command::report}, "report"},
 };
 
 std::string upper(std::string text) {
@@ -130,12 +133,18 @@ std::string usage_text() {
            "                             library or a source (compiled in memory); exit status 0 when\n"
            "                             they hold the same equations,\n"
            "                             1 when they differ, 2 when one cannot be read\n"
+           "  report --html FILE [--source SOURCE]\n"
+           "                             one self-contained HTML page of every equation, in a table\n"
+           "                             that sorts and filters, each with its infix, exact text, codes,\n"
+           "                             a chart over MIN..MAX (one symbol) and the lint's findings on SOURCE\n"
            "\n"
            "Options:\n"
            "  --library PATH   the library to read (default KARVEXQN.RPN in the current directory)\n"
            "  --json           one JSON document on standard output (list, show, eval, diff, sweep)\n"
            "  --csv            sweep: the table as comma-separated values\n"
            "  --svg FILE       sweep: also write the values as a line chart to FILE\n"
+           "  --html FILE      report: the page's file\n"
+           "  --source FILE    report: the source to lint for the page\n"
            "  --help           print this text\n"
            "  --version        print the version\n"
            "\n"
@@ -159,6 +168,8 @@ Invocation parse_command_line(const std::vector<std::string>& words) {
     app.add_flag("--all", inv.all);
     app.add_flag("--csv", inv.csv);
     CLI::Option* svg = app.add_option("--svg", inv.svg)->type_name("FILE");
+    CLI::Option* html = app.add_option("--html", inv.html)->type_name("FILE");
+    CLI::Option* source = app.add_option("--source", inv.source)->type_name("FILE");
     std::vector<std::string> args;
     for (const CommandName& c : command_names) {
         CLI::App* sub = app.add_subcommand(c.name);
@@ -207,6 +218,8 @@ Invocation parse_command_line(const std::vector<std::string>& words) {
     }
     if (inv.library.empty()) return refuse(inv, "--library needs a path");
     if (svg->count() > 0 && inv.svg.empty()) return refuse(inv, "--svg needs a file name");
+    if (html->count() > 0 && inv.html.empty()) return refuse(inv, "--html needs a file name");
+    if (source->count() > 0 && inv.source.empty()) return refuse(inv, "--source needs a file name");
     if (inv.csv && inv.json) return refuse(inv, "--csv and --json exclude each other");
 
     switch (inv.command) {
@@ -228,6 +241,10 @@ Invocation parse_command_line(const std::vector<std::string>& words) {
             if (library->count() > 0) return refuse(inv, "diff takes the two libraries as OLD and NEW, not --library");
             if (args.size() != 2) return refuse(inv, "diff needs two libraries, OLD and NEW");
             inv.libraries = {args[0], args[1]};
+            break;
+        case Command::report:
+            if (!args.empty()) return refuse(inv, "report takes no arguments");
+            if (inv.html.empty()) return refuse(inv, "report needs --html FILE");
             break;
         case Command::help:
         case Command::version: break;

@@ -11,7 +11,7 @@
 
 namespace karvex::libtool {
 
-enum class Command { check, list, show, eval, diff, sweep, help, version };
+enum class Command { check, list, show, eval, diff, sweep, report, help, version };
 
 // sweep: NAME=FROM:TO[:STEPS], the values from FROM to TO in equal steps,
 // both ends included.
@@ -35,6 +35,8 @@ struct Invocation {
     std::map<std::string, double> values;     // eval, sweep: NAME=VALUE, names in upper case
     Range range;                              // sweep
     std::array<std::string, 2> libraries;     // diff: OLD and NEW
+    std::string html;                         // report: the page's file
+    std::string source;                       // report: the source to lint, empty for none
     std::string error;                        // a usage error; empty when the line is good
 };
 

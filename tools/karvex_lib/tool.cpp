@@ -8,6 +8,7 @@
 #include "karvex_lib/command_line.hpp"
 #include "karvex_lib/commands.hpp"
 #include "karvex_lib/diff.hpp"
+#include "karvex_lib/report.hpp"
 #include "karvex_lib/sweep.hpp"
 
 namespace karvex::libtool {
@@ -111,6 +112,7 @@ int run_tool(const std::vector<std::string>& words, std::ostream& out, std::ostr
             if (status != 0 || inv.svg.empty()) return status;
             return write_chart(inv.svg, chart, err) ? 0 : 1;
         }
+        case Command::report: return report_command(library, names.library, inv.source, inv.html, io);
         default: return 2;
     }
 }
