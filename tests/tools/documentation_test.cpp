@@ -41,8 +41,8 @@ TEST(Documentation, ThePageAndTheCompletionNameEveryCommandAndOption) {
     TempDir dir;
     const std::vector<std::string> words = help_words();
     ASSERT_EQ(words, (std::vector<std::string>{"check", "list", "show", "eval", "sweep", "diff", "report", "--library",
-                                               "--json", "--csv", "--svg", "--html", "--source", "--help",
-                                               "--version"}));
+                                               "--json", "--csv", "--svg", "--precision", "--fluid", "--log",
+                                               "--html", "--source", "--help", "--version"}));
     const std::string page = read_file(page_path);
     const std::string completion = read_file(completion_path);
     // On the page each has a paragraph of its own: ".TP", then the word in
@@ -83,6 +83,8 @@ TEST(Documentation, TheCompletionOffersCommandsOptionsEquationsAndNames) {
     const std::vector<Row> rows = {
         {"karvex-lib ", "check list show eval sweep diff report"},
         {"karvex-lib report --", "--library --help --version --html --source"},
+        {"karvex-lib sweep D1001 --", "--library --help --version --csv --json --svg --precision --fluid --log"},
+        {"karvex-lib eval D1001 --fluid ", "identity"},
         {"karvex-lib s", "show sweep"},
         {"karvex-lib list --", "--library --help --version --all --json"},
         {"karvex-lib sweep D1001 --c", "--csv"},

@@ -269,13 +269,14 @@ TEST_F(KarvexLib, EvalPrintsTheValueOrRefuses) {
         // Plain notation where it is no longer, every digit that reading
         // back needs.
         {{"eval", "D1001", "AREA=40", "DIA=-1.5"}, 0, "D1001 = 40\n", ""},
-        {{"eval", "D1001", "AREA=40", "DIA=0"}, 0, "D1001 = 100\n", ""},
-        {{"eval", "D1001", "AREA=0.0004", "DIA=0"}, 0, "D1001 = 0.001\n", ""},
-        {{"eval", "D1001", "AREA=0.1", "DIA=0.5"}, 0, "D1001 = 0.30000000000000004\n", ""},
-        {{"eval", "D1001", "AREA=4e299", "DIA=0"}, 0, "D1001 = 1e+300\n", ""},
+        {{"eval", "D1001", "AREA=40", "DIA=0"}, 0, "D1001 = 100  above MAX=90\n", ""},
+        {{"eval", "D1001", "AREA=0.0004", "DIA=0"}, 0, "D1001 = 0.001  below MIN=5\n", ""},
+        {{"eval", "D1001", "AREA=0.1", "DIA=0.5"}, 0, "D1001 = 0.30000000000000004  below MIN=5\n", ""},
+        {{"eval", "D1001", "AREA=4e299", "DIA=0"}, 0, "D1001 = 1e+300  above MAX=90\n", ""},
         {{"eval", "D1001", "AREA=40", "DIA=0", "--json"},
          0,
-         "{\"equation\":\"D1001\",\"values\":{\"AREA\":40,\"DIA\":0},\"value\":100}\n",
+         "{\"equation\":\"D1001\",\"values\":{\"AREA\":40,\"DIA\":0},\"value\":100,\"minimum\":5,\"maximum\":90,"
+         "\"limit\":\"above MAX=90\"}\n",
          ""},
         {{"eval", "L1002", "A=1", "B=0.001", "C=0.0001"},
          0,
@@ -284,7 +285,8 @@ TEST_F(KarvexLib, EvalPrintsTheValueOrRefuses) {
         {{"eval", "L1002", "A=10", "B=4", "C=1"}, 0, "L1002 = 7\n", ""},
         {{"eval", "D1001", "AREA=2", "dia=0.5", "--json"},
          0,
-         "{\"equation\":\"D1001\",\"values\":{\"AREA\":2,\"DIA\":0.5},\"value\":6}\n",
+         "{\"equation\":\"D1001\",\"values\":{\"AREA\":2,\"DIA\":0.5},\"value\":6,\"minimum\":5,\"maximum\":90,"
+         "\"limit\":null}\n",
          ""},
         {{"eval", "D1001", "AREA=2"}, 1, "", "karvex-lib: D1001 cannot be evaluated: no value given for DIA\n"},
         {{"eval", "D1001", "AREA=2", "DIA=1", "X=1"}, 1, "", "karvex-lib: D1001 has no symbol X\n"},
@@ -293,7 +295,28 @@ TEST_F(KarvexLib, EvalPrintsTheValueOrRefuses) {
          "",
          "karvex-lib: D1003 cannot be evaluated: it uses the fluid prefix LIQ: at RPN position 10, whose meaning "
          "belongs to the program that loads the library\n"},
-        {{"eval", "D1001", "AREA=1", "DIA=-2.5"}, 0, "D1001 = 0\n", ""},
+        {{"eval", "D1001", "AREA=1", "DIA=-2.5"}, 0, "D1001 = 0  below MIN=5\n", ""},
+        // Significant digits on request; L1002's MAX=SCH40 is no limit of a value.
+        {{"eval", "D1001", "AREA=0.1", "DIA=0.5", "--precision", "3"}, 0, "D1001 = 0.3  below MIN=5\n", ""},
+        {{"eval", "D1001", "AREA=3.3333", "DIA=0.5", "--precision", "2", "--json"},
+         0,
+         "{\"equation\":\"D1001\",\"values\":{\"AREA\":3.3333,\"DIA\":0.5},\"value\":10,\"minimum\":5,"
+         "\"maximum\":90,\"limit\":null}\n",
+         ""},
+        {{"eval", "D1001", "AREA=1", "DIA=1", "--precision", "18"}, 2, "",
+         "karvex-lib: --precision takes a whole number from 1 to 17: 18\nTry 'karvex-lib --help'.\n"},
+        // A fluid prefix taken as absent, and said so.
+        {{"eval", "D1003", "DENS=2", "HEAD=7", "--fluid", "identity"},
+         0,
+         "D1003 = -2.138089935299395  (fluid prefixes taken as absent (--fluid identity))\n",
+         ""},
+        {{"eval", "D1003", "DENS=2", "HEAD=7", "--fluid", "identity", "--json"},
+         0,
+         "{\"equation\":\"D1003\",\"values\":{\"DENS\":2,\"HEAD\":7},\"value\":-2.138089935299395,"
+         "\"minimum\":null,\"maximum\":null,\"limit\":null,\"fluid\":\"identity\"}\n",
+         ""},
+        {{"eval", "D1003", "DENS=2", "HEAD=7", "--fluid", "gas"}, 2, "",
+         "karvex-lib: --fluid takes identity: gas\nTry 'karvex-lib --help'.\n"},
         {{"eval", "L1009", "A=1"}, 1, "", "karvex-lib: no equation L1009 in KARVEXQN.RPN\n"},
         {{"eval", "L1002", "A=1", "B=1", "C=1"}, 0, "L1002 = 1\n", ""},
     };

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "karvex/version.hpp"
+#include "karvex_lib/limits.hpp"
 #include "karvex_lib/number_text.hpp"
 
 namespace karvex::libtool {
@@ -33,6 +34,9 @@ const OptionRule option_rules[] = {
     {"--all", {Command::list}, "list"},
     {"--csv", {Command::sweep}, "sweep"},
     {"--svg", {Command::sweep}, "sweep"},
+    {"--precision", {Command::eval, Command::sweep}, "eval and sweep"},
+    {"--fluid", {Command::eval, Command::sweep}, "eval and sweep"},
+    {"--log", {Command::sweep}, "sweep"},
     {"--html", {Command::report}, "report"},
     {"--source", {Command::report}, "report"},
 };
@@ -143,6 +147,10 @@ std::string usage_text() {
            "  --json           one JSON document on standard output (list, show, eval, diff, sweep)\n"
            "  --csv            sweep: the table as comma-separated values\n"
            "  --svg FILE       sweep: also write the values as a line chart to FILE\n"
+           "  --precision N    eval, sweep: values with N significant digits (1-17; default the\n"
+           "                   shortest text that reads back exactly)\n"
+           "  --fluid identity eval, sweep: evaluate as if the fluid prefixes were absent (marked)\n"
+           "  --log            sweep: points and chart axis on a logarithmic scale (FROM, TO above 0)\n"
            "  --html FILE      report: the page's file\n"
            "  --source FILE    report: the source to lint for the page\n"
            "  --help           print this text\n"
@@ -169,6 +177,10 @@ Invocation parse_command_line(const std::vector<std::string>& words) {
     app.add_flag("--csv", inv.csv);
     CLI::Option* svg = app.add_option("--svg", inv.svg)->type_name("FILE");
     CLI::Option* html = app.add_option("--html", inv.html)->type_name("FILE");
+    std::string precision_text, fluid_text;
+    CLI::Option* precision = app.add_option("--precision", precision_text)->type_name("N");
+    CLI::Option* fluid = app.add_option("--fluid", fluid_text)->type_name("identity");
+    app.add_flag("--log", inv.log);
     CLI::Option* source = app.add_option("--source", inv.source)->type_name("FILE");
     std::vector<std::string> args;
     for (const CommandName& c : command_names) {
@@ -219,6 +231,19 @@ Invocation parse_command_line(const std::vector<std::string>& words) {
     if (inv.library.empty()) return refuse(inv, "--library needs a path");
     if (svg->count() > 0 && inv.svg.empty()) return refuse(inv, "--svg needs a file name");
     if (html->count() > 0 && inv.html.empty()) return refuse(inv, "--html needs a file name");
+    if (precision->count() > 0) {
+        const bool digits = !precision_text.empty() && precision_text.size() <= 2 &&
+                            std::all_of(precision_text.begin(), precision_text.end(),
+                                        [](char c) { return c >= '0' && c <= '9'; });
+        inv.precision = digits ? std::stoi(precision_text) : 0;
+        if (inv.precision < 1 || inv.precision > most_precision)
+            return refuse(inv, "--precision takes a whole number from 1 to " + std::to_string(most_precision) + ": " +
+                                   precision_text);
+    }
+    if (fluid->count() > 0) {
+        if (fluid_text != "identity") return refuse(inv, "--fluid takes identity: " + fluid_text);
+        inv.fluid_identity = true;
+    }
     if (source->count() > 0 && inv.source.empty()) return refuse(inv, "--source needs a file name");
     if (inv.csv && inv.json) return refuse(inv, "--csv and --json exclude each other");
 
@@ -236,6 +261,9 @@ Invocation parse_command_line(const std::vector<std::string>& words) {
             if (args.empty()) return refuse(inv, verb + " needs a class and number such as D1001");
             inv.error = read_ids(inv, {args.front()});
             if (inv.error.empty()) inv.error = read_values(inv, {args.begin() + 1, args.end()});
+            if (inv.error.empty() && inv.log && !(inv.range.from > 0 && inv.range.to > 0))
+                return refuse(inv, "--log needs a range over values above 0: " + inv.range.name + "=" +
+                                       number_text(inv.range.from) + ":" + number_text(inv.range.to));
             break;
         case Command::diff:
             if (library->count() > 0) return refuse(inv, "diff takes the two libraries as OLD and NEW, not --library");

@@ -35,6 +35,9 @@ struct Invocation {
     std::map<std::string, double> values;     // eval, sweep: NAME=VALUE, names in upper case
     Range range;                              // sweep
     std::array<std::string, 2> libraries;     // diff: OLD and NEW
+    int precision = 0;                        // eval, sweep: significant digits, 0 for the shortest exact text
+    bool fluid_identity = false;              // eval, sweep: --fluid identity
+    bool log = false;                         // sweep: the swept name on a logarithmic scale
     std::string html;                         // report: the page's file
     std::string source;                       // report: the source to lint, empty for none
     std::string error;                        // a usage error; empty when the line is good

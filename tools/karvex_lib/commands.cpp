@@ -7,6 +7,7 @@
 #include "karvex_lib/decompile.hpp"
 #include "karvex_lib/evaluate.hpp"
 #include "karvex_lib/exact_text.hpp"
+#include "karvex_lib/limits.hpp"
 #include "karvex_lib/number_text.hpp"
 #include "text/fixed.hpp"
 
@@ -236,25 +237,33 @@ bool names_known(const CompiledStatement& body, const EquationId& id, const std:
 }
 
 int eval_command(const Library& library, const FileNames& names, const EquationId& id,
-                 const std::map<std::string, double>& values, bool json, Streams io) {
+                 const std::map<std::string, double>& values, const ValueOptions& options, bool json, Streams io) {
     if (!readable(library, names.library, io.err)) return 1;
     const std::optional<Entry> e = find_equation(library, names.library, id, io.err);
     if (!e) return 1;
     std::vector<std::string> given;
     for (const auto& value : values) given.push_back(value.first);
     if (!names_known(e->body, id, given, io.err)) return 1;
-    const Evaluation result = evaluate(e->body, values);
+    const Evaluation result = evaluate(e->body, values, options.fluid);
     if (!result.ok) {
         io.err << program_prefix << id.text() << " cannot be evaluated: " << result.error << "\n";
         return 1;
     }
+    const Limits limits = limits_of(e->header);
+    const std::string flag = limit_flag(limits, result.value);
+    const bool identity = options.fluid == Fluid::identity;
     if (!json) {
-        io.out << id.text() << " = " << number_text(result.value) << "\n";
+        io.out << id.text() << " = " << value_text(result.value, options.precision) << (flag.empty() ? "" : "  " + flag)
+               << (identity ? std::string("  (") + fluid_identity_note + ")" : "") << "\n";
         return 0;
     }
     Json j = {{"equation", id.text()}, {"values", Json::object()}};
     for (const auto& [name, value] : values) j["values"][name] = value;
-    j["value"] = result.value;
+    j["value"] = rounded(result.value, options.precision);
+    j["minimum"] = limits.minimum ? Json(*limits.minimum) : Json(nullptr);
+    j["maximum"] = limits.maximum ? Json(*limits.maximum) : Json(nullptr);
+    j["limit"] = flag.empty() ? Json(nullptr) : Json(flag);
+    if (identity) j["fluid"] = "identity";
     io.out << json_text(j) << "\n";
     return 0;
 }

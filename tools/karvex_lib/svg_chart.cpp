@@ -46,7 +46,10 @@ std::string coordinate(double v) {
 
 // Where `v` lies from lo (0) to hi (1), in halves so that no difference
 // overflows.
-double fraction(double v, const Axis& a) { return (v / 2 - a.lo / 2) / (a.hi / 2 - a.lo / 2); }
+double fraction(double v, const Axis& a) {
+    if (a.log) return (std::log10(v) - std::log10(a.lo)) / (std::log10(a.hi) - std::log10(a.lo));
+    return (v / 2 - a.lo / 2) / (a.hi / 2 - a.lo / 2);
+}
 
 double x_of(double v, const Axis& a) { return plot_left + fraction(v, a) * (plot_right - plot_left); }
 double y_of(double v, const Axis& a) { return plot_bottom - fraction(v, a) * (plot_bottom - plot_top); }
@@ -114,6 +117,27 @@ Axis nice_axis(double lo, double hi) {
     return a;
 }
 
+Axis log_axis(double lo, double hi) {
+    if (lo > hi) std::swap(lo, hi);
+    Axis a;
+    a.log = true;
+    const int first = static_cast<int>(std::floor(std::log10(lo)));
+    int last = static_cast<int>(std::ceil(std::log10(hi)));
+    if (last == first) ++last;
+    a.lo = std::pow(10.0, first);
+    a.hi = std::pow(10.0, last);
+    const bool fine = last - first < 3;
+    for (int e = first; e <= last && static_cast<int>(a.ticks.size()) < most_ticks; ++e) {
+        const double decade = std::pow(10.0, e);
+        a.ticks.push_back(decade);
+        if (fine && e < last) {
+            a.ticks.push_back(2 * decade);
+            a.ticks.push_back(5 * decade);
+        }
+    }
+    return a;
+}
+
 std::string svg_chart(const Chart& chart) {
     double x_lo = 0, x_hi = 0, y_lo = 0, y_hi = 0;
     bool any_x = false, any_y = false;
@@ -131,7 +155,19 @@ std::string svg_chart(const Chart& chart) {
         any_y = true;
     }
     if (!any_y) y_hi = 1;
-    const Axis xa = nice_axis(x_lo, x_hi);
+    // A limit near the values widens the value axis to show it; one far
+    // from them is named below the chart instead.
+    const double span = any_y ? std::max(y_hi - y_lo, std::fabs(y_hi) * 1e-9) : 1;
+    std::vector<const ChartLimit*> drawn, outside;
+    for (const ChartLimit& l : chart.limits) {
+        const bool near = any_y && l.value >= y_lo - span && l.value <= y_hi + span;
+        (near ? drawn : outside).push_back(&l);
+        if (near) {
+            y_lo = std::min(y_lo, l.value);
+            y_hi = std::max(y_hi, l.value);
+        }
+    }
+    const Axis xa = chart.log_x ? log_axis(x_lo, x_hi) : nice_axis(x_lo, x_hi);
     const Axis ya = nice_axis(y_lo, y_hi);
 
     const std::string w = std::to_string(page_width), h = std::to_string(page_height);
@@ -159,6 +195,16 @@ std::string svg_chart(const Chart& chart) {
     out += text_element(middle, plot_bottom + 45, "middle", chart.x_label, " id=\"x-label\"");
     out += text_element(plot_left, plot_top - 12, "middle", chart.y_label, " id=\"y-label\"");
 
+    if (!drawn.empty() || !outside.empty()) {
+        out += "<g id=\"limits\" stroke=\"#c0392b\" stroke-dasharray=\"6 4\">\n";
+        for (const ChartLimit* l : drawn) out += line_element(plot_left, y_of(l->value, ya), plot_right, y_of(l->value, ya));
+        out += "</g>\n<g id=\"limit-labels\" fill=\"#c0392b\">\n";
+        for (const ChartLimit* l : drawn) out += text_element(plot_right - 4, y_of(l->value, ya) - 4, "end", l->label);
+        std::string far;
+        for (const ChartLimit* l : outside) far += (far.empty() ? "" : ", ") + l->label;
+        if (!far.empty()) out += text_element(plot_right, plot_bottom + 45, "end", far + " off the chart");
+        out += "</g>\n";
+    }
     out += "<g id=\"curve\" fill=\"none\" stroke=\"#1f5fa8\" stroke-width=\"1.5\">\n" + curve(chart, xa, ya) + "</g>\n";
     out += "<g id=\"points\" fill=\"#1f5fa8\">\n";
     for (const ChartPoint& p : chart.points) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "karvex_lib/evaluate.hpp"
+#include "karvex_lib/limits.hpp"
 #include "karvex_lib/number_text.hpp"
 #include "karvex_lib/svg_chart.hpp"
 #include "text/fixed.hpp"
@@ -33,47 +34,65 @@ long undefined_count(const std::vector<SweepPoint>& points) {
     return static_cast<long>(std::count_if(points.begin(), points.end(), [](const SweepPoint& p) { return !p.defined; }));
 }
 
+bool identity(const SweepOptions& o) { return o.values.fluid == Fluid::identity; }
+
 void write_text(const Entry& e, const Range& range, const std::map<std::string, double>& values,
-                const std::vector<SweepPoint>& points, std::ostream& out) {
+                const std::vector<SweepPoint>& points, const SweepOptions& options, std::ostream& out) {
     const std::string id = e.id.text();
+    const int precision = options.values.precision;
     out << id << "  " << trim_right(e.header.fields.name) << "\n";
     if (!values.empty()) out << held_text(values) << "\n";
+    if (identity(options)) out << fluid_identity_note << "\n";
     std::size_t at_width = range.name.size();
     std::size_t value_width = id.size();
     for (const SweepPoint& p : points) {
         at_width = std::max(at_width, number_text(p.at).size());
-        if (p.defined) value_width = std::max(value_width, number_text(p.value).size());
+        if (p.defined) value_width = std::max(value_width, value_text(p.value, precision).size());
     }
     auto right = [](const std::string& text, std::size_t width) {
         return std::string(width - std::min(width, text.size()), ' ') + text;
     };
     out << right(range.name, at_width) << "  " << right(id, value_width) << "\n";
+    long flagged = 0;
     for (const SweepPoint& p : points) {
         out << right(number_text(p.at), at_width) << "  "
-            << (p.defined ? right(number_text(p.value), value_width) : "undefined: " + p.error) << "\n";
+            << (p.defined ? right(value_text(p.value, precision), value_width) : "undefined: " + p.error)
+            << (p.limit.empty() ? "" : "  " + p.limit) << "\n";
+        flagged += p.limit.empty() ? 0 : 1;
     }
     if (const long n = undefined_count(points); n > 0)
         out << n << " of " << points.size() << " points undefined\n";
+    if (flagged > 0) out << flagged << " of " << points.size() << " points outside the limits\n";
 }
 
-void write_csv(const Entry& e, const Range& range, const std::vector<SweepPoint>& points, std::ostream& out) {
-    out << csv_field(range.name) << "," << e.id.text() << ",undefined\n";
+void write_csv(const Entry& e, const Range& range, const std::vector<SweepPoint>& points,
+               const SweepOptions& options, std::ostream& out) {
+    out << csv_field(range.name) << "," << e.id.text() << ",undefined,limit" << (identity(options) ? ",fluid" : "")
+        << "\n";
     for (const SweepPoint& p : points) {
-        out << number_text(p.at) << "," << (p.defined ? number_text(p.value) : "") << ","
-            << (p.defined ? "" : csv_field(p.error)) << "\n";
+        out << number_text(p.at) << "," << (p.defined ? value_text(p.value, options.values.precision) : "") << ","
+            << (p.defined ? "" : csv_field(p.error)) << "," << p.limit << (identity(options) ? ",identity" : "")
+            << "\n";
     }
 }
 
 Json sweep_json(const Entry& e, const Range& range, const std::map<std::string, double>& values,
-                const std::vector<SweepPoint>& points) {
+                const std::vector<SweepPoint>& points, const SweepOptions& options) {
     Json j = {{"equation", e.id.text()}, {"name", trim_right(e.header.fields.name)}};
     j["sweep"] = {{"name", range.name}, {"from", range.from}, {"to", range.to}, {"steps", range.steps}};
+    if (options.log) j["sweep"]["scale"] = "log";
     j["values"] = Json::object();
     for (const auto& [name, value] : values) j["values"][name] = value;
+    const Limits limits = limits_of(e.header);
+    j["minimum"] = limits.minimum ? Json(*limits.minimum) : Json(nullptr);
+    j["maximum"] = limits.maximum ? Json(*limits.maximum) : Json(nullptr);
+    if (identity(options)) j["fluid"] = "identity";
     j["points"] = Json::array();
     for (const SweepPoint& p : points) {
-        Json point = {{"at", p.at}, {"value", p.defined ? Json(p.value) : Json(nullptr)}};
+        Json point = {{"at", p.at},
+                      {"value", p.defined ? Json(rounded(p.value, options.values.precision)) : Json(nullptr)}};
         if (!p.defined) point["undefined"] = p.error;
+        point["limit"] = p.limit.empty() ? Json(nullptr) : Json(p.limit);
         j["points"].push_back(point);
     }
     j["undefined"] = undefined_count(points);
@@ -97,14 +116,21 @@ double sweep_at(const Range& range, int k) {
     return std::fabs(rounded - x) <= std::fabs(step) * 1e-9 ? rounded : x;
 }
 
+double log_sweep_at(const Range& range, int k) {
+    if (k == 0) return range.from;
+    if (k == range.steps - 1) return range.to;
+    return range.from * std::pow(range.to / range.from, static_cast<double>(k) / (range.steps - 1));
+}
+
 std::vector<SweepPoint> sweep_points(const CompiledStatement& body, const Range& range,
-                                     std::map<std::string, double> values, std::string& refusal) {
+                                     std::map<std::string, double> values, const SweepOptions& options,
+                                     std::string& refusal) {
     std::vector<SweepPoint> points;
     for (int k = 0; k < range.steps; ++k) {
         SweepPoint p;
-        p.at = sweep_at(range, k);
+        p.at = options.log ? log_sweep_at(range, k) : sweep_at(range, k);
         values[range.name] = p.at;
-        const Evaluation e = evaluate(body, values);
+        const Evaluation e = evaluate(body, values, options.values.fluid);
         if (!e.ok && !e.undefined) {
             refusal = e.error;
             return {};
@@ -118,7 +144,8 @@ std::vector<SweepPoint> sweep_points(const CompiledStatement& body, const Range&
 }
 
 int sweep_command(const Library& library, const FileNames& names, const EquationId& id, const Range& range,
-                  const std::map<std::string, double>& values, TableFormat format, std::string* chart, Streams io) {
+                  const std::map<std::string, double>& values, const SweepOptions& options, TableFormat format,
+                  std::string* chart, Streams io) {
     if (!readable(library, names.library, io.err)) return 1;
     const std::optional<Entry> e = find_equation(library, names.library, id, io.err);
     if (!e) return 1;
@@ -126,20 +153,27 @@ int sweep_command(const Library& library, const FileNames& names, const Equation
     for (const auto& value : values) given.push_back(value.first);
     if (!names_known(e->body, id, given, io.err)) return 1;
     std::string refusal;
-    const std::vector<SweepPoint> points = sweep_points(e->body, range, values, refusal);
+    std::vector<SweepPoint> points = sweep_points(e->body, range, values, options, refusal);
     if (!refusal.empty()) {
         io.err << program_prefix << id.text() << " cannot be evaluated: " << refusal << "\n";
         return 1;
     }
+    const Limits limits = limits_of(e->header);
+    for (SweepPoint& p : points)
+        if (p.defined) p.limit = limit_flag(limits, p.value);
     switch (format) {
-        case TableFormat::text: write_text(*e, range, values, points, io.out); break;
-        case TableFormat::csv: write_csv(*e, range, points, io.out); break;
-        case TableFormat::json: io.out << json_text(sweep_json(*e, range, values, points)) << "\n"; break;
+        case TableFormat::text: write_text(*e, range, values, points, options, io.out); break;
+        case TableFormat::csv: write_csv(*e, range, points, options, io.out); break;
+        case TableFormat::json: io.out << json_text(sweep_json(*e, range, values, points, options)) << "\n"; break;
     }
     if (chart != nullptr) {
         Chart c;
-        c.title = id.text() + "  " + trim_right(e->header.fields.name);
+        c.title = id.text() + "  " + trim_right(e->header.fields.name) + "  (" + unit_name(e->header.fields.unit_flag) + ")";
         c.subtitle = held_text(values);
+        if (identity(options)) c.subtitle += (c.subtitle.empty() ? "" : "; ") + std::string(fluid_identity_note);
+        if (limits.minimum) c.limits.push_back({"MIN=" + limits.minimum_text, *limits.minimum});
+        if (limits.maximum) c.limits.push_back({"MAX=" + limits.maximum_text, *limits.maximum});
+        c.log_x = options.log;
         c.x_label = range.name;
         c.y_label = id.text();
         for (const SweepPoint& p : points) c.points.push_back({p.at, p.defined, p.value});

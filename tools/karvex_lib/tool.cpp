@@ -35,6 +35,10 @@ bool write_chart(const std::string& path, const std::string& svg, std::ostream& 
 // A side of diff: a library when its first record is a control record,
 // otherwise a source, compiled in memory. A file that is neither is refused
 // as a library that cannot be read, or with the source's first error.
+ValueOptions value_options(const Invocation& inv) {
+    return ValueOptions{inv.precision, inv.fluid_identity ? Fluid::identity : Fluid::refuse};
+}
+
 int diff(const Invocation& inv, Streams io) {
     const std::unique_ptr<FileBytes> old_bytes = FileBytes::open(inv.libraries[0]);
     const std::unique_ptr<FileBytes> new_bytes = FileBytes::open(inv.libraries[1]);
@@ -103,11 +107,12 @@ int run_tool(const std::vector<std::string>& words, std::ostream& out, std::ostr
         }
         case Command::list: return list_command(library, names, inv.all, inv.json, io);
         case Command::show: return show_command(library, names, inv.ids, inv.json, io);
-        case Command::eval: return eval_command(library, names, inv.ids.front(), inv.values, inv.json, io);
+        case Command::eval: return eval_command(library, names, inv.ids.front(), inv.values, value_options(inv), inv.json, io);
         case Command::sweep: {
             const TableFormat format = inv.json ? TableFormat::json : inv.csv ? TableFormat::csv : TableFormat::text;
             std::string chart;
-            const int status = sweep_command(library, names, inv.ids.front(), inv.range, inv.values, format,
+            const int status = sweep_command(library, names, inv.ids.front(), inv.range, inv.values,
+                                             SweepOptions{value_options(inv), inv.log}, format,
                                              inv.svg.empty() ? nullptr : &chart, io);
             if (status != 0 || inv.svg.empty()) return status;
             return write_chart(inv.svg, chart, err) ? 0 : 1;
