@@ -259,6 +259,67 @@ TEST_F(Sweep, LogScaleSignificantDigitsAndFluidPrefixesTakenAsAbsent) {
     EXPECT_NE(read_file("fluid.svg").find("fluid prefixes taken as absent (--fluid identity)</text>"), std::string::npos);
 }
 
+TEST_F(Sweep, TwoRangesGiveAGridAndAFamilyOfCurves) {
+    const std::vector<std::string> args = {"sweep", "D1000", "PRES=0:3000:4", "SPGR=0.5:1:3"};
+    ToolRun r = run_lib(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "D1000  PUMP HEAD FROM PRESSURE\n"
+              "PRES \\ SPGR      0.5    0.75       1\n"
+              "          0      0 <     0 <     0 <\n"
+              "       1000     4620    3080    2310\n"
+              "       2000   9240 >  6160 >    4620\n"
+              "       3000  13860 >  9240 >  6930 >\n"
+              "8 of 12 points outside the limits (< below MIN=1, > above MAX=5000)\n");
+    // CSV and JSON: one row or object for each pair, each what eval gives.
+    std::vector<std::string> more = args;
+    more.push_back("--csv");
+    const std::vector<std::string> rows = lines_of(run_lib(more).out);
+    ASSERT_EQ(rows.size(), 13u);
+    EXPECT_EQ(rows[0], "PRES,SPGR,D1000,undefined,limit");
+    EXPECT_EQ(rows[9], "2000,1,4620,,");
+    more.back() = "--json";
+    const Json doc = Json::parse(run_lib(more).out);
+    EXPECT_EQ(doc["grid"], Json({{"name", "SPGR"}, {"from", 0.5}, {"to", 1}, {"steps", 3}}));
+    ASSERT_EQ(doc["points"].size(), 12u);
+    for (const Json& p : doc["points"]) {
+        const ToolRun eval = run_lib({"eval", "D1000", "PRES=" + libtool::number_text(p["at"].get<double>()),
+                                      "SPGR=" + libtool::number_text(p["by"].get<double>())});
+        EXPECT_EQ(eval.out.rfind("D1000 = " + libtool::number_text(p["value"].get<double>()), 0), 0u) << eval.out;
+    }
+    // The chart: a curve and a legend entry for each SPGR; points without a
+    // value named once for each place.
+    ASSERT_EQ(run_lib({"sweep", "D1011", "DUTY=1e6", "DTMP2=20", "DTMP=0:100:6", "CAPREF=40:60:3", "--svg",
+                       "family.svg"})
+                  .status,
+              0);
+    const std::string svg = read_file("family.svg");
+    for (const char* label : {">CAPREF = 40</text>", ">CAPREF = 50</text>", ">CAPREF = 60</text>"})
+        EXPECT_NE(svg.find(label), std::string::npos) << label;
+    EXPECT_NE(svg.find("<g id=\"curve-3\""), std::string::npos);
+    EXPECT_NE(svg_facts("family.svg").find("undefined-note No value, not drawn: 6 of 18 points, at DTMP = 0, 20\n"),
+              std::string::npos);
+    // What a grid refuses.
+    struct Row {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::vector<Row> refused = {
+        {{"sweep", "D1000", "PRES=0:1", "SPGR=1:2", "HEAD=3:4"}, 2,
+         "karvex-lib: sweep takes at most two NAME=FROM:TO[:STEPS]: HEAD=3:4\nTry 'karvex-lib --help'.\n"},
+        {{"sweep", "D1000", "PRES=0:1:200", "SPGR=1:2:51"}, 2,
+         "karvex-lib: a grid of 200 by 51 points is more than 10000\nTry 'karvex-lib --help'.\n"},
+        {{"sweep", "D1000", "PRES=0:1", "SPGR=1:2:13", "--svg", "many.svg"}, 1,
+         "karvex-lib: --svg draws at most 12 curves; SPGR has 13 points\n"},
+    };
+    for (const Row& row : refused) {
+        const ToolRun run = run_lib(row.args);
+        EXPECT_EQ(run.status, row.status) << row.args[3];
+        EXPECT_EQ(run.err, row.err) << row.args[3];
+    }
+}
+
 TEST_F(Sweep, RefusesWhatItCannotEvaluateOrWrite) {
     struct Row {
         std::vector<std::string> args;

@@ -89,10 +89,21 @@ std::string read_values(Invocation& inv, const std::vector<std::string>& args) {
         const auto nv = assignment(a);
         if (!nv) return "not NAME=VALUE: " + a;
         const auto& [name, text] = *nv;
-        if (inv.values.count(name) != 0 || (have_range && inv.range.name == name)) return name + " is given twice";
+        if (inv.values.count(name) != 0 || (have_range && inv.range.name == name) ||
+            (inv.grid && inv.grid->name == name))
+            return name + " is given twice";
         if (inv.command == Command::sweep && text.find(':') != std::string::npos) {
-            if (have_range) return "sweep takes one NAME=FROM:TO[:STEPS]: " + a;
-            if (std::string why = read_range(name, text, inv.range); !why.empty()) return why;
+            if (inv.grid) return "sweep takes at most two NAME=FROM:TO[:STEPS]: " + a;
+            Range range;
+            if (std::string why = read_range(name, text, range); !why.empty()) return why;
+            if (have_range) {
+                inv.grid = range;
+                if (inv.range.steps * range.steps > most_grid_points)
+                    return "a grid of " + std::to_string(inv.range.steps) + " by " + std::to_string(range.steps) +
+                           " points is more than " + std::to_string(most_grid_points);
+            } else {
+                inv.range = range;
+            }
             have_range = true;
             continue;
         }
@@ -130,9 +141,11 @@ std::string usage_text() {
            "                             shortest text that compiles back (e.g. show D1001 L1002)\n"
            "  eval CLASSNUMBER NAME=VALUE...\n"
            "                             the equation's value in double precision; CALC=VALUE gives CALC\n"
-           "  sweep CLASSNUMBER NAME=FROM:TO[:STEPS] NAME=VALUE...\n"
+           "  sweep CLASSNUMBER NAME=FROM:TO[:STEPS] [NAME2=FROM:TO[:STEPS]] NAME=VALUE...\n"
            "                             the value at STEPS points from FROM to TO (default 11, at most\n"
-           "                             10000); --csv or --json for the table, --svg FILE for a chart\n"
+           "                             10000); --csv or --json for the table, --svg FILE for a chart;\n"
+           "                             a second range gives a grid, and a chart of a curve for each of\n"
+           "                             its values\n"
            "  diff OLD NEW               the equations added, removed or changed from OLD to NEW, each a\n"
            "                             library or a source (compiled in memory); exit status 0 when\n"
            "                             they hold the same equations,\n"

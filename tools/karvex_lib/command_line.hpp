@@ -23,6 +23,10 @@ struct Range {
 };
 inline constexpr int default_steps = 11;
 inline constexpr int most_steps = 10000;
+// The points of a grid, both ranges' steps multiplied, and the curves of
+// its chart.
+inline constexpr int most_grid_points = 10000;
+inline constexpr int most_curves = 12;
 
 struct Invocation {
     Command command = Command::help;
@@ -34,6 +38,7 @@ struct Invocation {
     std::vector<EquationId> ids;              // show: one or more; eval, sweep: one
     std::map<std::string, double> values;     // eval, sweep: NAME=VALUE, names in upper case
     Range range;                              // sweep
+    std::optional<Range> grid;                // sweep: a second range, one curve for each of its values
     std::array<std::string, 2> libraries;     // diff: OLD and NEW
     int precision = 0;                        // eval, sweep: significant digits, 0 for the shortest exact text
     bool fluid_identity = false;              // eval, sweep: --fluid identity

@@ -66,7 +66,7 @@ std::string line_element(double x1, double y1, double x2, double y2) {
 }
 
 // The points joined, one polyline for each run of defined points.
-std::string curve(const Chart& chart, const Axis& xa, const Axis& ya) {
+std::string curve(const std::vector<ChartPoint>& points, const Axis& xa, const Axis& ya) {
     std::string out;
     std::string run;
     int in_run = 0;
@@ -75,7 +75,7 @@ std::string curve(const Chart& chart, const Axis& xa, const Axis& ya) {
         run.clear();
         in_run = 0;
     };
-    for (const ChartPoint& p : chart.points) {
+    for (const ChartPoint& p : points) {
         if (!p.defined) {
             end_run();
             continue;
@@ -138,16 +138,26 @@ Axis log_axis(double lo, double hi) {
     return a;
 }
 
+// The colours of a family's curves, in turn.
+constexpr const char* curve_colours[] = {"#1f5fa8", "#d35400", "#27ae60", "#8e44ad", "#c0392b", "#16a085",
+                                         "#7f8c8d", "#2c3e50", "#b7950b", "#e84393", "#6c5ce7", "#00838f"};
+
 std::string svg_chart(const Chart& chart) {
+    std::vector<Chart::Series> family = chart.family;
+    if (family.empty()) family.push_back({"", chart.points});
+    std::vector<ChartPoint> every;
+    for (const Chart::Series& s : family) every.insert(every.end(), s.points.begin(), s.points.end());
     double x_lo = 0, x_hi = 0, y_lo = 0, y_hi = 0;
     bool any_x = false, any_y = false;
     std::vector<const ChartPoint*> undefined;
-    for (const ChartPoint& p : chart.points) {
+    for (const ChartPoint& p : every) {
         x_lo = any_x ? std::min(x_lo, p.x) : p.x;
         x_hi = any_x ? std::max(x_hi, p.x) : p.x;
         any_x = true;
         if (!p.defined) {
-            undefined.push_back(&p);
+            // Once for each place: the curves of a family may share it.
+            if (std::none_of(undefined.begin(), undefined.end(), [&](const ChartPoint* u) { return u->x == p.x; }))
+                undefined.push_back(&p);
             continue;
         }
         y_lo = any_y ? std::min(y_lo, p.y) : p.y;
@@ -205,14 +215,34 @@ std::string svg_chart(const Chart& chart) {
         if (!far.empty()) out += text_element(plot_right, plot_bottom + 45, "end", far + " off the chart");
         out += "</g>\n";
     }
-    out += "<g id=\"curve\" fill=\"none\" stroke=\"#1f5fa8\" stroke-width=\"1.5\">\n" + curve(chart, xa, ya) + "</g>\n";
-    out += "<g id=\"points\" fill=\"#1f5fa8\">\n";
-    for (const ChartPoint& p : chart.points) {
-        if (p.defined)
-            out += "<circle cx=\"" + coordinate(x_of(p.x, xa)) + "\" cy=\"" + coordinate(y_of(p.y, ya)) + "\" r=\"2.5\"/>\n";
+    for (std::size_t k = 0; k < family.size(); ++k) {
+        const std::string colour = curve_colours[k % (sizeof curve_colours / sizeof curve_colours[0])];
+        const std::string suffix = k == 0 ? "" : "-" + std::to_string(k + 1);
+        out += "<g id=\"curve" + suffix + "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"1.5\">\n" +
+               curve(family[k].points, xa, ya) + "</g>\n";
+        out += "<g id=\"points" + suffix + "\" fill=\"" + colour + "\">\n";
+        for (const ChartPoint& p : family[k].points) {
+            if (p.defined)
+                out += "<circle cx=\"" + coordinate(x_of(p.x, xa)) + "\" cy=\"" + coordinate(y_of(p.y, ya)) +
+                       "\" r=\"2.5\"/>\n";
+        }
+        out += "</g>\n";
     }
-    out += "</g>\n";
+    if (!chart.family.empty()) {
+        // The legend, at the plot's top left, a line of each curve's colour.
+        out += "<g id=\"legend\">\n";
+        for (std::size_t k = 0; k < family.size(); ++k) {
+            const double y = plot_top + 14 + 16 * static_cast<double>(k);
+            out += "<line x1=\"" + coordinate(plot_left + 10) + "\" y1=\"" + coordinate(y - 4) + "\" x2=\"" +
+                   coordinate(plot_left + 30) + "\" y2=\"" + coordinate(y - 4) + "\" stroke=\"" +
+                   curve_colours[k % (sizeof curve_colours / sizeof curve_colours[0])] + "\" stroke-width=\"2\"/>\n";
+            out += text_element(plot_left + 36, y, "start", family[k].label);
+        }
+        out += "</g>\n";
+    }
     if (!undefined.empty()) {
+        const auto undefined_points =
+            std::count_if(every.begin(), every.end(), [](const ChartPoint& p) { return !p.defined; });
         // A cross on the axis where each is, and a line that names them.
         out += "<g id=\"undefined\" stroke=\"#c0392b\" stroke-width=\"1.5\">\n";
         for (const ChartPoint* p : undefined) {
@@ -228,8 +258,8 @@ std::string svg_chart(const Chart& chart) {
             at += (i ? ", " : "") + number_text(undefined[i]->x);
         if (undefined.size() > most_listed) at += ", ...";
         out += text_element(middle, page_height - 12, "middle",
-                            "No value, not drawn: " + std::to_string(undefined.size()) + " of " +
-                                std::to_string(chart.points.size()) + " points, at " + chart.x_label + " = " + at,
+                            "No value, not drawn: " + std::to_string(undefined_points) + " of " +
+                                std::to_string(every.size()) + " points, at " + chart.x_label + " = " + at,
                             " id=\"undefined-note\" fill=\"#c0392b\"");
     }
     return out + "</svg>\n";

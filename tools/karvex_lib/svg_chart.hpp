@@ -27,6 +27,13 @@ struct Chart {
     std::string y_label;
     std::vector<ChartPoint> points;
     std::vector<ChartLimit> limits;
+    // More curves than one, each with its label in a legend ("SPGR = 0.8");
+    // `points` is then not drawn.
+    struct Series {
+        std::string label;
+        std::vector<ChartPoint> points;
+    };
+    std::vector<Series> family;
     bool log_x = false;     // the x axis on a logarithmic scale (every x above 0)
 };
 

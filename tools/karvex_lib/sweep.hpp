@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,12 @@ enum class TableFormat { text, csv, json };
 // evaluated; points without a value are part of the table.
 // Each value outside the header's MIN or MAX is flagged in every format,
 // and the chart draws the limits.
+// With `grid`, a second range: the value at every pair of points, as a
+// table of one row for each point of `range` and one column for each of
+// `grid` (CSV and JSON: one row or object for each pair), and a chart of one
+// curve over `range` for each point of `grid` (at most most_curves).
 int sweep_command(const Library& library, const FileNames& names, const EquationId& id, const Range& range,
-                  const std::map<std::string, double>& values, const SweepOptions& options, TableFormat format,
-                  std::string* chart, Streams io);
+                  const std::optional<Range>& grid, const std::map<std::string, double>& values,
+                  const SweepOptions& options, TableFormat format, std::string* chart, Streams io);
 
 }  // namespace karvex::libtool

@@ -111,7 +111,7 @@ int run_tool(const std::vector<std::string>& words, std::ostream& out, std::ostr
         case Command::sweep: {
             const TableFormat format = inv.json ? TableFormat::json : inv.csv ? TableFormat::csv : TableFormat::text;
             std::string chart;
-            const int status = sweep_command(library, names, inv.ids.front(), inv.range, inv.values,
+            const int status = sweep_command(library, names, inv.ids.front(), inv.range, inv.grid, inv.values,
                                              SweepOptions{value_options(inv), inv.log}, format,
                                              inv.svg.empty() ? nullptr : &chart, io);
             if (status != 0 || inv.svg.empty()) return status;
