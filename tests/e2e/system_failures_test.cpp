@@ -63,14 +63,15 @@ void expect_reported_and_nothing_kept(const std::string& line) {
     const std::vector<std::string> err = test::read_lines("KARVEXQN.ERR");
     ASSERT_EQ(err.size(), 2u);
     EXPECT_EQ(err[1], line);
-    for (const char* name : {"KARVEXQN.RPN", "KARVEXQN.CTX", "TMP$FIL", "TMP$EQN"}) {
+    for (const char* name : {"KARVEXQN.RPN", "KARVEXQN.CTX", "TMP$FIL", "TMP$EQN", "TMP$RPN", "TMP$CTX"}) {
         EXPECT_FALSE(test::file_exists(name)) << name;
     }
 }
 
-// A file-size limit, as ulimit -f sets it (in blocks of 512 bytes), with
-// SIGXFSZ ignored: the write that takes the file past the limit fails with
-// EFBIG. Each source makes one file of the run the first to pass it.
+// A file-size limit, as ulimit -f sets it (in blocks of 512 bytes): the
+// write that takes the file past the limit fails with EFBIG, whether the
+// caller left SIGXFSZ at its default (the program ignores it itself) or
+// ignored it. Each source makes one file of the run the first to pass it.
 TEST(SystemWriteFailures, AFileSizeLimitIsAFailedWriteOfTheFileThatMeetsIt) {
     struct Row {
         const char* name;
@@ -92,14 +93,19 @@ TEST(SystemWriteFailures, AFileSizeLimitIsAFailedWriteOfTheFileThatMeetsIt) {
              return s;
          }(), 4},
     };
+    // The signal at its default in the test, so that the first row's shell
+    // hands it on so.
+    ::signal(SIGXFSZ, SIG_DFL);
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        test::TempDir dir;
-        test::write_file("KARVEXQN.DAT", row.source);
-        const std::string err = run_karvex("ulimit -f " + std::to_string(row.blocks) + "; trap '' XFSZ;");
-        const std::string line = writing_line(row.name, EFBIG);
-        EXPECT_EQ(err, "[Est Sys Msg] " + line + "\n");
-        expect_reported_and_nothing_kept(line);
+        for (const char* signal : {"trap - XFSZ;", "trap '' XFSZ;"}) {
+            SCOPED_TRACE(std::string(row.name) + ", " + signal);
+            test::TempDir dir;
+            test::write_file("KARVEXQN.DAT", row.source);
+            const std::string err = run_karvex("ulimit -f " + std::to_string(row.blocks) + "; " + signal);
+            const std::string line = writing_line(row.name, EFBIG);
+            EXPECT_EQ(err, "[Est Sys Msg] " + line + "\n");
+            expect_reported_and_nothing_kept(line);
+        }
     }
 }
 
@@ -107,12 +113,16 @@ TEST(SystemWriteFailures, AFileSizeLimitIsAFailedWriteOfTheFileThatMeetsIt) {
 // writes: the failure is reported as a failed write of that file, whichever
 // call of the run handed the bytes over.
 TEST(SystemWriteFailures, AFullDiskIsAFailedWriteOfEveryFileTheRunWrites) {
+    // The library and its directory copy are written under names of their
+    // own until the run ends; their failures are reported under the names
+    // the user knows.
     struct Row {
         const char* name;
         int occurrence;
+        const char* written_as = nullptr;
     } rows[] = {
-        {"KARVEXQN.RPN", 2}, {"KARVEXQN.RPN", 3},  // the last: at the read for the directory copy
-        {"KARVEXQN.CTX", 1}, {"KARVEXQN.REP", 1}, {"TMP$FIL", 1},
+        {"KARVEXQN.RPN", 2, "TMP$RPN"}, {"KARVEXQN.RPN", 3, "TMP$RPN"},  // the last: at the read for the directory copy
+        {"KARVEXQN.CTX", 1, "TMP$CTX"}, {"KARVEXQN.REP", 1}, {"TMP$FIL", 1},
         {"TMP$EQN", 1},  // at the assembly's read of the L header
         {"DIAG.LOG", 1},
     };
@@ -122,8 +132,9 @@ TEST(SystemWriteFailures, AFullDiskIsAFailedWriteOfEveryFileTheRunWrites) {
         test::write_file("KARVEXQN.DAT", d_and_l);
         test::write_file("DIAG.FIL", "");
         const std::string err = run_karvex(std::string("LD_PRELOAD='") + KARVEX_WRITE_FAULT +
-                                           "' ASAN_OPTIONS=verify_asan_link_order=0 KARVEX_FAIL_WRITE='" + row.name +
-                                           ":" + std::to_string(row.occurrence) + ":28'");
+                                           "' ASAN_OPTIONS=verify_asan_link_order=0 KARVEX_FAIL_WRITE='" +
+                                           (row.written_as != nullptr ? row.written_as : row.name) + ":" +
+                                           std::to_string(row.occurrence) + ":28'");
         const std::string line = writing_line(row.name, 28);
         EXPECT_EQ(err, "[Est Sys Msg] " + line + "\n");
         expect_reported_and_nothing_kept(line);
