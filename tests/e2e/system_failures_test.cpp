@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include "support/run_fixture.hpp"
+#include "support/generated_source.hpp"
 #include "support/temp_dir.hpp"
 
 extern char** environ;
@@ -26,6 +28,7 @@ extern char** environ;
 namespace karvex {
 namespace {
 
+using test::equations;
 using test::line80;
 
 // The program on the source in the current directory, after `before` (shell
@@ -41,16 +44,6 @@ std::string run_karvex(const std::string& before = "") {
 std::string writing_line(const std::string& name, int code) {
     const std::string digits = std::to_string(code);
     return line80(" Error writing " + name + ".  Error code=" + std::string(6 - digits.size(), ' ') + digits);
-}
-
-std::string equations(char klass, int first, int count, const std::string& expression) {
-    std::string out;
-    char card[16];
-    for (int n = first; n < first + count; ++n) {
-        std::snprintf(card, sizeof card, "%c%04d", klass, n);
-        out += std::string(card) + "D EQUATION " + std::to_string(n) + " I-P\n" + card + "E " + expression + "\n";
-    }
-    return out;
 }
 
 // A source of one D and one L equation.
@@ -193,7 +186,7 @@ TEST(SystemLimits, UnderAnAddressSpaceLimitTheRunEndsNormally) {
 std::map<std::string, std::string> files_of_the_run() {
     std::map<std::string, std::string> out;
     for (const char* name : {"KARVEXQN.RPN", "KARVEXQN.CTX", "KARVEXQN.REP", "KARVEXQN.ERR", "DIAG.LOG", "TMP$FIL",
-                             "TMP$EQN"}) {
+                             "TMP$EQN", "TMP$RPN", "TMP$CTX"}) {
         if (test::file_exists(name)) out[name] = test::read_file(name);
     }
     return out;
@@ -211,9 +204,11 @@ pid_t start_karvex() {
     return child;
 }
 
-// A run killed (signal 9) at twenty moments or more of its work never spoils
-// the next one: run again, it leaves the files a run in a clean directory
-// leaves.
+// A run killed (signal 9) at twenty moments or more of its work never leaves
+// a library or a directory copy under its name that is not complete (the
+// fault-free run's, byte for byte), and never spoils the next one: run
+// again, it leaves the files a run in a clean directory leaves. The figures
+// go to standard output; KARVEX_KILL_MOMENTS sets the number of moments.
 TEST(Interrupted, AKilledRunDoesNotSpoilTheNextOne) {
     const std::string source = equations('D', 1000, 1200, "SQRT(FLOWRATE/(0.7854*DIA**2))+2.5*HEAD") +
                                equations('L', 1000, 1200, "LIQ:PRES-PRES2*FACTOR");
@@ -237,10 +232,15 @@ TEST(Interrupted, AKilledRunDoesNotSpoilTheNextOne) {
     }
     std::mt19937 pick(20261224);
     int interrupted = 0;  // kills that found the run at its work, its scratch files there
+    int complete = 0;     // kills after which a complete library stood under its name
+    int none = 0;         // kills after which no library stood under its name
+    const char* setting = std::getenv("KARVEX_KILL_MOMENTS");
+    const int moments = setting != nullptr ? std::atoi(setting) : 20;
     // Twenty moments at least; on a loaded machine, where a run may take
     // longer or shorter than the one measured, more rounds of them until
     // five kills have found the run at its work.
-    for (int moment = 0; moment < 20 || (interrupted < 5 && moment < 200); ++moment) {
+    int moment = 0;
+    for (; moment < moments || (interrupted < 5 && moment < 200); ++moment) {
         // Spread over the whole run, with a little of chance in each.
         const auto at = whole * (moment % 20) / 20 + std::chrono::microseconds(pick() % 500);
         SCOPED_TRACE("killed after " + std::to_string(at.count()) + " us of a " + std::to_string(whole.count()) +
@@ -253,6 +253,18 @@ TEST(Interrupted, AKilledRunDoesNotSpoilTheNextOne) {
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         interrupted += test::file_exists("TMP$FIL") ? 1 : 0;
+        // What stands under the names: nothing, or the complete file.
+        for (const char* name : {"KARVEXQN.RPN", "KARVEXQN.CTX"}) {
+            if (test::file_exists(name)) {
+                EXPECT_TRUE(test::read_file(name) == clean.at(name)) << name << " not complete";
+            }
+        }
+        if (test::file_exists("KARVEXQN.RPN")) {
+            EXPECT_TRUE(test::file_exists("KARVEXQN.CTX")) << "a library without its directory copy";
+            ++complete;
+        } else {
+            ++none;
+        }
         run_karvex();
         const auto after = files_of_the_run();
         EXPECT_EQ(after.size(), clean.size());
@@ -260,6 +272,9 @@ TEST(Interrupted, AKilledRunDoesNotSpoilTheNextOne) {
             EXPECT_TRUE(after.count(name) == 1 && after.at(name) == content) << name;
         }
     }
+    std::printf("%d kills: %d found the run at its work; then %d times a complete library under its name, %d "
+                "times none, never a partial one\n",
+                moment, interrupted, complete, none);
     EXPECT_GE(interrupted, 5) << "too few kills found the run at its work";
 }
 
