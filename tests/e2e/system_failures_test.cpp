@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -145,6 +147,59 @@ TEST(SystemWriteFailures, AFullDiskIsAFailedWriteOfEveryFileTheRunWrites) {
     EXPECT_EQ(std::count(report.begin(), report.end(), failure), 1);
     EXPECT_EQ(std::count(report.begin(), report.end(), error), 0);
     EXPECT_FALSE(test::file_exists("KARVEXQN.RPN"));
+}
+
+// A status query that fails right after the open that created a file: the
+// open fails with the query's code, reported with its verb, and the file it
+// made goes with it; nothing stands under the library's names.
+TEST(SystemWriteFailures, AFailedStatusQueryAfterACreationRemovesWhatItMade) {
+    struct Row {
+        const char* queried;  // the file whose first status query fails
+        const char* line;
+    } rows[] = {
+        {"TMP$RPN", " Error creating KARVEXQN.RPN.  Error code=     5"},
+        {"TMP$CTX", " Error creating KARVEXQN.CTX.  Error code=     5"},
+        {"TMP$FIL", " Error accessing TMP$FIL.  Error code=     5"},
+        {"TMP$EQN", " Error accessing TMP$EQN.  Error code=     5"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.queried);
+        test::TempDir dir;
+        test::write_file("KARVEXQN.DAT", d_and_l);
+        const std::string err = run_karvex(std::string("LD_PRELOAD='") + KARVEX_WRITE_FAULT +
+                                           "' ASAN_OPTIONS=verify_asan_link_order=0 KARVEX_FAIL_FSTAT='" + row.queried +
+                                           ":1:5'");
+        EXPECT_EQ(err, "[Est Sys Msg] " + line80(row.line) + "\n");
+        expect_reported_and_nothing_kept(line80(row.line));
+    }
+}
+
+// Every descriptor the run may have in use at once taken (the standard
+// three, the directory's lock and the six files the run keeps open): the
+// run ends without an error and leaves no error file beside its library.
+// (The library and its copy are closed before the empty error file is
+// opened to be removed; should that open fail all the same, the file is
+// removed by its name: the file set's tests make it fail.)
+TEST(SystemLimits, ADescriptorLimitLeavesNoErrorFileBesideASoundLibrary) {
+    test::TempDir dir;
+    test::write_file("KARVEXQN.DAT", d_and_l);
+    // The program gets the standard three alone, whatever this process was
+    // handed; prlimit sets the limit for the program alone (a shell's own
+    // redirection would need a descriptor above it).
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        if (fd > 2) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    std::string err;
+    EXPECT_EQ(test::run_command(std::string("exec prlimit --nofile=10 '") + KARVEX_BINARY +
+                                    "' '\"./KARVEXQN.DAT\"' KARVEXQN.RPN KARVEXQN.CTX",
+                                &err),
+              0);
+    EXPECT_EQ(err, "");
+    EXPECT_FALSE(test::file_exists("KARVEXQN.ERR"));
+    EXPECT_EQ(test::read_lines("KARVEXQN.CTX").size(), 3u);  // the control record and two headers
+    EXPECT_TRUE(test::file_exists("KARVEXQN.RPN"));
+    EXPECT_FALSE(test::file_exists("TMP$RPN"));
 }
 
 // A run stays within a few megabytes of address space, whatever its source:
