@@ -80,10 +80,12 @@ std::map<std::string, std::string> files_in(const std::string& dir) {
 }
 
 // Every name of a directory with what the system says of it: the bytes, the
-// inode and the time of the last change. The same after a run that touched
-// nothing.
+// inode and the times of the last changes; and the directory's own, which
+// change when a name is made or removed in it. The same after a run that
+// touched nothing.
 std::map<std::string, std::string> snapshot(const std::string& dir) {
     std::map<std::string, std::string> out = files_in(dir);
+    out["."] = "the directory";
     for (auto& [name, content] : out) {
         struct stat st {};
         ::lstat((dir + "/" + name).c_str(), &st);
