@@ -180,7 +180,11 @@ TEST(SystemWriteFailures, AFailedStatusQueryAfterACreationRemovesWhatItMade) {
 // (The library and its copy are closed before the empty error file is
 // opened to be removed; should that open fail all the same, the file is
 // removed by its name: the file set's tests make it fail.)
+// (Not under the sanitizers, whose checks open files of their own.)
 TEST(SystemLimits, ADescriptorLimitLeavesNoErrorFileBesideASoundLibrary) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' checks need descriptors beyond the limit";
+#else
     test::TempDir dir;
     test::write_file("KARVEXQN.DAT", d_and_l);
     // The program gets the standard three alone, whatever this process was
@@ -200,6 +204,7 @@ TEST(SystemLimits, ADescriptorLimitLeavesNoErrorFileBesideASoundLibrary) {
     EXPECT_EQ(test::read_lines("KARVEXQN.CTX").size(), 3u);  // the control record and two headers
     EXPECT_TRUE(test::file_exists("KARVEXQN.RPN"));
     EXPECT_FALSE(test::file_exists("TMP$RPN"));
+#endif
 }
 
 // A run stays within a few megabytes of address space, whatever its source:
