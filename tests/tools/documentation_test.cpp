@@ -41,8 +41,8 @@ TEST(Documentation, ThePageAndTheCompletionNameEveryCommandAndOption) {
     TempDir dir;
     const std::vector<std::string> words = help_words();
     ASSERT_EQ(words, (std::vector<std::string>{"check", "list", "show", "eval", "sweep", "diff", "report", "--library",
-                                               "--json", "--csv", "--svg", "--precision", "--fluid", "--log",
-                                               "--html", "--source", "--help", "--version"}));
+                                               "--json", "--csv", "--svg", "--no-directory", "--precision", "--fluid",
+                                               "--log", "--html", "--source", "--help", "--version"}));
     const std::string page = read_file(page_path);
     const std::string completion = read_file(completion_path);
     // On the page each has a paragraph of its own: ".TP", then the word in

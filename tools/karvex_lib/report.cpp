@@ -1,10 +1,12 @@
 #include "karvex_lib/report.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
 
+#include "common/tool_output.hpp"
 #include "karvex_lib/decompile.hpp"
 #include "karvex_lib/evaluate.hpp"
 #include "karvex_lib/exact_text.hpp"
@@ -222,11 +224,8 @@ int report_command(const Library& library, const std::string& library_name, cons
         findings = json_text(sink.findings);
     }
     const std::string page = report_page(library, library_name, findings, source_path);
-    std::ofstream file(html_path, std::ios::binary | std::ios::trunc);
-    file << page;
-    file.close();
-    if (!file) {
-        io.err << program_prefix << "cannot write " << html_path << "\n";
+    if (const int code = tools::write_whole_file(html_path, page); code != 0) {
+        io.err << program_prefix << "error writing " << html_path << ": " << std::strerror(code) << "\n";
         return 1;
     }
     io.out << html_path << ": " << page.size() << " bytes\n";

@@ -8,6 +8,7 @@
 #include "karvex_lib/limits.hpp"
 #include "karvex_lib/number_text.hpp"
 #include "karvex_lib/svg_chart.hpp"
+#include "common/shown_text.hpp"
 #include "text/fixed.hpp"
 
 namespace karvex::libtool {
@@ -40,7 +41,7 @@ void write_text(const Entry& e, const Range& range, const std::map<std::string, 
                 const std::vector<SweepPoint>& points, const SweepOptions& options, std::ostream& out) {
     const std::string id = e.id.text();
     const int precision = options.values.precision;
-    out << id << "  " << trim_right(e.header.fields.name) << "\n";
+    out << id << "  " << tools::shown(trim_right(e.header.fields.name)) << "\n";
     if (!values.empty()) out << held_text(values) << "\n";
     if (identity(options)) out << fluid_identity_note << "\n";
     std::size_t at_width = range.name.size();
@@ -56,8 +57,8 @@ void write_text(const Entry& e, const Range& range, const std::map<std::string, 
     long flagged = 0;
     for (const SweepPoint& p : points) {
         out << right(number_text(p.at), at_width) << "  "
-            << (p.defined ? right(value_text(p.value, precision), value_width) : "undefined: " + p.error)
-            << (p.limit.empty() ? "" : "  " + p.limit) << "\n";
+            << (p.defined ? right(value_text(p.value, precision), value_width) : "undefined: " + tools::shown(p.error))
+            << (p.limit.empty() ? "" : "  " + tools::shown(p.limit)) << "\n";
         flagged += p.limit.empty() ? 0 : 1;
     }
     if (const long n = undefined_count(points); n > 0)
@@ -318,7 +319,7 @@ int sweep_command(const Library& library, const FileNames& names, const Equation
     std::string refusal;
     std::vector<SweepPoint> points = sweep_points(e->body, range, values, options, refusal);
     if (!refusal.empty()) {
-        io.err << program_prefix << id.text() << " cannot be evaluated: " << refusal << "\n";
+        io.err << program_prefix << id.text() << " cannot be evaluated: " << tools::shown(refusal) << "\n";
         return 1;
     }
     const Limits limits = limits_of(e->header);
