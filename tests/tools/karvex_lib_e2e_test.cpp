@@ -505,3 +505,45 @@ TEST_F(KarvexLib, ErrorsExitWithOneAndUsageErrorsWithTwo) {
 
 }  // namespace
 }  // namespace karvex::test
+
+namespace karvex::test {
+namespace {
+
+TEST_F(KarvexLib, ReportIsWrittenWholeAndNeverOverAnInput) {
+    compile(small_source);
+    ToolRun r = run_lib({"report", "--html", "r.html", "--source", "KARVEXQN.DAT"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string page = read_file("r.html");
+    EXPECT_EQ(r.out, "r.html: " + std::to_string(page.size()) + " bytes\n");
+    // One page that needs nothing else: no reference to another file or host.
+    for (const char* outside : {"src=", "href=", "@import", "url("})
+        EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+    // The one address is the SVG namespace, which names and loads nothing.
+    std::string rest = page;
+    const std::string svg_namespace = "http://www.w3.org/2000/svg";
+    for (std::size_t at; (at = rest.find(svg_namespace)) != std::string::npos;) rest.erase(at, svg_namespace.size());
+    EXPECT_EQ(rest.find("://"), std::string::npos);
+    EXPECT_NE(page.find("\"D1001\""), std::string::npos);
+    const std::string before = read_file("KARVEXQN.RPN");
+    struct Row {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Row> rows = {
+        {{"report", "--html", "KARVEXQN.RPN"}, "karvex-lib: --html KARVEXQN.RPN is the library KARVEXQN.RPN, which is read\n"},
+        {{"report", "--html", "KARVEXQN.DAT", "--source", "./KARVEXQN.DAT"},
+         "karvex-lib: --html KARVEXQN.DAT is the source ./KARVEXQN.DAT, which is read\n"},
+    };
+    for (const Row& row : rows) {
+        const ToolRun run = run_lib(row.args);
+        EXPECT_EQ(run.status, 2) << row.args[2];
+        EXPECT_EQ(run.err, row.err) << row.args[2];
+    }
+    EXPECT_EQ(read_file("KARVEXQN.RPN"), before);
+    r = run_lib({"report", "--html", "r.html", "--source", "nowhere.DAT"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "karvex-lib: cannot read nowhere.DAT\n");
+}
+
+}  // namespace
+}  // namespace karvex::test

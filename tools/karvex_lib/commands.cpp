@@ -271,7 +271,7 @@ int eval_command(const Library& library, const FileNames& names, const EquationI
     const std::string flag = limit_flag(limits, result.value);
     const bool identity = options.fluid == Fluid::identity;
     if (!json) {
-        io.out << id.text() << " = " << value_text(result.value, options.precision) << (flag.empty() ? "" : "  " + flag)
+        io.out << id.text() << " = " << value_text(result.value, options.precision) << (flag.empty() ? "" : "  " + tools::shown(flag))
                << (identity ? std::string("  (") + fluid_identity_note + ")" : "") << "\n";
         return 0;
     }

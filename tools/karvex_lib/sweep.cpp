@@ -169,7 +169,7 @@ std::string limit_mark(const SweepPoint& p) {
 void write_grid_text(const Entry& e, const Range& range, const Range& grid, const std::map<std::string, double>& values,
                      const std::vector<GridColumn>& columns, const SweepOptions& options, std::ostream& out) {
     const int precision = options.values.precision;
-    out << e.id.text() << "  " << trim_right(e.header.fields.name) << "\n";
+    out << e.id.text() << "  " << tools::shown(trim_right(e.header.fields.name)) << "\n";
     if (!values.empty()) out << held_text(values) << "\n";
     if (identity(options)) out << fluid_identity_note << "\n";
     auto cell = [&](const SweepPoint& p) {
@@ -201,7 +201,7 @@ void write_grid_text(const Entry& e, const Range& range, const Range& grid, cons
             flagged += p.limit.empty() ? 0 : 1;
             if (!p.defined && ++undefined <= 6)
                 reasons.push_back("  " + range.name + " = " + number_text(p.at) + ", " + grid.name + " = " +
-                                  number_text(columns[j].by) + ": " + p.error);
+                                  number_text(columns[j].by) + ": " + tools::shown(p.error));
         }
         out << trim_right(line) << "\n";
     }
@@ -210,7 +210,7 @@ void write_grid_text(const Entry& e, const Range& range, const Range& grid, cons
         std::string legend;
         if (l.minimum) legend += "< below MIN=" + l.minimum_text;
         if (l.maximum) legend += (legend.empty() ? "" : ", ") + std::string("> above MAX=") + l.maximum_text;
-        out << flagged << " of " << total << " points outside the limits (" << legend << ")\n";
+        out << flagged << " of " << total << " points outside the limits (" << tools::shown(legend) << ")\n";
     }
     if (undefined > 0) {
         out << undefined << " of " << total << " points undefined:\n";
@@ -279,7 +279,7 @@ int sweep_grid(const Entry& e, const Range& range, const Range& grid, std::map<s
         std::string refusal;
         c.points = sweep_points(e.body, range, values, options, refusal);
         if (!refusal.empty()) {
-            io.err << program_prefix << e.id.text() << " cannot be evaluated: " << refusal << "\n";
+            io.err << program_prefix << e.id.text() << " cannot be evaluated: " << tools::shown(refusal) << "\n";
             return 1;
         }
         for (SweepPoint& p : c.points)
