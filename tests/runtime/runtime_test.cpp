@@ -158,6 +158,19 @@ TEST(RuntimeEvaluate, AgreesWithKarvexLibToTheBit) {
                 }
                 ASSERT_EQ(a.ok(), c.ok) << where << ": " << a.error().message << " / " << c.error;
                 ASSERT_EQ(b.ok(), c.ok) << where;
+                // Fluid prefixes as if absent: karvex-lib's --fluid identity,
+                // and the runtime with a function that gives each value back.
+                const libtool::Evaluation ci = libtool::evaluate(entry->body, by_name, libtool::Fluid::identity);
+                const libtool::Evaluation refi = test::reference_evaluate(entry->body, by_name, test::Fluid::identity);
+                const Result<Value> ai =
+                    eq.evaluate(Span<const double>(values.data(), values.size()), [](int, double v) { return v; });
+                ASSERT_EQ(ci.ok, refi.ok) << where << ": " << ci.error << " / " << refi.error;
+                EXPECT_EQ(ci.error, refi.error) << where;
+                ASSERT_EQ(ai.ok(), ci.ok) << where << ": " << ai.error().message;
+                if (ci.ok) {
+                    EXPECT_EQ(std::memcmp(&ci.value, &refi.value, sizeof(double)), 0) << where;
+                    EXPECT_EQ(std::memcmp(&ai->value, &ci.value, sizeof(double)), 0) << where;
+                }
                 if (c.ok) {
                     EXPECT_EQ(std::memcmp(&a->value, &c.value, sizeof(double)), 0) << where;
                     EXPECT_EQ(std::memcmp(&b->value, &c.value, sizeof(double)), 0) << where;
