@@ -53,6 +53,7 @@ struct karvex_equation {
     char unit = 'I';
     LimitData minimum;
     LimitData maximum;
+    Limits limits;
     long header_record = 0;
     long first_body_record = 0;
     int body_record_count = 0;
@@ -230,16 +231,13 @@ Directory directory_for(const std::string& path, unsigned flags) {
     return d;
 }
 
-LimitData limit_of(const std::optional<std::string>& text, char flag) {
+LimitData limit_of(const std::optional<std::string>& text, const std::optional<double>& value, char flag) {
     LimitData l;
     l.present = text.has_value();
     l.flag = flag;
-    if (!text) return l;
-    l.text = *text;
-    if (const std::optional<double> v = parse_number(*text)) {
-        l.numeric = true;
-        l.value = *v;
-    }
+    l.text = text.value_or(std::string());
+    l.numeric = value.has_value();
+    l.value = value.value_or(0.0);
     return l;
 }
 
@@ -252,8 +250,9 @@ karvex_status make_equation(const Entry& e, karvex_equation** out, karvex_error*
     const HeaderFields& f = e.header.fields;
     q->name = trim_right(f.name);
     q->unit = f.unit_flag;
-    q->minimum = limit_of(minimum_of(e.header), f.min_flag);
-    q->maximum = limit_of(maximum_of(e.header), f.max_flag);
+    q->limits = limits_of(e.header);
+    q->minimum = limit_of(minimum_of(e.header), q->limits.minimum, f.min_flag);
+    q->maximum = limit_of(maximum_of(e.header), q->limits.maximum, f.max_flag);
     q->header_record = e.header_record;
     q->first_body_record = e.first_body_record;
     q->body_record_count = e.header.body_record_count;
@@ -285,11 +284,8 @@ karvex_limit c_limit(const LimitData& l) {
 
 karvex_limit no_limit() { return karvex_limit{0, 0, 0.0, "", 'N'}; }
 
-int range_of(const karvex_equation* q, double value) {
-    if (q->minimum.present && q->minimum.numeric && value < q->minimum.value) return KARVEX_BELOW_MINIMUM;
-    if (q->maximum.present && q->maximum.numeric && value > q->maximum.value) return KARVEX_ABOVE_MAXIMUM;
-    return KARVEX_WITHIN_RANGE;
-}
+static_assert(KARVEX_BELOW_MINIMUM == -1 && KARVEX_ABOVE_MAXIMUM == 1 && KARVEX_WITHIN_RANGE == 0,
+              "the flags are range_of's values");
 
 karvex_status status_of(Fault f) {
     switch (f) {
@@ -316,7 +312,7 @@ karvex_status evaluate_values(const karvex_equation* q, const double* values, ka
                     at_code ? o.code : 0);
     }
     result->value = o.value;
-    result->range = range_of(q, o.value);
+    result->range = range_of(q->limits, o.value);
     return succeed(error);
 }
 
