@@ -41,33 +41,17 @@ Flow LibraryFiles::rewind_body_lines() {
     return reported(units_.LUT, name_body_scratch, "writing", files_.end_and_rewind(units_.LUT));
 }
 
-Flow LibraryFiles::read_body_line(records::BodyLine& line, bool& ended) {
+Flow LibraryFiles::read_body_line(std::string_view& line, bool& ended) {
     int code = 0;
-    std::string_view read;
     LineRest rest;
-    const ReadResult got = files_.read_line_view(units_.LUT, read, code, rest);
+    const ReadResult got = files_.read_line_view(units_.LUT, line, code, rest);
     ended = got == ReadResult::end;
     if (got == ReadResult::error) return reported(units_.LUT, name_body_scratch, read_failure_verb(files_), code);
-    line = read;
     return Flow::go_on;
 }
 
 Flow LibraryFiles::write_directory_line(std::string_view line) {
     return reported(units_.unit_directory, name_directory, "writing", files_.write_line(units_.unit_directory, line));
-}
-
-Flow LibraryFiles::copy_body_lines(long first) {
-    FileLayer::CopyEnd end;
-    const int code = files_.copy_lines_to_records(units_.LUT, units_.LUD, first, records::end_marker, end);
-    if (code != 0 && end.reading) return reported(units_.LUT, name_body_scratch, read_failure_verb(files_), code);
-    return reported(units_.LUD, name_library, "writing", code);
-}
-
-Flow LibraryFiles::copy_directory(long last) {
-    FileLayer::CopyEnd end;
-    const int code = files_.copy_records_to_lines(units_.LUD, 1, last, units_.unit_directory, end);
-    if (code != 0 && end.reading) return reported(units_.LUD, name_library, read_failure_verb(files_), code);
-    return reported(units_.unit_directory, name_directory, "writing", code);
 }
 
 }  // namespace karvex

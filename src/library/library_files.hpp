@@ -41,18 +41,11 @@ public:
     // TMP$FIL ends after the last line written and is read again from its
     // first line.
     Flow rewind_body_lines();
-    // The next line of TMP$FIL; `ended` is set instead at its end.
-    Flow read_body_line(records::BodyLine& line, bool& ended);
+    // The next line of TMP$FIL, as the file layer holds it (good until the
+    // next operation on TMP$FIL); `ended` is set instead at its end.
+    Flow read_body_line(std::string_view& line, bool& ended);
     // One line to the directory copy.
     Flow write_directory_line(std::string_view line);
-    // In one call to the file layer: every line of TMP$FIL from where it
-    // stands to its end as the library's records from record `first` on,
-    // each completed with the end marker (as read_body_line,
-    // records::library_body_line and write_library_record in turn); and
-    // library records 1 to `last` as the directory copy's lines (as
-    // read_library_record and write_directory_line in turn).
-    Flow copy_body_lines(long first);
-    Flow copy_directory(long last);
 
     // The diagnostic log: whether it is on, and a line to it when it is.
     bool diag_enabled() const { return units_.diag_enabled; }

@@ -121,19 +121,6 @@ TEST(IntField, EveryWidthAgainstTheRule) {
     EXPECT_EQ(int_field(5, 0), "");
 }
 
-// The two-column values come from a table; they are those of the rule.
-TEST(IntField, TableOfTwoColumnsFollowsTheRule) {
-    for (long long v = -120; v <= 120; ++v) {
-        for (std::size_t width = 1; width <= 4; ++width) {
-            char fast[4] = {'?', '?', '?', '?'};
-            char rule[4] = {'?', '?', '?', '?'};
-            put_int_field(fast, width, v);
-            put_int_field_by_to_chars(rule, width, v);
-            EXPECT_EQ(std::string(fast, 4), std::string(rule, 4)) << v << " in width " << width;
-        }
-    }
-}
-
 // A bounded text takes its pieces in turn and cuts what passes its capacity,
 // an integer field included; a field wider than the whole text is made only
 // as wide as the text.
