@@ -21,6 +21,8 @@ have_cmd python3 || need+=(python3)
 # npm to fetch the schema below.
 python3 -c 'import jsonschema' >/dev/null 2>&1 || need+=(python3-jsonschema)
 have_cmd npm || need+=(npm)
+# The style check of the C++ files (scripts/check_format.sh).
+have_cmd clang-format-14 || need+=(clang-format-14)
 need+=("$@")
 
 missing=()

@@ -30,7 +30,6 @@
 #include "expr/token_codes.hpp"
 #include "expr/unrolled.hpp"
 
-
 namespace karvex {
 
 // The number of bits set in each 8-bit number.

@@ -30,9 +30,7 @@ struct ChunkClasses {
     std::uint64_t refused = 0;  // characters of no class
 };
 
-constexpr bool is_word_char(char ch) {
-    return (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '.';
-}
+constexpr bool is_word_char(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '.'; }
 
 // The operator characters are the characters from "(" to "/" but "," and
 // ".", and ":" marks a fluid prefix: the vector classification rests on it.

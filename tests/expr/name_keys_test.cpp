@@ -62,8 +62,7 @@ TEST(SymbolSet, HoldsExactlyTheNamesFindNameFinds) {
         in_table += expected ? 1 : 0;
         EXPECT_EQ(name_keys::in_symbol_set(key_of(name)), expected) << "'" << name << "'";
         // The function set against a search of the function table.
-        EXPECT_EQ(name_keys::function_code(key_of(name)), function_code_by_search(key_of(name)))
-            << "'" << name << "'";
+        EXPECT_EQ(name_keys::function_code(key_of(name)), function_code_by_search(key_of(name))) << "'" << name << "'";
         functions += function_code_by_search(key_of(name)) != code_none ? 1 : 0;
     }
     EXPECT_GE(in_table, static_cast<int>(symbol_table.size()));

@@ -248,8 +248,7 @@ TEST(HeaderCard, KeywordsAtTheirFirstColumnsInsideTheCard) {
     EXPECT_EQ(last.metric, 75);
     EXPECT_EQ(find_header_keywords(Card(place(card("D1000D", "A"), 76, "METRIC"))).metric, 0);
     EXPECT_EQ(find_header_keywords(Card(place(card("D1000D", "A"), 78, "I-P"))).ip, 78);
-    const HeaderKeywords several =
-        find_header_keywords(Card(card("D1000D", "MIN=1 MIN=2 I-P MAX=4 METRIC MAX=3")));
+    const HeaderKeywords several = find_header_keywords(Card(card("D1000D", "MIN=1 MIN=2 I-P MAX=4 METRIC MAX=3")));
     EXPECT_EQ(several.minimum, 8);
     EXPECT_EQ(several.ip, 20);
     EXPECT_EQ(several.maximum, 24);
