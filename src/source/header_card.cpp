@@ -6,18 +6,49 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/fixed.hpp"
 
 namespace karvex {
 namespace {
 
-// The keywords of a header card.
+// The keywords of a header card: the first character of each is "M" or "I".
 constexpr std::string_view metric_keyword = "METRIC";
 constexpr std::string_view ip_keyword = "I-P";
 constexpr std::string_view minimum_keyword = "MIN=";
 constexpr std::string_view maximum_keyword = "MAX=";
 static_assert(minimum_keyword.size() == value_keyword_width && maximum_keyword.size() == value_keyword_width,
               "the value follows MIN= and MAX= at the width of the keyword");
+
+// Up to 8 characters as a number in the order of memory, and the number
+// that keeps that many characters of another.
+constexpr std::size_t word_width = 8;
+inline std::uint64_t word_of(std::string_view text) {
+    char bytes[word_width] = {};
+    std::memcpy(bytes, text.data(), std::min(text.size(), word_width));
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+inline int lowest_bit(std::uint64_t bits) {
+#if defined(__GNUC__)
+    return __builtin_ctzll(bits);
+#else
+    int n = 0;
+    for (; (bits & 1u) == 0; bits >>= 1) ++n;
+    return n;
+#endif
+}
+inline std::uint64_t kept_of(std::size_t length) {
+    char bytes[word_width] = {};
+    std::memset(bytes, 0xFF, length);
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -123,8 +154,54 @@ void report_processing(Reporter& reporter, const Card& card) {
 }  // namespace
 
 HeaderKeywords find_header_keywords(const Card& card) {
-    return HeaderKeywords{find_keyword(card, metric_keyword), find_keyword(card, ip_keyword),
-                          find_keyword(card, minimum_keyword), find_keyword(card, maximum_keyword)};
+    // The card, and past it characters 0, which no keyword holds, for the
+    // reads of 8 characters from each column.
+    constexpr std::size_t room = card_columns + 16;
+    char text[room];
+    std::memcpy(text, card.data(), card_columns);
+    std::memset(text + card_columns, 0, room - card_columns);
+
+    // The columns that hold "M" or "I", one bit each.
+    std::uint64_t starts[2] = {0, 0};
+#if defined(__SSE2__)
+    for (std::size_t at = 0; at < card_columns; at += 16) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8('M')),
+                                            _mm_cmpeq_epi8(chars, _mm_set1_epi8('I')));
+        starts[at / 64] |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(either))) << (at % 64);
+    }
+#else
+    for (std::size_t at = 0; at < card_columns; ++at) {
+        if (text[at] == 'M' || text[at] == 'I') starts[at / 64] |= std::uint64_t{1} << (at % 64);
+    }
+#endif
+    static_assert(metric_keyword[0] == 'M' && ip_keyword[0] == 'I' && minimum_keyword[0] == 'M' &&
+                      maximum_keyword[0] == 'M',
+                  "every keyword starts with M or I");
+
+    const std::uint64_t metric = word_of(metric_keyword);
+    const std::uint64_t ip = word_of(ip_keyword);
+    const std::uint64_t minimum = word_of(minimum_keyword);
+    const std::uint64_t maximum = word_of(maximum_keyword);
+    const std::uint64_t six = kept_of(metric_keyword.size());
+    const std::uint64_t three = kept_of(ip_keyword.size());
+    const std::uint64_t four = kept_of(value_keyword_width);
+    HeaderKeywords found;
+    // Each keyword keeps the first column it is found at.
+    const auto first = [](int& column, bool here, int at) { column = column == 0 && here ? at : column; };
+    for (std::size_t w = 0; w < 2; ++w) {
+        for (std::uint64_t bits = starts[w]; bits != 0; bits &= bits - 1) {
+            const std::size_t at = w * 64 + static_cast<std::size_t>(lowest_bit(bits));
+            std::uint64_t chars;
+            std::memcpy(&chars, text + at, sizeof chars);
+            const int column = static_cast<int>(at) + 1;
+            first(found.metric, (chars & six) == metric, column);
+            first(found.ip, (chars & three) == ip, column);
+            first(found.minimum, (chars & four) == minimum, column);
+            first(found.maximum, (chars & four) == maximum, column);
+        }
+    }
+    return found;
 }
 
 Flow parse_header_card(const Card& card, SavedId& saved_id, EquationHeader& header, NumberBook& numbers,

@@ -24,13 +24,38 @@ inline void copy_padded(char* out, std::string_view text, std::size_t width) {
     std::memset(out + text.size(), ' ', width - text.size());
 }
 
+namespace fixed_detail {
+
+// 0 to 99 as two right-justified columns.
+struct TwoColumns {
+    char chars[100][2];
+};
+constexpr TwoColumns make_two_columns() {
+    TwoColumns table{};
+    for (int v = 0; v < 100; ++v) {
+        table.chars[v][0] = v < 10 ? ' ' : static_cast<char>('0' + v / 10);
+        table.chars[v][1] = static_cast<char>('0' + v % 10);
+    }
+    return table;
+}
+inline constexpr TwoColumns two_columns = make_two_columns();
+
+}  // namespace fixed_detail
+
 // An integer field of width w into the w characters at `out`: the value
 // right-justified, blank-filled on the left, a minus sign directly before the
 // first digit of a negative value; a value that does not fit is written as w
 // asterisks. The one formatter of integer fields: every record, message and
-// diagnostic line is made by it. The digits are made at the left of the
-// field and moved to its right end.
+// diagnostic line is made by it. The codes and counts of the body records, 0
+// to 99 in two columns, are most of the fields of a run; they are taken
+// ready-made from a table (a tenth of a run's instructions otherwise), any
+// other value is made by std::to_chars at the left of the field and moved to
+// its right end. The tests compare it with the rule on std::to_chars alone.
 inline void put_int_field(char* out, std::size_t width, long long value) {
+    if (width == 2 && static_cast<unsigned long long>(value) < 100) {
+        std::memcpy(out, fixed_detail::two_columns.chars[value], 2);
+        return;
+    }
     const std::to_chars_result made = std::to_chars(out, out + width, value);
     if (made.ec != std::errc()) {
         std::memset(out, '*', width);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -241,18 +242,39 @@ TEST(HeaderCard, MissingEquationOfThePreviousHeader) {
     }
 }
 
-// Each keyword at its first column wholly inside the card: at the last
-// columns too, cut there, and several on one card.
-TEST(HeaderCard, KeywordsAtTheirFirstColumnsInsideTheCard) {
+// The first column at which `keyword` stands wholly inside columns 1-80, or
+// 0: a search of the card, the reference of the one pass.
+int find_keyword(const Card& card, std::string_view keyword) {
+    const std::size_t at = card.view().find(keyword);
+    return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+// The one pass over the card finds each keyword where find_keyword finds
+// it: cards made of the keywords' own characters, the keywords placed
+// anywhere (at the last columns too, cut there), and several on one card.
+TEST(HeaderCard, KeywordsOfOnePassAsFindKeywordFindsThem) {
+    std::mt19937 random(16u);
+    const std::string alphabet = "MIETRC-P=NAX 0123456789D";
+    const std::string keywords[] = {"METRIC", "I-P", "MIN=", "MAX="};
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(80, ' ');
+        for (char& ch : text) ch = alphabet[random() % alphabet.size()];
+        for (int k = static_cast<int>(random() % 4); k > 0; --k) {
+            const std::string& keyword = keywords[random() % 4];
+            text = place(text, 1 + static_cast<int>(random() % 80), keyword);
+        }
+        const Card c(text);
+        const HeaderKeywords found = find_header_keywords(c);
+        EXPECT_EQ(found.metric, find_keyword(c, "METRIC")) << text;
+        EXPECT_EQ(found.ip, find_keyword(c, "I-P")) << text;
+        EXPECT_EQ(found.minimum, find_keyword(c, "MIN=")) << text;
+        EXPECT_EQ(found.maximum, find_keyword(c, "MAX=")) << text;
+    }
     const HeaderKeywords last = find_header_keywords(Card(place(card("D1000D", "A"), 75, "METRIC")));
     EXPECT_EQ(last.metric, 75);
     EXPECT_EQ(find_header_keywords(Card(place(card("D1000D", "A"), 76, "METRIC"))).metric, 0);
     EXPECT_EQ(find_header_keywords(Card(place(card("D1000D", "A"), 78, "I-P"))).ip, 78);
-    const HeaderKeywords several = find_header_keywords(Card(card("D1000D", "MIN=1 MIN=2 I-P MAX=4 METRIC MAX=3")));
-    EXPECT_EQ(several.minimum, 8);
-    EXPECT_EQ(several.ip, 20);
-    EXPECT_EQ(several.maximum, 24);
-    EXPECT_EQ(several.metric, 30);
+    EXPECT_EQ(find_header_keywords(Card(place(card("D1000D", "MIN=1 MIN=2"), 30, "MAX=3"))).minimum, 8);
 }
 
 }  // namespace
