@@ -70,11 +70,11 @@ Flow assemble_library(const NumberBook& numbers, const WriterState& w, LibraryFi
         if (files.read_body_line(body_line, ended) == Flow::run_stop) return Flow::run_stop;
         if (ended) break;
         const long r = records::body_record(layout, k);
-        const records::Record line = records::library_body_line(body_line);
         if (files.diag_enabled()) {
-            files.diag_line(copy_diag_line("LUT", line, r, files.body_scratch_unit(), files.library_unit()));
+            files.diag_line(copy_diag_line("LUT", records::library_body_line(body_line), r, files.body_scratch_unit(),
+                                           files.library_unit()));
         }
-        if (files.write_library_record(r, line) == Flow::run_stop) return Flow::run_stop;
+        if (files.write_body_record(r, body_line) == Flow::run_stop) return Flow::run_stop;
     }
 
     // 8. Directory copy: the control record and the whole header area.

@@ -21,6 +21,10 @@ Flow LibraryFiles::write_library_record(long n, std::string_view record) {
     return reported(units_.LUD, name_library, "writing", files_.write_record(units_.LUD, n, record));
 }
 
+Flow LibraryFiles::write_body_record(long n, std::string_view line) {
+    return reported(units_.LUD, name_library, "writing", files_.write_record(units_.LUD, n, line, records::end_marker));
+}
+
 Flow LibraryFiles::read_record(int& unit, const char* name, long n, records::Record& record) {
     if (const int code = files_.read_record(unit, n, read_); code != 0) {
         return reported(unit, name, read_failure_verb(files_), code);

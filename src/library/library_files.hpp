@@ -35,6 +35,9 @@ public:
     Flow write_header(Destination destination, long n, std::string_view record);
     // Record n of the library.
     Flow write_library_record(long n, std::string_view record);
+    // A line of TMP$FIL as record n of the library: its columns, then the end
+    // marker.
+    Flow write_body_record(long n, std::string_view line);
     Flow read_library_record(long n, records::Record& record);
     // Record n of TMP$EQN.
     Flow read_scratch_header(long n, records::Record& record);
