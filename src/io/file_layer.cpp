@@ -30,27 +30,15 @@
 // builds at each unit's operations.
 #include "io/file_layer.hpp"
 
-#include <cassert>
 #include "io/name_case.hpp"
 #include "text/fixed.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <new>
-#include <system_error>
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <share.h>
-#include <sys/stat.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace karvex {
 
@@ -59,116 +47,6 @@ namespace {
 // The block of every open file: read ahead, or written and not yet handed
 // over.
 constexpr std::size_t block_size = 1 << 15;
-
-int errno_or(int fallback) { return errno != 0 ? errno : fallback; }
-
-// The system's own calls on a file descriptor. Each returns 0 or the
-// system's status code (errno); the transfers return the byte count or -1.
-namespace os {
-
-#ifdef _WIN32
-bool exists(const std::string& name) {
-    struct _stat64 st;
-    return _stat64(name.c_str(), &st) == 0;
-}
-// Where the standard library reports links on this system.
-bool is_link(const std::string& name) {
-    std::error_code ec;
-    try {
-        return std::filesystem::is_symlink(std::filesystem::symlink_status(std::filesystem::path(name), ec));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
-int open(const std::string& name, OpenStatus status, Access access, int& fd, long long& size) {
-    // The run-time library has no "do not follow": a link it can see is
-    // refused here, before the open.
-    if (access != Access::read_via_link && is_link(name)) return ELOOP;
-    int flags = _O_BINARY | _O_NOINHERIT | (access == Access::read_write ? _O_RDWR : _O_RDONLY);
-    if (status == OpenStatus::new_file) flags |= _O_CREAT | _O_EXCL;
-    if (status == OpenStatus::unknown) flags |= _O_CREAT;
-    const int rc = _sopen_s(&fd, name.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE);
-    size = rc == 0 ? _filelengthi64(fd) : -1;
-    return rc;
-}
-long long read(int fd, char* into, std::size_t size) { return _read(fd, into, static_cast<unsigned>(size)); }
-long long write(int fd, const char* from, std::size_t size) {
-    return _write(fd, from, static_cast<unsigned>(size));
-}
-int seek(int fd, long long at) { return _lseeki64(fd, at, SEEK_SET) == at ? 0 : errno_or(EIO); }
-int truncate(int fd, long long length) { return _chsize_s(fd, length); }
-int close(int fd) { return _close(fd) == 0 ? 0 : errno_or(EIO); }
-int unlink(const std::string& name) { return _unlink(name.c_str()) == 0 ? 0 : errno_or(EIO); }
-#else
-bool exists(const std::string& name) {
-    struct stat st {};
-    return ::stat(name.c_str(), &st) == 0;
-}
-bool is_link(const std::string& name) {
-    struct stat st {};
-    return ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-int open(const std::string& name, OpenStatus status, Access access, int& fd, long long& size) {
-    int flags = O_CLOEXEC | (access == Access::read_write ? O_RDWR : O_RDONLY);
-    if (access != Access::read_via_link) flags |= O_NOFOLLOW;
-    // A file opened only to be removed does not wait for a writer when it
-    // is a named pipe.
-    if (access == Access::read) flags |= O_NONBLOCK;
-    if (status == OpenStatus::new_file) flags |= O_CREAT | O_EXCL;
-    if (status == OpenStatus::unknown) flags |= O_CREAT;
-    do {
-        fd = ::open(name.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return errno_or(EIO);
-    struct stat st {};
-    int rc = 0;
-    if (::fstat(fd, &st) != 0) {
-        rc = errno_or(EIO);
-    } else if (S_ISDIR(st.st_mode)) {
-        rc = EISDIR;  // as an open for writing says of a directory
-    } else if ((flags & O_NONBLOCK) != 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK & ~O_CLOEXEC) != 0) {
-        rc = errno_or(EIO);
-    }
-    if (rc != 0) {
-        ::close(fd);
-        fd = -1;
-    }
-    size = S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1;
-    return rc;
-}
-long long read(int fd, char* into, std::size_t size) {
-    ssize_t got;
-    do {
-        got = ::read(fd, into, size);
-    } while (got < 0 && errno == EINTR);
-    return got;
-}
-long long write(int fd, const char* from, std::size_t size) {
-    ssize_t put;
-    do {
-        put = ::write(fd, from, size);
-    } while (put < 0 && errno == EINTR);
-    return put;
-}
-int seek(int fd, long long at) { return ::lseek(fd, static_cast<off_t>(at), SEEK_SET) == at ? 0 : errno_or(EIO); }
-int truncate(int fd, long long length) { return ::ftruncate(fd, static_cast<off_t>(length)) == 0 ? 0 : errno_or(EIO); }
-int close(int fd) { return ::close(fd) == 0 ? 0 : errno_or(EIO); }
-int unlink(const std::string& name) { return ::unlink(name.c_str()) == 0 ? 0 : errno_or(EIO); }
-#endif
-
-// Writes all of the bytes; 0 or the status code of the refusal.
-int write_all(int fd, const char* from, std::size_t size) {
-    while (size > 0) {
-        errno = 0;
-        const long long put = write(fd, from, size);
-        if (put <= 0) return errno_or(EIO);
-        from += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return 0;
-}
-
-}  // namespace os
 
 // The width of a card, of a body record line and of a message line: most
 // lines a run writes.
@@ -214,13 +92,13 @@ const char* file_op_name(FileOp op) {
     return "?";
 }
 
-FileLayer::FileLayer(std::string_view line_end) : line_end_(line_end) {}
+FileLayer::FileLayer(std::string_view line_end, SystemCalls& system) : line_end_(line_end), system_(system) {}
 
 FileLayer::~FileLayer() {
     for (Slot& s : slots_) {
         if (!s.open) continue;
         flush(s);
-        os::close(s.fd);
+        system_.close(s.fd);
     }
 }
 
@@ -259,9 +137,9 @@ bool FileLayer::planned_failure(FileOp op, int index, int n, int& code) {
     return failed;
 }
 
-bool FileLayer::exists(const std::string& name) const { return os::exists(name); }
+bool FileLayer::exists(const std::string& name) const { return system_.exists(name); }
 
-bool FileLayer::is_link(const std::string& name) const { return os::is_link(name); }
+bool FileLayer::is_link(const std::string& name) const { return system_.is_link(name); }
 
 std::string FileLayer::resolve_case(const std::string& name) const {
     try {
@@ -333,7 +211,7 @@ int FileLayer::open_slot(Slot& s, const std::string& name, OpenStatus status, Or
     s.name.reserve(name.size());  // may throw: before anything is open
     int fd = -1;
     long long size = -1;
-    if (int rc = os::open(name, status, access, fd, size); rc != 0) return failure(rc, false);
+    if (int rc = system_.open(name, status, access, fd, size); rc != 0) return failure(rc, false);
     s.open = true;
     s.fd = fd;
     s.name = name;
@@ -369,15 +247,15 @@ int FileLayer::close(int unit, Disposition disposition) {
     s.cut_due = false;
     int code = 0;
     if (fails(FileOp::close, s.name_index, code)) {
-        os::close(s.fd);
+        system_.close(s.fd);
         if (result == 0) result = code;
-    } else if (int rc = os::close(s.fd); rc != 0 && result == 0) {
+    } else if (int rc = system_.close(s.fd); rc != 0 && result == 0) {
         result = rc;
     }
     s.fd = -1;
     if (disposition == Disposition::remove) {
         if (fails(FileOp::remove, s.name_index, code)) return failure(code, false);
-        if (int rc = os::unlink(s.name); rc != 0 && result == 0) result = rc;
+        if (int rc = system_.remove(s.name); rc != 0 && result == 0) result = rc;
     }
     return result == 0 ? 0 : failure(result, writing);
 }
@@ -389,7 +267,7 @@ int FileLayer::remove(const std::string& name) {
     } catch (const std::bad_alloc&) {
         return failure(ENOMEM, false);
     }
-    const int rc = os::unlink(name);
+    const int rc = system_.remove(name);
     return rc == 0 ? 0 : failure(rc, false);
 }
 
@@ -398,7 +276,7 @@ int FileLayer::seek(Slot& s, long long at) {
     int code = 0;
     if (fails(FileOp::seek, s.name_index, code)) return code;
     s.system_at = -1;
-    if (int rc = os::seek(s.fd, at); rc != 0) return rc;
+    if (int rc = system_.seek(s.fd, at); rc != 0) return rc;
     s.system_at = at;
     return 0;
 }
@@ -419,7 +297,7 @@ int FileLayer::truncate(Slot& s, long long at) {
 }
 
 int FileLayer::truncate_now(Slot& s, long long at) {
-    if (int rc = os::truncate(s.fd, at); rc != 0) {
+    if (int rc = system_.truncate(s.fd, at); rc != 0) {
         s.file_end = -1;
         return failure(rc, true);
     }
@@ -452,7 +330,7 @@ int FileLayer::flush(Slot& s) {
         failure(rc, true);
     } else if (rc = seek(s, s.block_at); rc != 0) {
         failure(rc, true);
-    } else if (rc = os::write_all(s.fd, s.block.get(), static_cast<std::size_t>(size)); rc != 0) {
+    } else if (rc = system_.write(s.fd, s.block.get(), static_cast<std::size_t>(size)); rc != 0) {
         s.system_at = s.file_end = -1;
         failure(rc, true);
     } else {
@@ -468,16 +346,15 @@ int FileLayer::fill(Slot& s, long long at, std::size_t wanted) {
     s.block_end = s.next = 0;
     if (int rc = seek(s, at); rc != 0) return failure(rc, false);
     while (s.block_end < wanted) {
-        errno = 0;
-        const long long got = os::read(s.fd, s.block.get() + s.block_end, block_size - s.block_end);
-        if (got < 0) {
+        std::size_t got = 0;
+        if (int rc = system_.read(s.fd, s.block.get() + s.block_end, block_size - s.block_end, got); rc != 0) {
             s.system_at = -1;
             s.block_end = 0;
-            return failure(errno_or(EIO), false);
+            return failure(rc, false);
         }
         if (got == 0) break;
-        s.block_end += static_cast<std::size_t>(got);
-        s.system_at += got;
+        s.block_end += got;
+        s.system_at += static_cast<long long>(got);
     }
     return 0;
 }
@@ -511,8 +388,8 @@ int FileLayer::write_line(Slot& s, std::string_view text) {
             // A line longer than the block goes to the system at once.
             int rc = seek(s, s.position);
             if (rc == 0) {
-                rc = os::write_all(s.fd, text.data(), text.size());
-                if (rc == 0) rc = os::write_all(s.fd, line_end_.data(), line_end_.size());
+                rc = system_.write(s.fd, text.data(), text.size());
+                if (rc == 0) rc = system_.write(s.fd, line_end_.data(), line_end_.size());
                 if (rc != 0) s.system_at = s.file_end = -1;
             }
             if (rc == 0) {
@@ -529,7 +406,12 @@ int FileLayer::write_line(Slot& s, std::string_view text) {
         s.block_end = 0;
     }
     char* into = s.block.get() + s.block_end;
-    text.copy(into, text.size());
+    // A card-wide line (a body line, a message line) by a copy of known length.
+    if (text.size() == card_line) {
+        std::memcpy(into, text.data(), card_line);
+    } else {
+        text.copy(into, text.size());
+    }
     put_short(into + text.size(), line_end_);
     s.block_end += size;
     s.position += static_cast<long long>(size);
@@ -729,6 +611,13 @@ int FileLayer::read_record(int unit, long record, std::string& text) {
     const int rc = read_record(s, record, got);
     text.assign(got.data(), got.size());
     return rc;
+}
+
+int FileLayer::read_record_view(int unit, long record, std::string_view& text) {
+    text = {};
+    Slot* found = find(unit);
+    if (found == nullptr) return failure(EBADF, false);
+    return read_record(*found, record, text);
 }
 
 int FileLayer::read_record(Slot& s, long record, std::string_view& text) {

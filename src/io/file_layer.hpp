@@ -36,19 +36,12 @@
 #include <string_view>
 #include <vector>
 
+#include "io/system_calls.hpp"
+
 namespace karvex {
 
-enum class OpenStatus { old_file, new_file, unknown };   // "OLD", "NEW", "UNKNOWN"
 enum class Organisation { sequential, direct };
 enum class Disposition { keep, remove };                 // "KEEP", "DELETE"
-
-// What an open may do with the file, and whether it follows a link under the
-// name.
-enum class Access {
-    read_write,     // read and write; a link is refused
-    read,           // read only; a link is refused
-    read_via_link,  // read only; a link is followed to its target
-};
 
 // The kinds of operation the fault plan can make fail. `flush` is the
 // handing of written bytes to the system, wherever it happens.
@@ -105,7 +98,9 @@ inline constexpr std::string_view platform_line_end = "\n";
 
 class FileLayer {
 public:
-    explicit FileLayer(std::string_view line_end = platform_line_end);
+    // Every call goes to `system`: the system's own, or a test's wrapper
+    // around them.
+    explicit FileLayer(std::string_view line_end = platform_line_end, SystemCalls& system = system_calls());
     ~FileLayer();   // hands every block over and closes every file still open
     FileLayer(const FileLayer&) = delete;
     FileLayer& operator=(const FileLayer&) = delete;
@@ -168,6 +163,9 @@ public:
     // less the width of `tail`, which fills the record's last columns.
     int write_record(int unit, long record, std::string_view text, std::string_view tail = {});
     int read_record(int unit, long record, std::string& text);
+    // The same, the record shown where the layer holds it: the view is good
+    // until the next operation on the unit.
+    int read_record_view(int unit, long record, std::string_view& text);
 
     // Hands the unit's written bytes to the system.
     int flush(int unit);
@@ -264,6 +262,7 @@ private:
     void put_record(Slot& s, char* into, std::string_view text, std::string_view tail) const;
 
     std::string line_end_;
+    SystemCalls& system_;
     std::array<Slot, unit_count> slots_;
     // Operations counted per file name and kind, for the fault plan.
     std::vector<std::string> names_;

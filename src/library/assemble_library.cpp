@@ -33,7 +33,7 @@ Flow write_not_used(long highest, const WrittenFlags& written, RecordOf record_o
 // and the directory copy of records 1 to last_header_record.
 Flow assemble_library(const NumberBook& numbers, const WriterState& w, LibraryFiles& files) {
     const records::LibraryLayout layout = records::layout_for(numbers.highest_d, numbers.highest_l);
-    records::Record copy_buffer;
+    std::string_view copy_buffer;  // the record read last, as the file layer holds it
 
     // 1. Control record.
     if (files.write_library_record(1, records::control_record(layout)) == Flow::run_stop) return Flow::run_stop;

@@ -25,19 +25,18 @@ Flow LibraryFiles::write_body_record(long n, std::string_view line) {
     return reported(units_.LUD, name_library, "writing", files_.write_record(units_.LUD, n, line, records::end_marker));
 }
 
-Flow LibraryFiles::read_record(int& unit, const char* name, long n, records::Record& record) {
-    if (const int code = files_.read_record(unit, n, read_); code != 0) {
+Flow LibraryFiles::read_record(int& unit, const char* name, long n, std::string_view& record) {
+    if (const int code = files_.read_record_view(unit, n, record); code != 0) {
         return reported(unit, name, read_failure_verb(files_), code);
     }
-    record = read_;
     return Flow::go_on;
 }
 
-Flow LibraryFiles::read_library_record(long n, records::Record& record) {
+Flow LibraryFiles::read_library_record(long n, std::string_view& record) {
     return read_record(units_.LUD, name_library, n, record);
 }
 
-Flow LibraryFiles::read_scratch_header(long n, records::Record& record) {
+Flow LibraryFiles::read_scratch_header(long n, std::string_view& record) {
     return read_record(units_.LUE, name_header_scratch, n, record);
 }
 

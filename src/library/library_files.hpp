@@ -22,9 +22,7 @@ namespace karvex {
 class LibraryFiles {
 public:
     LibraryFiles(FileLayer& files, Units& units, Messages& messages)
-        : files_(files), units_(units), messages_(messages) {
-        read_.reserve(records::record_width);
-    }
+        : files_(files), units_(units), messages_(messages) {}
 
     // The reporting routines, for the writer's own note and error.
     Messages& messages() { return messages_; }
@@ -38,9 +36,10 @@ public:
     // A line of TMP$FIL as record n of the library: its columns, then the end
     // marker.
     Flow write_body_record(long n, std::string_view line);
-    Flow read_library_record(long n, records::Record& record);
-    // Record n of TMP$EQN.
-    Flow read_scratch_header(long n, records::Record& record);
+    // Record n of the library, and of TMP$EQN, as the file layer holds it
+    // (good until the next operation on that file).
+    Flow read_library_record(long n, std::string_view& record);
+    Flow read_scratch_header(long n, std::string_view& record);
     // TMP$FIL ends after the last line written and is read again from its
     // first line.
     Flow rewind_body_lines();
@@ -65,12 +64,11 @@ private:
     // the file of `unit`.
     Flow reported(int& unit, const char* name, std::string_view verb, int code);
     // Record n of the file of `unit` into `record`.
-    Flow read_record(int& unit, const char* name, long n, records::Record& record);
+    Flow read_record(int& unit, const char* name, long n, std::string_view& record);
 
     FileLayer& files_;
     Units& units_;
     Messages& messages_;
-    std::string read_;   // what the file layer reads, with room for a record
 };
 
 }  // namespace karvex

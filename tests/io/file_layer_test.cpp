@@ -279,11 +279,15 @@ TEST(FileLayerContract, DirectRecordsWrittenAndReadOnOneFile) {
 TEST(FileLayerContract, UnitsNotOpenAndOpenStatuses) {
     const std::string ebadf = "<error " + std::to_string(EBADF) + ">";
     check({
-        {"a unit closed, or never opened", {}, {seq(1, "SEQ"), direct(2, "D", 4)},
+        {"a unit closed, or never opened",
+         {},
+         {seq(1, "SEQ"), direct(2, "D", 4)},
          {W(1, "a"), C(1), W(1, "b"), R(1), E(1), C(2), WR(2, 1, "x"), RR(2, 1), W(9, "c"), C(9), F(9)},
          {ebadf, ebadf, ebadf, ebadf, ebadf, ebadf},
          {{"SEQ", "a\n"}, {"D", ""}}},
-        {"a closed unit, another opened after it", {}, {seq(1, "ONE")},
+        {"a closed unit, another opened after it",
+         {},
+         {seq(1, "ONE")},
          {W(1, "a"), C(1), O(seq(2, "TWO")), W(1, "b"), W(2, "c"), O(seq(1, "ONE", OpenStatus::old_file)), R(1)},
          {ebadf, "a"},
          {{"ONE", "a\n"}, {"TWO", "c\n"}}},
@@ -300,7 +304,8 @@ TEST(FileLayerContract, UnitsNotOpenAndOpenStatuses) {
          {W(32, "c"), R(-1), C(1000)},
          {"<open UM1 " + ebadf + ">", "<open U32 " + ebadf + ">", "<open U1000 " + ebadf + ">", ebadf, ebadf},
          {{"UM1", std::nullopt}, {"U32", std::nullopt}, {"U1000", std::nullopt}}},
-        {"every unit open at once", {},
+        {"every unit open at once",
+         {},
          [] {
              std::vector<Opening> opens;
              for (int u = 0; u < FileLayer::unit_count; ++u) opens.push_back(seq(u, "F" + std::to_string(u)));
@@ -309,7 +314,8 @@ TEST(FileLayerContract, UnitsNotOpenAndOpenStatuses) {
          {W(0, "z"), W(31, "y"), W(0, "zz")},
          {},
          {{"F0", "z\nzz\n"}, {"F31", "y\n"}}},
-        {"OLD of a missing file, NEW of an existing one, a unit twice", {{"THERE", "x\n"}},
+        {"OLD of a missing file, NEW of an existing one, a unit twice",
+         {{"THERE", "x\n"}},
          {seq(1, "NONE", OpenStatus::old_file), seq(1, "THERE", OpenStatus::new_file),
           seq(1, "THERE", OpenStatus::old_file), seq(1, "OTHER")},
          {R(1)},
