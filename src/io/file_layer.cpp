@@ -88,6 +88,7 @@ const char* file_op_name(FileOp op) {
         case FileOp::flush: return "flush";
         case FileOp::close: return "close";
         case FileOp::remove: return "remove";
+        case FileOp::rename: return "rename";
     }
     return "?";
 }
@@ -185,6 +186,11 @@ bool FileLayer::is_open(int unit) const { return find(unit) != nullptr; }
 
 int FileLayer::open(int unit, const std::string& name, OpenStatus status, Organisation org, int record_length,
                     Access access) {
+    return open_as(unit, name, name, status, org, record_length, access);
+}
+
+int FileLayer::open_as(int unit, const std::string& name, const std::string& disk_name, OpenStatus status,
+                       Organisation org, int record_length, Access access) {
     try {
         const int index = name_index(name);
         int code = 0;
@@ -192,14 +198,14 @@ int FileLayer::open(int unit, const std::string& name, OpenStatus status, Organi
         if (!is_unit(unit)) return failure(EBADF, false);
         if (is_open(unit)) return failure(EBUSY, false);
         // The unit's slot keeps its block from one open to the next.
-        return open_slot(slots_[static_cast<std::size_t>(unit)], name, status, org, record_length, access);
+        return open_slot(slots_[static_cast<std::size_t>(unit)], name, disk_name, status, org, record_length, access);
     } catch (const std::bad_alloc&) {
         return failure(ENOMEM, false);
     }
 }
 
-int FileLayer::open_slot(Slot& s, const std::string& name, OpenStatus status, Organisation org, int record_length,
-                         Access access) {
+int FileLayer::open_slot(Slot& s, const std::string& name, const std::string& disk_name, OpenStatus status,
+                         Organisation org, int record_length, Access access) {
     const std::size_t record_size = static_cast<std::size_t>(std::max(record_length, 0)) + line_end_.size();
     if (org == Organisation::direct && (record_length <= 0 || record_size > block_size)) {
         return failure(EINVAL, false);
@@ -208,13 +214,13 @@ int FileLayer::open_slot(Slot& s, const std::string& name, OpenStatus status, Or
         s.block.reset(new (std::nothrow) char[block_size]);
         if (!s.block) return failure(ENOMEM, false);
     }
-    s.name.reserve(name.size());  // may throw: before anything is open
+    s.name.reserve(disk_name.size());  // may throw: before anything is open
     int fd = -1;
     long long size = -1;
-    if (int rc = system_.open(name, status, access, fd, size); rc != 0) return failure(rc, false);
+    if (int rc = system_.open(disk_name, status, access, fd, size); rc != 0) return failure(rc, false);
     s.open = true;
     s.fd = fd;
-    s.name = name;
+    s.name = disk_name;
     s.name_index = name_index(name);
     s.org = org;
     s.record_length = record_length;
@@ -268,6 +274,17 @@ int FileLayer::remove(const std::string& name) {
         return failure(ENOMEM, false);
     }
     const int rc = system_.remove(name);
+    return rc == 0 ? 0 : failure(rc, false);
+}
+
+int FileLayer::rename(const std::string& from, const std::string& to) {
+    int code = 0;
+    try {
+        if (fails(FileOp::rename, name_index(to), code)) return failure(code, false);
+    } catch (const std::bad_alloc&) {
+        return failure(ENOMEM, false);
+    }
+    const int rc = system_.rename(from, to);
     return rc == 0 ? 0 : failure(rc, false);
 }
 

@@ -45,7 +45,7 @@ enum class Disposition { keep, remove };                 // "KEEP", "DELETE"
 
 // The kinds of operation the fault plan can make fail. `flush` is the
 // handing of written bytes to the system, wherever it happens.
-enum class FileOp { open, write, read, seek, truncate, flush, close, remove };
+enum class FileOp { open, write, read, seek, truncate, flush, close, remove, rename };
 
 const char* file_op_name(FileOp op);
 
@@ -135,6 +135,11 @@ public:
     // records of `record_length` characters (plus the line end).
     int open(int unit, const std::string& name, OpenStatus status, Organisation org, int record_length = 0,
              Access access = Access::read_write);
+    // The same for a file the run knows as `name` (the fault plan and the
+    // record count its operations under that name) that stands on disk
+    // under `disk_name` until it is renamed.
+    int open_as(int unit, const std::string& name, const std::string& disk_name, OpenStatus status,
+                Organisation org, int record_length = 0, Access access = Access::read_write);
     bool is_open(int unit) const;
 
     // Closing a unit that is not open does nothing and returns 0. A file
@@ -143,6 +148,10 @@ public:
 
     // Removes the name itself (a link, not its target).
     int remove(const std::string& name);
+    // Puts the closed file `from` under the name `to`, in one step that
+    // replaces whatever stood there (the name itself, when it is a link).
+    // Counted as an operation on `to`.
+    int rename(const std::string& from, const std::string& to);
 
     // Sequential files. The file ends after the last line written: a write
     // that follows the open, a read or a rewind cuts off whatever stood
@@ -215,8 +224,8 @@ private:
     }
     bool planned_failure(FileOp op, int name_index, int n, int& code);
     int name_index(const std::string& name);
-    int open_slot(Slot& s, const std::string& name, OpenStatus status, Organisation org, int record_length,
-                  Access access);
+    int open_slot(Slot& s, const std::string& name, const std::string& disk_name, OpenStatus status, Organisation org,
+                  int record_length, Access access);
     Slot* find(int unit);
     const Slot* find(int unit) const;
     // The rules of the state table, asserted in debug builds.
@@ -266,7 +275,7 @@ private:
     std::array<Slot, unit_count> slots_;
     // Operations counted per file name and kind, for the fault plan.
     std::vector<std::string> names_;
-    std::vector<std::array<int, 8>> counts_;
+    std::vector<std::array<int, 9>> counts_;
     long op_count_ = 0;
     bool last_failure_was_write_ = false;
 };

@@ -30,7 +30,10 @@ public:
     virtual bool is_link(const std::string& name) = 0;
     // Opens the file: its descriptor, and its size (-1 for what is no
     // regular file). "NEW" creates it and fails when anything stands under
-    // the name; a link under the name is refused unless `access` follows it.
+    // the name; a link under the name is refused unless `access` follows it;
+    // a file written without being created that has a second name, and a
+    // source that is no regular file, are refused once open, and what the
+    // open made is removed again.
     virtual int open(const std::string& name, OpenStatus status, Access access, int& fd, long long& size) = 0;
     // Up to `size` bytes from the file's offset on: `got` of them, 0 at the
     // end of the file.
@@ -42,6 +45,9 @@ public:
     virtual int close(int fd) = 0;
     // Removes the name itself (a link, not its target).
     virtual int remove(const std::string& name) = 0;
+    // Puts the file `from` under the name `to`, replacing in one step what
+    // stood there (a link under `to` is replaced itself).
+    virtual int rename(const std::string& from, const std::string& to) = 0;
 };
 
 // The system's own calls.
