@@ -240,6 +240,10 @@ karvex_status find_id(const karvex_library* lib, const EquationId& id, karvex_eq
     return make_equation(*e, out, error);
 }
 
+// The limit of no equation. The text a karvex_limit points to lives in the
+// equation or here, never in a temporary copy.
+const LimitData no_limit{};
+
 karvex_limit c_limit(const LimitData& l) {
     return karvex_limit{l.present ? 1 : 0, l.numeric ? 1 : 0, l.value, l.text.c_str(), l.flag};
 }
@@ -418,8 +422,8 @@ karvex_units karvex_equation_units(const karvex_equation* q) {
     return q && q->unit == 'M' ? KARVEX_UNITS_METRIC : KARVEX_UNITS_IP;
 }
 const char* karvex_equation_units_text(const karvex_equation* q) { return q && q->unit == 'M' ? "METRIC" : "I-P"; }
-karvex_limit karvex_equation_minimum(const karvex_equation* q) { return c_limit(q ? q->minimum : LimitData{}); }
-karvex_limit karvex_equation_maximum(const karvex_equation* q) { return c_limit(q ? q->maximum : LimitData{}); }
+karvex_limit karvex_equation_minimum(const karvex_equation* q) { return c_limit(q ? q->minimum : no_limit); }
+karvex_limit karvex_equation_maximum(const karvex_equation* q) { return c_limit(q ? q->maximum : no_limit); }
 long karvex_equation_header_record(const karvex_equation* q) { return q ? q->header_record : 0; }
 long karvex_equation_first_body_record(const karvex_equation* q) { return q ? q->first_body_record : 0; }
 int karvex_equation_body_record_count(const karvex_equation* q) { return q ? q->body_record_count : 0; }
