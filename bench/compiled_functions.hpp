@@ -1,0 +1,20 @@
+// The equations of the benchmark library written as C++ functions
+// (bench/gen_functions.py writes them at build time): the floor for any
+// evaluator of the codes.
+#pragma once
+
+#include <cstddef>
+
+namespace karvex::bench {
+
+struct CompiledFunction {
+    const char* equation;            // "D1000"
+    const char* infix;               // as karvex-lib writes it back
+    double (*evaluate)(const double* values);   // symbol values in list order
+};
+
+extern const CompiledFunction compiled_functions[];
+extern const std::size_t compiled_function_count;
+extern const std::size_t compiled_functions_left_out;
+
+}  // namespace karvex::bench
