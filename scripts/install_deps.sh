@@ -21,6 +21,12 @@ have_cmd python3 || need+=(python3)
 # npm to fetch the schema below.
 python3 -c 'import jsonschema' >/dev/null 2>&1 || need+=(python3-jsonschema)
 have_cmd npm || need+=(npm)
+# The Python module karvex and its tests: the distribution's Python headers,
+# pybind11, numpy and pytest (for /usr/bin/python3, which the build picks).
+[ -f /usr/include/pybind11/pybind11.h ] || need+=(pybind11-dev python3-pybind11)
+[ -n "$(find /usr/include -maxdepth 2 -path '*/python3*/Python.h' -print -quit 2>/dev/null)" ] || need+=(python3-dev)
+/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1 || need+=(python3-numpy)
+/usr/bin/python3 -c 'import pytest' >/dev/null 2>&1 || need+=(python3-pytest)
 need+=("$@")
 
 missing=()
