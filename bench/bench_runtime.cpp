@@ -25,6 +25,7 @@
 #include <karvex/karvex.hpp>
 #include <muParser.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -137,14 +138,19 @@ const std::vector<Case>* ready(benchmark::State& state) {
     return &all.cases;
 }
 
+// One iteration evaluates the next equation in turn: of all of them with
+// the argument 0 (their data far beyond the caches, as in a program that
+// evaluates many equations once each), of the first N with N (a program
+// that evaluates a few equations again and again, their data in the caches).
 template <class Evaluate>
 void run_in_turn(benchmark::State& state, Evaluate evaluate) {
     const std::vector<Case>* all = ready(state);
     if (all == nullptr) return;
+    const std::size_t count = state.range(0) == 0 ? all->size() : std::min(all->size(), static_cast<std::size_t>(state.range(0)));
     std::size_t next = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(evaluate((*all)[next]));
-        next = next + 1 == all->size() ? 0 : next + 1;
+        next = next + 1 == count ? 0 : next + 1;
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -156,24 +162,24 @@ void BM_runtime_evaluate(benchmark::State& state) {
         return r.value;
     });
 }
-BENCHMARK(BM_runtime_evaluate);
+BENCHMARK(BM_runtime_evaluate)->Arg(0)->Arg(256);
 
 void BM_runtime_evaluate_cpp(benchmark::State& state) {
     run_in_turn(state, [](const Case& c) {
         return c.equation.evaluate(karvex::Span<const double>(c.values.get(), c.count))->value;
     });
 }
-BENCHMARK(BM_runtime_evaluate_cpp);
+BENCHMARK(BM_runtime_evaluate_cpp)->Arg(0)->Arg(256);
 
 void BM_muparser_evaluate(benchmark::State& state) {
     run_in_turn(state, [](const Case& c) { return c.parser->Eval(); });
 }
-BENCHMARK(BM_muparser_evaluate);
+BENCHMARK(BM_muparser_evaluate)->Arg(0)->Arg(256);
 
 void BM_compiled_functions(benchmark::State& state) {
     run_in_turn(state, [](const Case& c) { return c.compiled(c.values.get()); });
 }
-BENCHMARK(BM_compiled_functions);
+BENCHMARK(BM_compiled_functions)->Arg(0)->Arg(256);
 
 // The directory copy beside the library, as the runtime finds it.
 std::string directory_path() {

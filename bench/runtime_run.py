@@ -40,27 +40,28 @@ def main(argv):
         time, unit = median[name]
         return time * {"ns": 1, "us": 1e3, "ms": 1e6}[unit]
 
-    runtime, runtime_cpp = ns("BM_runtime_evaluate"), ns("BM_runtime_evaluate_cpp")
-    muparser, compiled = ns("BM_muparser_evaluate"), ns("BM_compiled_functions")
-    opening, reading = ns("BM_open_library"), ns("BM_read_library_bytes")
-
     def verdict(ok):
         return "" if ok else ", missed"
 
     print("runtime evaluation (bench_runtime), every equation of the largest library without a fluid prefix in turn:")
     print(f"  {counters.get('equations', 0):.0f} equations evaluated, {counters.get('refused', 0):.0f} refused by the "
           f"runtime at the chosen values and left out; values differing from the runtime's: compiled functions "
-          f"{counters.get('compiled_differ', 0):.0f}, muparser {counters.get('muparser_differ', 0):.0f}")
-    print(f"  {'figure':52} {'goal':16} measured")
-    print(f"  {'runtime / muparser Eval()':52} {'below 1':16} "
-          f"{runtime:.1f} / {muparser:.1f} ns = {runtime / muparser:.2f}{verdict(runtime < muparser)}")
-    print(f"  {'runtime / compiled C++ functions':52} {'at most 3':16} "
-          f"{runtime:.1f} / {compiled:.1f} ns = {runtime / compiled:.2f}{verdict(runtime <= 3 * compiled)}")
-    print(f"  {'  (through the C++ header: runtime / compiled)':52} {'':16} "
-          f"{runtime_cpp:.1f} / {compiled:.1f} ns = {runtime_cpp / compiled:.2f}")
-    print(f"  {'open and verify / read the bytes (library and .CTX)':52} {'at most 2':16} "
+          f"{counters.get('compiled_differ', 0):.0f}, muparser {counters.get('muparser_differ', 0):.0f} "
+          f"(beyond 1e-9 relative)")
+    print(f"  {'figure':58} {'goal':10} measured")
+    for arg, what in (("0", "all equations in turn"), ("256", "the first 256 in turn, in the caches")):
+        runtime, runtime_cpp = ns(f"BM_runtime_evaluate/{arg}"), ns(f"BM_runtime_evaluate_cpp/{arg}")
+        muparser, compiled = ns(f"BM_muparser_evaluate/{arg}"), ns(f"BM_compiled_functions/{arg}")
+        print(f"  {what}:")
+        print(f"  {'  runtime / muparser Eval()':58} {'below 1':10} "
+              f"{runtime:.1f} / {muparser:.1f} ns = {runtime / muparser:.2f}{verdict(runtime < muparser)}")
+        print(f"  {'  runtime / compiled C++ functions':58} {'at most 3':10} "
+              f"{runtime:.1f} / {compiled:.1f} ns = {runtime / compiled:.2f}{verdict(runtime <= 3 * compiled)}")
+        print(f"  {'  the same through the C++ header: runtime / compiled':58} {'':10} "
+              f"{runtime_cpp:.1f} / {compiled:.1f} ns = {runtime_cpp / compiled:.2f}")
+    opening, reading = ns("BM_open_library"), ns("BM_read_library_bytes")
+    print(f"  {'open and verify / read the bytes (library and .CTX)':58} {'at most 2':10} "
           f"{opening / 1e6:.2f} / {reading / 1e6:.2f} ms = {opening / reading:.2f}{verdict(opening <= 2 * reading)}")
-
 
 if __name__ == "__main__":
     main(sys.argv[1:])
