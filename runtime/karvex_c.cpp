@@ -27,7 +27,9 @@ struct karvex_library {
     std::string bytes;                 // records 1 to record_count with their line ends
     std::unique_ptr<MemoryBytes> source;
     std::unique_ptr<Library> library;
-    std::vector<EquationId> order;     // the equations in library order
+    // The equations in library order, each as its class letter times 65536
+    // plus its number: 4 bytes an equation.
+    std::vector<std::uint32_t> order;
 };
 
 namespace {
@@ -153,32 +155,53 @@ karvex_status verify(const Library& library, ByteSource* directory, karvex_defec
     return first.status;
 }
 
-// A sound library's records into the handle.
-karvex_status make_library(const Library& checked, karvex_library** out, karvex_error* error) {
+std::uint32_t ordered(const EquationId& id) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(id.equation_class)) << 16 |
+           static_cast<std::uint32_t>(id.number);
+}
+EquationId from_order(std::uint32_t entry) {
+    return EquationId{static_cast<char>(entry >> 16), static_cast<long>(entry & 0xffff)};
+}
+
+// A sound library's records into the handle: `owned` itself when it holds
+// exactly those records (a sound file holds nothing else), else a copy.
+karvex_status make_library(const Library& checked, std::string* owned, karvex_library** out, karvex_error* error) {
     auto lib = std::make_unique<karvex_library>();
     const std::size_t record = static_cast<std::size_t>(records::record_width) + checked.framing().line_end.size();
-    lib->bytes.reserve(record * static_cast<std::size_t>(checked.record_count()));
-    for (long r = 1; r <= checked.record_count(); ++r) {
-        lib->bytes += checked.record(r).value_or(std::string());
-        lib->bytes += checked.framing().line_end;
+    const std::size_t size = record * static_cast<std::size_t>(checked.record_count());
+    if (owned != nullptr && owned->size() == size) {
+        lib->bytes = std::move(*owned);
+    } else {
+        lib->bytes.reserve(size);
+        for (long r = 1; r <= checked.record_count(); ++r) {
+            lib->bytes += checked.record(r).value_or(std::string());
+            lib->bytes += checked.framing().line_end;
+        }
     }
     lib->source = std::make_unique<MemoryBytes>(lib->bytes);
     lib->library = std::make_unique<Library>(*lib->source);
-    for (const EquationId& id : lib->library->header_ids()) {
-        const std::optional<Entry> e = lib->library->find(id);
-        if (e && e->state == EntryState::equation) lib->order.push_back(id);
+    const records::LibraryLayout& layout = *lib->library->layout();
+    for (const char c : {'D', 'L'}) {
+        const long highest = c == 'D' ? layout.highest_d : layout.highest_l;
+        for (long n = records::first_equation_number; n <= highest; ++n) {
+            const std::optional<Entry> e = lib->library->find(EquationId{c, n});
+            if (e && e->state == EntryState::equation) lib->order.push_back(ordered(EquationId{c, n}));
+        }
     }
+    lib->order.shrink_to_fit();
     *out = lib.release();
     return succeed(error);
 }
 
-karvex_status open_checked(ByteSource& bytes, ByteSource* directory, unsigned flags, bool directory_found,
-                           karvex_library** out, karvex_error* error) {
+// Opens the library `bytes` hold; `owned`, when given, is the string they
+// are read from, which the library may take.
+karvex_status open_checked(ByteSource& bytes, std::string* owned, ByteSource* directory, unsigned flags,
+                           bool directory_found, karvex_library** out, karvex_error* error) {
     if ((flags & KARVEX_OPEN_REQUIRE_DIRECTORY) != 0 && !directory_found)
         return fail(error, KARVEX_ERROR_DIRECTORY_MISSING, std::string("the directory copy is missing"));
     const Library library(bytes);
     if (const karvex_status s = verify(library, directory, nullptr, nullptr, error); s != KARVEX_OK) return s;
-    return make_library(library, out, error);
+    return make_library(library, owned, out, error);
 }
 
 std::string directory_beside(const std::string& path) {
@@ -333,7 +356,8 @@ karvex_status karvex_library_open_file(const char* path, unsigned flags, karvex_
         Source source;
         if (const karvex_status s = read_library_file(path, source, error); s != KARVEX_OK) return s;
         const std::unique_ptr<FileBytes> directory = directory_for(path, flags);
-        return open_checked(*source.reader, directory.get(), flags, directory != nullptr, library, error);
+        return open_checked(*source.reader, source.bytes.empty() ? nullptr : &source.bytes, directory.get(), flags,
+                            directory != nullptr, library, error);
     });
 }
 
@@ -348,7 +372,7 @@ karvex_status karvex_library_open_memory(const void* bytes, size_t size, const v
         const bool has_directory = directory != nullptr && (flags & KARVEX_OPEN_NO_DIRECTORY) == 0;
         MemoryBytes copy(has_directory ? std::string_view(static_cast<const char*>(directory), directory_size)
                                        : std::string_view());
-        return open_checked(source, has_directory ? &copy : nullptr, flags, has_directory, library, error);
+        return open_checked(source, nullptr, has_directory ? &copy : nullptr, flags, has_directory, library, error);
     });
 }
 
@@ -387,7 +411,7 @@ karvex_status karvex_library_equation_at(const karvex_library* l, size_t index, 
     if (index >= l->order.size())
         return fail(error, KARVEX_ERROR_NOT_FOUND,
                     "no equation " + std::to_string(index) + ": the library has " + std::to_string(l->order.size()));
-    return guarded(error, [&] { return find_id(l, l->order[index], equation, error); });
+    return guarded(error, [&] { return find_id(l, from_order(l->order[index]), equation, error); });
 }
 
 karvex_status karvex_library_find(const karvex_library* l, char equation_class, long number,

@@ -35,8 +35,9 @@ class Span {
 public:
     constexpr Span() = default;
     constexpr Span(T* data, std::size_t size) : data_(data), size_(size) {}
-    template <class C, class = decltype(std::declval<C&>().data())>
-    constexpr Span(C& c) : data_(c.data()), size_(c.size()) {}
+    // From a container with data() and size(), as a vector or an array.
+    template <class C, class = std::enable_if_t<std::is_convertible_v<decltype(std::declval<C&>().data()), T*>>>
+    constexpr Span(C&& c) : data_(c.data()), size_(c.size()) {}
     constexpr T* data() const { return data_; }
     constexpr std::size_t size() const { return size_; }
     constexpr bool empty() const { return size_ == 0; }
@@ -177,9 +178,9 @@ public:
     // With a fluid function: double(int prefix_code, double value).
     template <class Fluid>
     Result<Value> evaluate(Span<const double> values, Fluid&& fluid) const {
+        auto* function = &fluid;   // a pointer to it, an object even for a function
         return finish([&](karvex_result* r, karvex_error* e) {
-            return karvex_evaluate(h_, values.data(), values.size(), &call_fluid<std::decay_t<Fluid>>,
-                                   const_cast<void*>(static_cast<const void*>(&fluid)), r, e);
+            return karvex_evaluate(h_, values.data(), values.size(), &call_fluid<decltype(function)>, &function, r, e);
         });
     }
     // Values by name.
@@ -189,15 +190,17 @@ public:
     Result<Value> evaluate(Span<const NamedValue> values) const { return evaluate_named(values, nullptr, nullptr); }
     template <class Fluid>
     Result<Value> evaluate(std::initializer_list<NamedValue> values, Fluid&& fluid) const {
-        return evaluate_named(Span<const NamedValue>(values.begin(), values.size()),
-                              &call_fluid<std::decay_t<Fluid>>, const_cast<void*>(static_cast<const void*>(&fluid)));
+        auto* function = &fluid;
+        return evaluate_named(Span<const NamedValue>(values.begin(), values.size()), &call_fluid<decltype(function)>,
+                              &function);
     }
 
 private:
-    template <class Fluid>
+    // `context` points at a pointer to the caller's function.
+    template <class Pointer>
     static int call_fluid(void* context, int code, double value, double* result) {
         try {
-            *result = (*static_cast<const Fluid*>(context))(code, value);
+            *result = (**static_cast<Pointer*>(context))(code, value);
             return 0;
         } catch (...) {
             return 1;
