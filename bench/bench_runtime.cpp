@@ -141,7 +141,8 @@ const std::vector<Case>* ready(benchmark::State& state) {
 // One iteration evaluates the next equation in turn: of all of them with
 // the argument 0 (their data far beyond the caches, as in a program that
 // evaluates many equations once each), of the first N with N (a program
-// that evaluates a few equations again and again, their data in the caches).
+// that evaluates a few equations again and again, their data in the caches;
+// with 1, one equation, whose every branch the processor predicts).
 template <class Evaluate>
 void run_in_turn(benchmark::State& state, Evaluate evaluate) {
     const std::vector<Case>* all = ready(state);
@@ -162,24 +163,24 @@ void BM_runtime_evaluate(benchmark::State& state) {
         return r.value;
     });
 }
-BENCHMARK(BM_runtime_evaluate)->Arg(0)->Arg(256);
+BENCHMARK(BM_runtime_evaluate)->Arg(0)->Arg(256)->Arg(1);
 
 void BM_runtime_evaluate_cpp(benchmark::State& state) {
     run_in_turn(state, [](const Case& c) {
         return c.equation.evaluate(karvex::Span<const double>(c.values.get(), c.count))->value;
     });
 }
-BENCHMARK(BM_runtime_evaluate_cpp)->Arg(0)->Arg(256);
+BENCHMARK(BM_runtime_evaluate_cpp)->Arg(0)->Arg(256)->Arg(1);
 
 void BM_muparser_evaluate(benchmark::State& state) {
     run_in_turn(state, [](const Case& c) { return c.parser->Eval(); });
 }
-BENCHMARK(BM_muparser_evaluate)->Arg(0)->Arg(256);
+BENCHMARK(BM_muparser_evaluate)->Arg(0)->Arg(256)->Arg(1);
 
 void BM_compiled_functions(benchmark::State& state) {
     run_in_turn(state, [](const Case& c) { return c.compiled(c.values.get()); });
 }
-BENCHMARK(BM_compiled_functions)->Arg(0)->Arg(256);
+BENCHMARK(BM_compiled_functions)->Arg(0)->Arg(256)->Arg(1);
 
 // The directory copy beside the library, as the runtime finds it.
 std::string directory_path() {

@@ -49,7 +49,8 @@ def main(argv):
           f"{counters.get('compiled_differ', 0):.0f}, muparser {counters.get('muparser_differ', 0):.0f} "
           f"(beyond 1e-9 relative)")
     print(f"  {'figure':58} {'goal':10} measured")
-    for arg, what in (("0", "all equations in turn"), ("256", "the first 256 in turn, in the caches")):
+    for arg, what in (("0", "all equations in turn"), ("256", "the first 256 in turn, in the caches"),
+                      ("1", "the first alone, again and again (every branch predicted)")):
         runtime, runtime_cpp = ns(f"BM_runtime_evaluate/{arg}"), ns(f"BM_runtime_evaluate_cpp/{arg}")
         muparser, compiled = ns(f"BM_muparser_evaluate/{arg}"), ns(f"BM_compiled_functions/{arg}")
         print(f"  {what}:")
