@@ -20,13 +20,17 @@ import karvex
 
 BUILD = pathlib.Path(os.environ["KARVEX_BUILD_DIR"])
 SOURCE = pathlib.Path(os.environ["KARVEX_SOURCE_DIR"])
+# The programs the tests run besides Python: without the sanitizers' runtime
+# that a sanitized build preloads into the interpreter for the module.
+TOOLS_ENV = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
 
 
 @pytest.fixture(scope="module")
 def library_dir(tmp_path_factory):
     work = tmp_path_factory.mktemp("example")
     shutil.copy(SOURCE / "examples" / "KARVEXQN.DAT", work / "KARVEXQN.DAT")
-    subprocess.run([str(BUILD / "karvex"), str(work / "KARVEXQN.DAT"), "karvexqn.rpn", "karvexqn.ctx"], check=True)
+    subprocess.run([str(BUILD / "karvex"), str(work / "KARVEXQN.DAT"), "karvexqn.rpn", "karvexqn.ctx"], check=True,
+                   env=TOOLS_ENV)
     assert (work / "KARVEXQN.RPN").exists()
     return work
 
@@ -40,7 +44,7 @@ def tool_eval(library_dir, equation, **values):
     """karvex-lib eval's value, or None when it finds none."""
     out = subprocess.run([str(BUILD / "karvex-lib"), "--library", str(library_dir / "KARVEXQN.RPN"), "eval",
                           equation, *[f"{k}={v!r}" for k, v in values.items()], "--json"],
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=TOOLS_ENV)
     return json.loads(out.stdout)["value"] if out.returncode == 0 else None
 
 
@@ -61,7 +65,7 @@ def test_header_fields_and_lists(lib):
 
 def test_length_iteration_and_membership(lib, library_dir):
     listed = json.loads(subprocess.run([str(BUILD / "karvex-lib"), "--library", str(library_dir / "KARVEXQN.RPN"),
-                                        "list", "--json"], stdout=subprocess.PIPE, check=True).stdout)
+                                        "list", "--json"], stdout=subprocess.PIPE, check=True, env=TOOLS_ENV).stdout)
     expected = [e["equation"] for e in listed["equations"]]
     assert len(lib) == len(expected) == 37
     assert [eq.id for eq in lib] == expected
@@ -205,7 +209,8 @@ def test_every_public_name_has_a_docstring():
 
 
 def test_installed_module_imports_from_the_prefix(tmp_path, library_dir):
-    subprocess.run(["cmake", "--install", str(BUILD), "--prefix", str(tmp_path)], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--install", str(BUILD), "--prefix", str(tmp_path)], check=True, stdout=subprocess.DEVNULL,
+                   env=TOOLS_ENV)
     site = tmp_path / os.environ["KARVEX_PYTHON_INSTALL_DIR"]
     code = "import karvex; print(karvex.__file__); print(karvex.Library('KARVEXQN.RPN')['D1000'](PRES=100, SPGR=0.8))"
     run = subprocess.run([sys.executable, "-c", code], cwd=library_dir, env={**os.environ, "PYTHONPATH": str(site)},
