@@ -19,15 +19,18 @@ public:
     virtual std::size_t read_at(std::uint64_t offset, char* out, std::size_t n) = 0;
     // Empty while every read went well.
     const std::string& failure() const { return failure_; }
+    // All the bytes, where they are in memory already; empty otherwise.
+    std::string_view in_memory() const { return memory_; }
 
 protected:
     std::string failure_;
+    std::string_view memory_;
 };
 
 // Bytes already in memory (tests and fuzz targets).
 class MemoryBytes final : public ByteSource {
 public:
-    explicit MemoryBytes(std::string_view bytes) : bytes_(bytes) {}
+    explicit MemoryBytes(std::string_view bytes) : bytes_(bytes) { memory_ = bytes; }
     std::size_t read_at(std::uint64_t offset, char* out, std::size_t n) override;
 
 private:
@@ -43,8 +46,8 @@ inline constexpr std::size_t read_block = 64 * 1024;
 class FileBytes final : public ByteSource {
 public:
     // The file opened for reading; no value when it is not a regular file
-    // or cannot be opened.
-    static std::unique_ptr<FileBytes> open(const std::string& path);
+    // or cannot be opened, and then `why` (when given) says which.
+    static std::unique_ptr<FileBytes> open(const std::string& path, std::string* why = nullptr);
     std::size_t read_at(std::uint64_t offset, char* out, std::size_t n) override;
 
 private:

@@ -1,4 +1,5 @@
-// karvex-lib check: everything a reader of the library relies on, read by
+// The check of a library (the runtime opens only a sound one; karvex-lib
+// check lists every defect): everything a reader of the library relies on, read by
 // record number, with one defect per fault found.
 #pragma once
 
@@ -24,5 +25,16 @@ struct Defect {
 // directory copy, that its lines are records 1 to last_header_record. An
 // empty list means a sound library. Records are read one equation at a time.
 std::vector<Defect> check_library(const Library& library, ByteSource* directory);
+
+// The directory copy as a check meets it.
+struct DirectoryCopy {
+    bool checked = false;           // false: the library is checked alone
+    ByteSource* bytes = nullptr;    // nullptr when it could not be opened
+    std::string cannot_open;        // then why
+};
+
+// The same, where a directory copy that is checked and cannot be opened is
+// a defect too (of the directory copy, line 0), after all others.
+std::vector<Defect> check_library(const Library& library, const DirectoryCopy& directory);
 
 }  // namespace karvex::runtime

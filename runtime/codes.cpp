@@ -31,15 +31,6 @@ std::string operand_text(int code, const CompiledStatement& body) {
     return {};
 }
 
-bool is_valid_code(int code, const CompiledStatement& body) {
-    if (is_fluid_code(code) || is_function_code(code) || code == code_unary_minus || is_binary_code(code)) return true;
-    if (code == code_calc) return true;
-    if (is_decimal_code(code)) return code - decimal_code_base <= body.constant_count;
-    if (is_integer_code(code)) return code - integer_code_base <= body.constant_count;
-    if (is_symbol_code(code)) return code - symbol_code_base <= body.symbol_count;
-    return false;
-}
-
 std::string code_meaning(int code, const CompiledStatement& body) {
     if (is_fluid_code(code)) return "fluid prefix " + fluid_name(code) + fluid_mark;
     if (is_function_code(code)) return "function " + function_name(code);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "expr/compiled_statement.hpp"
+#include "expr/token_codes.hpp"
 
 namespace karvex::runtime {
 
@@ -22,7 +23,14 @@ std::string code_meaning(int code, const CompiledStatement& body);
 
 // A code of an RPN list that refers to something: an operator, function or
 // fluid code, "CALC", or a constant or symbol within the equation's lists.
-bool is_valid_code(int code, const CompiledStatement& body);
+inline bool is_valid_code(int code, const CompiledStatement& body) {
+    if (is_fluid_code(code) || is_function_code(code) || code == code_unary_minus || is_binary_code(code)) return true;
+    if (code == code_calc) return true;
+    if (is_decimal_code(code)) return code - decimal_code_base <= body.constant_count;
+    if (is_integer_code(code)) return code - integer_code_base <= body.constant_count;
+    if (is_symbol_code(code)) return code - symbol_code_base <= body.symbol_count;
+    return false;
+}
 
 // One item of the expression: an operand, or an operation on one or two
 // earlier nodes.

@@ -64,8 +64,6 @@ struct karvex_equation {
 
 namespace {
 
-constexpr const char* directory_name = "KARVEXQN.CTX";
-
 karvex_status fail(karvex_error* error, karvex_status status, const std::string& message, long record = 0,
                    long line = 0, int position = 0, int code = 0) {
     if (error != nullptr) {
@@ -107,11 +105,14 @@ std::uint64_t most_library_bytes() {
 
 karvex_error defect_error(const Defect& d) {
     karvex_error e{};
-    const bool library = d.place == DefectPlace::library;
-    const std::string text =
-        (library ? "record " : "directory copy line ") + std::to_string(d.number) + ": " + d.text;
-    fail(&e, library ? KARVEX_ERROR_DAMAGED : KARVEX_ERROR_DIRECTORY, text, library ? d.number : 0,
-         library ? 0 : d.number);
+    if (d.place == DefectPlace::library) {
+        fail(&e, KARVEX_ERROR_DAMAGED, "record " + std::to_string(d.number) + ": " + d.text, d.number);
+    } else if (d.number == 0) {
+        fail(&e, KARVEX_ERROR_DIRECTORY_MISSING, "directory copy: " + d.text);
+    } else {
+        fail(&e, KARVEX_ERROR_DIRECTORY, "directory copy line " + std::to_string(d.number) + ": " + d.text, 0,
+             d.number);
+    }
     return e;
 }
 
@@ -140,8 +141,8 @@ karvex_status read_library_file(const std::string& path, Source& out, karvex_err
 
 // Verifies the library; every defect to `report` when given, else the first
 // as the status.
-karvex_status verify(const Library& library, ByteSource* directory, karvex_defect_function report, void* context,
-                     karvex_error* error) {
+karvex_status verify(const Library& library, const DirectoryCopy& directory, karvex_defect_function report,
+                     void* context, karvex_error* error) {
     const std::vector<Defect> defects = check_library(library, directory);
     if (defects.empty()) return KARVEX_OK;
     if (report != nullptr) {
@@ -180,12 +181,16 @@ karvex_status make_library(const Library& checked, std::string* owned, karvex_li
     }
     lib->source = std::make_unique<MemoryBytes>(lib->bytes);
     lib->library = std::make_unique<Library>(*lib->source);
+    // In a sound library every record of the header area that is not a
+    // not-used record is an equation's header record.
     const records::LibraryLayout& layout = *lib->library->layout();
+    std::string scratch;
     for (const char c : {'D', 'L'}) {
         const long highest = c == 'D' ? layout.highest_d : layout.highest_l;
         for (long n = records::first_equation_number; n <= highest; ++n) {
-            const std::optional<Entry> e = lib->library->find(EquationId{c, n});
-            if (e && e->state == EntryState::equation) lib->order.push_back(ordered(EquationId{c, n}));
+            const long r = records::header_record_of(layout, c, n);
+            if (!records::is_not_used_record(lib->library->record_view(r, scratch)))
+                lib->order.push_back(ordered(EquationId{c, n}));
         }
     }
     lib->order.shrink_to_fit();
@@ -195,32 +200,35 @@ karvex_status make_library(const Library& checked, std::string* owned, karvex_li
 
 // Opens the library `bytes` hold; `owned`, when given, is the string they
 // are read from, which the library may take.
-karvex_status open_checked(ByteSource& bytes, std::string* owned, ByteSource* directory, unsigned flags,
-                           bool directory_found, karvex_library** out, karvex_error* error) {
-    if ((flags & KARVEX_OPEN_REQUIRE_DIRECTORY) != 0 && !directory_found)
-        return fail(error, KARVEX_ERROR_DIRECTORY_MISSING, std::string("the directory copy is missing"));
+karvex_status open_checked(ByteSource& bytes, std::string* owned, const DirectoryCopy& directory,
+                           karvex_library** out, karvex_error* error) {
     const Library library(bytes);
     if (const karvex_status s = verify(library, directory, nullptr, nullptr, error); s != KARVEX_OK) return s;
     return make_library(library, owned, out, error);
 }
 
-std::string directory_beside(const std::string& path) {
-    return (std::filesystem::path(path).parent_path() / directory_name).string();
+// The directory copy beside `path`, unless the flags say none; as the check
+// meets it, required or read when it is there.
+struct Directory {
+    std::unique_ptr<FileBytes> file;
+    DirectoryCopy copy;
+};
+Directory directory_for(const std::string& path, unsigned flags) {
+    Directory d;
+    if ((flags & KARVEX_OPEN_NO_DIRECTORY) != 0) return d;
+    d.file = FileBytes::open(directory_beside(path), &d.copy.cannot_open);
+    d.copy.bytes = d.file.get();
+    d.copy.checked = (flags & KARVEX_OPEN_REQUIRE_DIRECTORY) != 0;
+    return d;
 }
 
-// The directory copy beside `path`, unless the flags say none.
-std::unique_ptr<FileBytes> directory_for(const std::string& path, unsigned flags) {
-    if ((flags & KARVEX_OPEN_NO_DIRECTORY) != 0) return nullptr;
-    return FileBytes::open(directory_beside(path));
-}
-
-LimitData limit_of(bool present, const std::string& text, char flag) {
+LimitData limit_of(const std::optional<std::string>& text, char flag) {
     LimitData l;
-    l.present = present;
+    l.present = text.has_value();
     l.flag = flag;
-    if (!present) return l;
-    l.text = text;
-    if (const std::optional<double> v = parse_number(text)) {
+    if (!text) return l;
+    l.text = *text;
+    if (const std::optional<double> v = parse_number(*text)) {
         l.numeric = true;
         l.value = *v;
     }
@@ -236,8 +244,8 @@ karvex_status make_equation(const Entry& e, karvex_equation** out, karvex_error*
     const HeaderFields& f = e.header.fields;
     q->name = trim_right(f.name);
     q->unit = f.unit_flag;
-    q->minimum = limit_of(f.min_flag == 'Y', trim_blanks(f.min_text), f.min_flag);
-    q->maximum = limit_of(f.max_flag != 'N', trim_blanks(f.max_text), f.max_flag);
+    q->minimum = limit_of(minimum_of(e.header), f.min_flag);
+    q->maximum = limit_of(maximum_of(e.header), f.max_flag);
     q->header_record = e.header_record;
     q->first_body_record = e.first_body_record;
     q->body_record_count = e.header.body_record_count;
@@ -263,13 +271,11 @@ karvex_status find_id(const karvex_library* lib, const EquationId& id, karvex_eq
     return make_equation(*e, out, error);
 }
 
-// The limit of no equation. The text a karvex_limit points to lives in the
-// equation or here, never in a temporary copy.
-const LimitData no_limit{};
-
 karvex_limit c_limit(const LimitData& l) {
     return karvex_limit{l.present ? 1 : 0, l.numeric ? 1 : 0, l.value, l.text.c_str(), l.flag};
 }
+
+karvex_limit no_limit() { return karvex_limit{0, 0, 0.0, "", 'N'}; }
 
 int range_of(const karvex_equation* q, double value) {
     if (q->minimum.present && q->minimum.numeric && value < q->minimum.value) return KARVEX_BELOW_MINIMUM;
@@ -355,9 +361,9 @@ karvex_status karvex_library_open_file(const char* path, unsigned flags, karvex_
     return guarded(error, [&] {
         Source source;
         if (const karvex_status s = read_library_file(path, source, error); s != KARVEX_OK) return s;
-        const std::unique_ptr<FileBytes> directory = directory_for(path, flags);
-        return open_checked(*source.reader, source.bytes.empty() ? nullptr : &source.bytes, directory.get(), flags,
-                            directory != nullptr, library, error);
+        const Directory directory = directory_for(path, flags);
+        return open_checked(*source.reader, source.bytes.empty() ? nullptr : &source.bytes, directory.copy, library,
+                            error);
     });
 }
 
@@ -370,9 +376,13 @@ karvex_status karvex_library_open_memory(const void* bytes, size_t size, const v
     return guarded(error, [&] {
         MemoryBytes source(std::string_view(static_cast<const char*>(bytes), size));
         const bool has_directory = directory != nullptr && (flags & KARVEX_OPEN_NO_DIRECTORY) == 0;
-        MemoryBytes copy(has_directory ? std::string_view(static_cast<const char*>(directory), directory_size)
-                                       : std::string_view());
-        return open_checked(source, nullptr, has_directory ? &copy : nullptr, flags, has_directory, library, error);
+        MemoryBytes bytes_of_copy(has_directory ? std::string_view(static_cast<const char*>(directory), directory_size)
+                                                : std::string_view());
+        DirectoryCopy copy;
+        copy.checked = (flags & KARVEX_OPEN_REQUIRE_DIRECTORY) != 0;
+        copy.bytes = has_directory ? &bytes_of_copy : nullptr;
+        copy.cannot_open = "none given";
+        return open_checked(source, nullptr, copy, library, error);
     });
 }
 
@@ -391,14 +401,9 @@ karvex_status karvex_check_file(const char* path, unsigned flags, karvex_defect_
             if (report != nullptr) report(context, &error);
             return s;
         }
-        const std::unique_ptr<FileBytes> directory = directory_for(path, flags);
-        if ((flags & KARVEX_OPEN_REQUIRE_DIRECTORY) != 0 && directory == nullptr) {
-            fail(&error, KARVEX_ERROR_DIRECTORY_MISSING, "the directory copy is missing");
-            if (report != nullptr) report(context, &error);
-            return KARVEX_ERROR_DIRECTORY_MISSING;
-        }
+        const Directory directory = directory_for(path, flags);
         const Library library(*source.reader);
-        return verify(library, directory.get(), report, context, &error);
+        return verify(library, directory.copy, report, context, &error);
     });
 }
 
@@ -410,7 +415,8 @@ karvex_status karvex_library_equation_at(const karvex_library* l, size_t index, 
     if (l == nullptr || equation == nullptr) return fail(error, KARVEX_ERROR_ARGUMENT, "a NULL argument");
     if (index >= l->order.size())
         return fail(error, KARVEX_ERROR_NOT_FOUND,
-                    "no equation " + std::to_string(index) + ": the library has " + std::to_string(l->order.size()));
+                    "no equation at index " + std::to_string(index) + ": the library has " +
+                        std::to_string(l->order.size()) + " equations");
     return guarded(error, [&] { return find_id(l, from_order(l->order[index]), equation, error); });
 }
 
@@ -446,8 +452,9 @@ karvex_units karvex_equation_units(const karvex_equation* q) {
     return q && q->unit == 'M' ? KARVEX_UNITS_METRIC : KARVEX_UNITS_IP;
 }
 const char* karvex_equation_units_text(const karvex_equation* q) { return q && q->unit == 'M' ? "METRIC" : "I-P"; }
-karvex_limit karvex_equation_minimum(const karvex_equation* q) { return c_limit(q ? q->minimum : no_limit); }
-karvex_limit karvex_equation_maximum(const karvex_equation* q) { return c_limit(q ? q->maximum : no_limit); }
+// The limit's text points into the equation: never into a copy of it.
+karvex_limit karvex_equation_minimum(const karvex_equation* q) { return q ? c_limit(q->minimum) : no_limit(); }
+karvex_limit karvex_equation_maximum(const karvex_equation* q) { return q ? c_limit(q->maximum) : no_limit(); }
 long karvex_equation_header_record(const karvex_equation* q) { return q ? q->header_record : 0; }
 long karvex_equation_first_body_record(const karvex_equation* q) { return q ? q->first_body_record : 0; }
 int karvex_equation_body_record_count(const karvex_equation* q) { return q ? q->body_record_count : 0; }

@@ -1,4 +1,4 @@
-// The equation library as karvex-lib reads it: 82-character records read by
+// The equation library as the runtime and karvex-lib read it: 82-character records read by
 // record number from the file where they are, the control record's layout,
 // and each equation's header and body records found by class and number.
 // No more of the file is held in memory than the records in use.
@@ -50,6 +50,15 @@ struct EquationId {
     std::string text() const;
 };
 
+// The minimum and maximum as a source card gives them (without blanks); no
+// value when the flag says there is none.
+std::optional<std::string> minimum_of(const records::HeaderRecord& h);
+std::optional<std::string> maximum_of(const records::HeaderRecord& h);
+
+// The directory copy's name, and its path beside the library at `library`.
+inline constexpr const char* directory_name = "KARVEXQN.CTX";
+std::string directory_beside(const std::string& library);
+
 // "D1001" or "L1002": the class letter (either case) and four digits of 1000
 // to 9999.
 std::optional<EquationId> parse_equation_id(std::string_view text);
@@ -84,6 +93,9 @@ public:
     std::optional<std::string> record(long n) const;
     // Up to `count` records from record `first`, fewer at the last record.
     std::vector<std::string> records(long first, long count) const;
+    // Record n's characters where the bytes are in memory, else read into
+    // `scratch`; empty when record n was not framed.
+    std::string_view record_view(long n, std::string& scratch) const;
     // The control record's four numbers; no value when record 1 is missing or
     // does not hold them.
     const std::optional<records::LibraryLayout>& layout() const { return layout_; }

@@ -1,4 +1,4 @@
-// Numbers as karvex-lib writes and reads them.
+// Numbers as the runtime and karvex-lib write and read them.
 #pragma once
 
 #include <optional>

@@ -60,7 +60,7 @@ typedef enum karvex_status {
     KARVEX_ERROR_FILE = 10,            /* the library file cannot be opened or read */
     KARVEX_ERROR_DAMAGED = 11,         /* a record of the library is damaged (error.record says which) */
     KARVEX_ERROR_DIRECTORY = 12,       /* the directory copy differs from the library (error.directory_line) */
-    KARVEX_ERROR_DIRECTORY_MISSING = 13, /* KARVEX_OPEN_REQUIRE_DIRECTORY and no directory copy */
+    KARVEX_ERROR_DIRECTORY_MISSING = 13, /* KARVEX_OPEN_REQUIRE_DIRECTORY and no directory copy that opens */
     /* Look-up. */
     KARVEX_ERROR_NOT_FOUND = 20,       /* no header record for that class and number, or a bad equation text */
     KARVEX_ERROR_NOT_USED = 21,        /* the number's header record is a not-used record */

@@ -11,9 +11,19 @@ namespace karvex::records {
 
 namespace {
 
+// The columns of a field that the record has; those past its end are
+// blanks, which a reader of the view adds where it needs them.
+std::string_view field_view(std::string_view record, Column field) {
+    const auto from = static_cast<std::size_t>(field.first - 1);
+    if (from >= record.size()) return {};
+    return record.substr(from, static_cast<std::size_t>(field.width));
+}
+
 std::string text_at(std::string_view record, Column field) { return columns(record, field.first, field.last()); }
 
-char flag_at(std::string_view record, int column) { return columns(record, column, column)[0]; }
+char flag_at(std::string_view record, int column) {
+    return static_cast<std::size_t>(column) <= record.size() ? record[static_cast<std::size_t>(column - 1)] : ' ';
+}
 
 // The count and continuation flag of a body record's first line; no value
 // when the count is out of 0..capacity or the flag does not fit it, and then
@@ -75,9 +85,12 @@ bool has_end_marker(std::string_view record) {
 }
 
 std::optional<long> read_integer(std::string_view record, Column field) {
-    const std::string text = text_at(record, field);
-    std::size_t i = text.find_first_not_of(' ');
-    if (i == std::string::npos) return std::nullopt;
+    const std::string_view text = field_view(record, field);
+    // Columns past the record's end are blanks after whatever it holds.
+    if (text.size() < static_cast<std::size_t>(field.width)) return std::nullopt;
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i == text.size()) return std::nullopt;
     bool negative = false;
     if (text[i] == '-') {
         negative = true;
@@ -107,19 +120,25 @@ std::optional<HeaderRecord> parse_header_record(std::string_view record) {
     std::optional<long> count = read_integer(record, header_body_record_count);
     if (!offset || !count) return std::nullopt;
     HeaderRecord out;
-    out.fields.name = text_at(record, header_name);
+    out.fields.name = field_view(record, header_name);
     out.fields.unit_flag = flag_at(record, header_unit_flag.first);
     out.fields.min_flag = flag_at(record, header_min_flag.first);
-    out.fields.min_text = text_at(record, header_min_text);
+    out.fields.min_text = field_view(record, header_min_text);
     out.fields.max_flag = flag_at(record, header_max_flag.first);
-    out.fields.max_text = text_at(record, header_max_text);
+    out.fields.max_text = field_view(record, header_max_text);
     out.body_offset = *offset;
     out.body_record_count = static_cast<int>(*count);
     return out;
 }
 
 bool is_not_used_record(std::string_view record) {
-    return columns(record, 1, line_width) == pad(not_used_text, static_cast<std::size_t>(line_width));
+    // Columns 1-80 as the literal and blanks; columns past the record's end are blanks.
+    for (std::size_t i = 0; i < static_cast<std::size_t>(line_width); ++i) {
+        const char have = i < record.size() ? record[i] : ' ';
+        const char want = i < not_used_text.size() ? not_used_text[i] : ' ';
+        if (have != want) return false;
+    }
+    return true;
 }
 
 std::optional<CompiledStatement> parse_body(const std::vector<std::string>& lines) {
@@ -131,6 +150,15 @@ std::optional<CompiledStatement> parse_body(const std::vector<std::string>& line
 
 std::optional<CompiledStatement> parse_body_at(const std::vector<std::string>& lines, std::size_t first,
                                                std::size_t& used, BodyFault* fault) {
+    std::string_view views[most_body_record_lines];
+    const std::size_t count = std::min(lines.size() - std::min(first, lines.size()), std::size(views));
+    for (std::size_t k = 0; k < count; ++k) views[k] = lines[first + k];
+    return parse_body_at(views, count, used, fault);
+}
+
+std::optional<CompiledStatement> parse_body_at(const std::string_view* lines, std::size_t count, std::size_t& used,
+                                               BodyFault* fault) {
+    const std::size_t first = 0;
     CompiledStatement out;
     std::size_t next = first;
     used = 0;
@@ -139,17 +167,17 @@ std::optional<CompiledStatement> parse_body_at(const std::vector<std::string>& l
         if (fault != nullptr) *fault = BodyFault{next - first - (missing ? 0 : 1), std::move(what)};
         return std::nullopt;
     };
-    auto take = [&]() -> const std::string* { return next < lines.size() ? &lines[next++] : nullptr; };
+    auto take = [&]() -> const std::string_view* { return next < count ? &lines[next++] : nullptr; };
     std::string why;
 
-    const std::string* line = take();
+    const std::string_view* line = take();
     if (line == nullptr) return fail(true, "the symbol record is missing");
     std::optional<int> symbols = body_head(*line, max_symbols, texts_per_line, "symbol", why);
     if (!symbols) return fail(false, why);
     out.symbol_count = *symbols;
     for (int i = 0; i < out.symbol_count; ++i) {
         out.symbol_list[static_cast<std::size_t>(i)] =
-            text_at(*line, {text_first_column + i * text_field_width, text_field_width});
+            field_view(*line, {text_first_column + i * text_field_width, text_field_width});
     }
 
     line = take();
@@ -159,13 +187,13 @@ std::optional<CompiledStatement> parse_body_at(const std::vector<std::string>& l
     out.constant_count = *constants;
     for (int i = 0; i < std::min(out.constant_count, texts_per_line); ++i) {
         out.constant_list[static_cast<std::size_t>(i)] =
-            text_at(*line, {text_first_column + i * text_field_width, text_field_width});
+            field_view(*line, {text_first_column + i * text_field_width, text_field_width});
     }
     if (out.constant_count > texts_per_line) {
         line = take();
         if (line == nullptr) return fail(true, "the second line of the constant record is missing");
         for (int i = texts_per_line; i < out.constant_count; ++i) {
-            out.constant_list[static_cast<std::size_t>(i)] = text_at(
+            out.constant_list[static_cast<std::size_t>(i)] = field_view(
                 *line, {second_text_first_column + (i - texts_per_line) * text_field_width, text_field_width});
         }
     }

@@ -238,5 +238,10 @@ struct BodyFault {
 // layout; `fault`, when given, then says where and why.
 std::optional<CompiledStatement> parse_body_at(const std::vector<std::string>& lines, std::size_t first,
                                                std::size_t& used, BodyFault* fault = nullptr);
+// The same on `count` lines from lines[0], which at most the 5 lines of one
+// equation's body records (most_body_record_lines) need.
+inline constexpr std::size_t most_body_record_lines = 5;
+std::optional<CompiledStatement> parse_body_at(const std::string_view* lines, std::size_t count, std::size_t& used,
+                                               BodyFault* fault = nullptr);
 
 }  // namespace karvex::records

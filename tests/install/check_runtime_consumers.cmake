@@ -2,8 +2,13 @@
 # programs on the installed runtime as its users would: a C and a C++
 # program through find_package(KarVex), the same two through pkg-config,
 # and the C example of README.md exactly as printed there.
-#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK=... -DKARVEX=... -DCC=... -DCXX=... -P check_runtime_consumers.cmake
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK=... -DKARVEX=... -DCC=... -DCXX=... [-DSANITIZE=FLAGS]
+#         -P check_runtime_consumers.cmake
+# SANITIZE: the sanitizer flags the build was made with, which its consumers
+# then need too.
 cmake_minimum_required(VERSION 3.20)
+set(san "${SANITIZE}")
+separate_arguments(san_list UNIX_COMMAND "${san}")
 
 foreach(var BUILD_DIR SOURCE_DIR WORK KARVEX CC CXX)
   if(NOT DEFINED ${var})
@@ -56,22 +61,24 @@ set(cpp_expected "D1000 = 271.764706 within range: 1\nstatus 40 at RPN position 
 
 # find_package(KarVex), with nothing but the prefix to find it by.
 run(ignored ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK}/consumer
-  -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${CC} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release)
+  -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${CC} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release
+  "-DCMAKE_C_FLAGS=${san}" "-DCMAKE_CXX_FLAGS=${san}" "-DCMAKE_EXE_LINKER_FLAGS=${san}")
 run(ignored ${CMAKE_COMMAND} --build ${WORK}/consumer)
 run(out ${WORK}/consumer/consumer_c ${library})
 expect("C program through find_package" "${out}" "${c_expected}")
 run(out ${WORK}/consumer/consumer_cpp ${library})
 expect("C++ program through find_package" "${out}" "${cpp_expected}")
 
-# pkg-config, from the installed karvex.pc.
+# pkg-config, from the installed karvex.pc; the C++ program as C++20, where
+# karvex::Span is std::span.
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
 set(ENV{LD_LIBRARY_PATH} ${prefix}/lib)
 run(flags pkg-config --cflags --libs karvex)
 separate_arguments(flags UNIX_COMMAND "${flags}")
-run(ignored ${CC} ${SOURCE_DIR}/tests/install/consumer/consumer.c ${flags} -o ${WORK}/pc_c)
+run(ignored ${CC} ${san_list} ${SOURCE_DIR}/tests/install/consumer/consumer.c ${flags} -o ${WORK}/pc_c)
 run(out ${WORK}/pc_c ${library})
 expect("C program through pkg-config" "${out}" "${c_expected}")
-run(ignored ${CXX} -std=c++17 ${SOURCE_DIR}/tests/install/consumer/consumer.cpp ${flags} -o ${WORK}/pc_cpp)
+run(ignored ${CXX} -std=c++20 ${san_list} ${SOURCE_DIR}/tests/install/consumer/consumer.cpp ${flags} -o ${WORK}/pc_cpp)
 run(out ${WORK}/pc_cpp ${library})
 expect("C++ program through pkg-config" "${out}" "${cpp_expected}")
 
@@ -87,6 +94,6 @@ string(SUBSTRING "${readme}" ${start} -1 rest)
 string(FIND "${rest}" "```" length)
 string(SUBSTRING "${rest}" 0 ${length} example)
 file(WRITE ${WORK}/library/d1000.c "${example}")
-run(ignored ${CC} -std=c99 -Wall -Wextra -Werror d1000.c ${flags} -o d1000)
+run(ignored ${CC} -std=c99 -Wall -Wextra -Werror ${san_list} d1000.c ${flags} -o d1000)
 run(out ./d1000)
 expect("README's C example" "${out}" "D1000 PUMP HEAD FROM PRESSURE = 271.765\n")

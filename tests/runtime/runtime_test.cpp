@@ -13,6 +13,7 @@
 #include "karvex_lib/check.hpp"
 #include "karvex_lib/evaluate.hpp"
 #include "karvex_lib/library_file.hpp"
+#include "runtime/reference_evaluate.hpp"
 #include "tools/lib_test_support.hpp"
 #include "tools/sources.hpp"
 
@@ -103,13 +104,26 @@ TEST(RuntimeOpen, FromMemoryIsTheSameLibraryAndOwnsItsCopy) {
     ASSERT_TRUE(eq);
     *lib = Library();                  // an equation outlives its library
     EXPECT_EQ(eq->evaluate({2.0, 0.5})->value, 6.0);
+
+    // A library written on Windows: every record and line ends in "\r\n".
+    auto crlf = [](std::string text) {
+        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) text.insert(at, "\r");
+        return text;
+    };
+    const Result<Library> windows = Library::from_memory(crlf(read_file("KARVEXQN.RPN")), crlf(read_file("KARVEXQN.CTX")),
+                                                         KARVEX_OPEN_REQUIRE_DIRECTORY);
+    ASSERT_TRUE(windows) << windows.error().message;
+    EXPECT_EQ(windows->size(), 3u);
+    EXPECT_EQ(windows->find("L1002")->evaluate({{"A", 10}, {"B", 4}, {"C", 1}})->value, 7.0);
 }
 
-// Every equation of every test source at a few values: the runtime by
-// position, the runtime by name and karvex-lib's evaluation give the same
-// value, to the bit, or fail alike.
+// Every equation of every test source at values that reach its faults too:
+// the runtime by position, the runtime by name, karvex-lib's evaluation and
+// the evaluator karvex-lib had before the runtime's (the reference) give
+// the same value, to the bit, or the same refusal.
 TEST(RuntimeEvaluate, AgreesWithKarvexLibToTheBit) {
-    const double tries[][3] = {{2.0, 0.5, 3.0}, {-1.5, 7.25, 1e-3}, {0.0, 1e10, -2.0}};
+    const double tries[][3] = {{2.0, 0.5, 3.0}, {-1.5, 7.25, 1e-3}, {0.0, 1e10, -2.0},
+                               {1e300, -1e-300, 0.1}, {-0.0, 4.0, -7.0}, {3.3, 1e-5, 250.0}};
     long compared = 0;
     for (const auto& [name, source] : test::all_sources()) {
         TempDir dir;
@@ -134,7 +148,14 @@ TEST(RuntimeEvaluate, AgreesWithKarvexLibToTheBit) {
                 const Result<Value> a = eq.evaluate(Span<const double>(values.data(), values.size()));
                 const Result<Value> b = eq.evaluate(Span<const NamedValue>(named.data(), named.size()));
                 const libtool::Evaluation c = libtool::evaluate(entry->body, by_name);
+                const libtool::Evaluation ref = test::reference_evaluate(entry->body, by_name);
                 const std::string where = name + " " + std::string(eq.id());
+                ASSERT_EQ(c.ok, ref.ok) << where << ": " << c.error << " / " << ref.error;
+                EXPECT_EQ(c.undefined, ref.undefined) << where;
+                EXPECT_EQ(c.error, ref.error) << where;
+                if (ref.ok) {
+                    EXPECT_EQ(std::memcmp(&c.value, &ref.value, sizeof(double)), 0) << where;
+                }
                 ASSERT_EQ(a.ok(), c.ok) << where << ": " << a.error().message << " / " << c.error;
                 ASSERT_EQ(b.ok(), c.ok) << where;
                 if (c.ok) {
@@ -331,7 +352,9 @@ TEST(RuntimeOpen, ChecksTheDirectoryCopyBesideTheLibrary) {
     EXPECT_TRUE(Library::open("KARVEXQN.RPN", KARVEX_OPEN_NO_DIRECTORY));
     std::remove("KARVEXQN.CTX");
     EXPECT_TRUE(Library::open("KARVEXQN.RPN"));
-    EXPECT_EQ(Library::open("KARVEXQN.RPN", KARVEX_OPEN_REQUIRE_DIRECTORY).status(), KARVEX_ERROR_DIRECTORY_MISSING);
+    const Result<Library> missing = Library::open("KARVEXQN.RPN", KARVEX_OPEN_REQUIRE_DIRECTORY);
+    EXPECT_EQ(missing.status(), KARVEX_ERROR_DIRECTORY_MISSING);
+    EXPECT_EQ(missing.error().message, "directory copy: cannot be opened: No such file or directory");
 }
 
 TEST(RuntimeC, RefusesNullArgumentsAndClearsTheError) {

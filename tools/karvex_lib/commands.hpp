@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "karvex_lib/check.hpp"
 #include "karvex_lib/equation_text.hpp"
 #include "karvex_lib/library_file.hpp"
 
@@ -18,10 +19,10 @@ struct FileNames {
     std::string directory = "KARVEXQN.CTX";
 };
 
-// One line per defect, exit status 1 when there is any; a line saying the
-// library is sound otherwise. `directory` is the directory copy, or nullptr
-// when the file is not there.
-int check_command(const Library& library, ByteSource* directory, const FileNames& names, Streams io);
+// One line per defect, and their count on standard error, exit status 1
+// when there is any; a line saying the library is sound otherwise. A directory copy that is checked and cannot
+// be opened is a defect.
+int check_command(const Library& library, const DirectoryCopy& directory, const FileNames& names, Streams io);
 
 // One line per equation in library order (not-used numbers too with `all`).
 int list_command(const Library& library, const FileNames& names, bool all, bool json, Streams io);

@@ -1,6 +1,6 @@
-// Reading a compiled expression back: the meaning of each token code, the
-// expression tree its RPN list stands for, and the infix text in the source
-// language with every grouping written out in parentheses.
+// Reading a compiled expression back as the infix text in the source
+// language, with every grouping written out in parentheses; the meaning of
+// each code and the tree of a list come from the runtime (runtime/codes.hpp).
 #pragma once
 
 #include <optional>
