@@ -11,8 +11,8 @@
 //   by position (and the same through the C++ header);
 // - muparser: Eval() of the expression compiled beforehand by SetExpr and a
 //   first Eval, each expression in a parser of its own whose variables are
-//   the equation's values; the expression is the infix that karvex-lib
-//   writes back, every grouping in parentheses, so both compute the same;
+//   the equation's values; the expression is written from the codes with
+//   every operation in parentheses, so both compute the same;
 // - compiled: the C++ function, the floor for any interpreter.
 // Before timing, every equation is evaluated once by each; an equation the
 // runtime refuses at these values (a division by zero, a domain) is left

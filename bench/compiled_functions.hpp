@@ -1,6 +1,7 @@
 // The equations of the benchmark library written as C++ functions
 // (bench/gen_functions.py writes them at build time): the floor for any
-// evaluator of the codes.
+// evaluator of the codes. The infix in the source's syntax beside each is
+// for muparser.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,7 @@ namespace karvex::bench {
 
 struct CompiledFunction {
     const char* equation;            // "D1000"
-    const char* infix;               // as karvex-lib writes it back
+    const char* infix;               // every operation in parentheses
     double (*evaluate)(const double* values);   // symbol values in list order
 };
 

@@ -8,8 +8,10 @@ script holds no reader of the record layout. An equation with a fluid prefix
 or CALC is left out (its value belongs to the program that loads the
 library). Each function takes the symbol values in the equation's list
 order; the table beside them holds the equation's text ("D1000") and its
-infix as karvex-lib writes it back, every grouping in parentheses, for the
-peer that parses expressions.
+infix in the source's syntax with every operation in parentheses (written
+from the codes here: karvex-lib's infix leaves a run of operators that binds
+from the right as it is, which a parser of other binding rules reads
+otherwise), for the peer that parses expressions.
 
 The functions are spread over PARTS files (compiled_functions_0.cpp, ...)
 so that a parallel build compiles them side by side, and the table is
@@ -34,25 +36,34 @@ def karvex_lib(tool, library, *args):
     return json.loads(out)
 
 
-def cpp_expression(equation):
-    """The RPN codes as one C++ expression over v[0..], or None when the
-    equation holds a code that is not arithmetic on its symbols and constants."""
-    symbols = {s["code"]: i for i, s in enumerate(equation["symbols"])}
-    constants = {c["code"]: repr(float(c["text"])) for c in equation["constants"]}
+SOURCE_FUNCTIONS = {11: "SQRT", 12: "ALOG", 13: "ALOG10", 14: "EXP"}
+SOURCE_BINARY = {21: "**", 22: "*", 23: "/", 24: "+", 25: "-"}
+
+
+def expressions(equation):
+    """The RPN codes as one C++ expression over v[0..] and as an infix in the
+    source's syntax with every operation in parentheses (which a parser of
+    any binding rules reads alike), or None when the equation holds a code
+    that is not arithmetic on its symbols and constants."""
+    symbols = {s["code"]: (f"v[{i}]", s["name"]) for i, s in enumerate(equation["symbols"])}
+    constants = {c["code"]: (repr(float(c["text"])), c["text"]) for c in equation["constants"]}
     stack = []
     for item in equation["rpn"]:
         code = item["code"]
         if code in symbols:
-            stack.append(f"v[{symbols[code]}]")
+            stack.append(symbols[code])
         elif code in constants:
             stack.append(constants[code])
         elif code == 15:
-            stack.append(f"(-{stack.pop()})")
+            cpp, infix = stack.pop()
+            stack.append((f"(-{cpp})", f"(-{infix})"))
         elif code in FUNCTIONS:
-            stack.append(f"{FUNCTIONS[code]}({stack.pop()})")
-        elif code == 21 or code in BINARY:
-            b, a = stack.pop(), stack.pop()
-            stack.append(f"std::pow({a}, {b})" if code == 21 else f"({a} {BINARY[code]} {b})")
+            cpp, infix = stack.pop()
+            stack.append((f"{FUNCTIONS[code]}({cpp})", f"{SOURCE_FUNCTIONS[code]}({infix})"))
+        elif code in SOURCE_BINARY:
+            (cpp_b, infix_b), (cpp_a, infix_a) = stack.pop(), stack.pop()
+            cpp = f"std::pow({cpp_a}, {cpp_b})" if code == 21 else f"({cpp_a} {BINARY[code]} {cpp_b})"
+            stack.append((cpp, f"({infix_a}{SOURCE_BINARY[code]}{infix_b})"))
         else:
             return None          # a fluid prefix, CALC
     return stack[0] if len(stack) == 1 else None
@@ -79,14 +90,15 @@ def main(argv):
     declarations, table = [], []
     left_out = 0
     for equation in shown:
-        body = cpp_expression(equation)
-        if body is None:
+        both = expressions(equation)
+        if both is None:
             left_out += 1
             continue
+        body, infix = both
         name = f"f{len(table)}"
         parts[len(table) % args.parts].append(f"double {name}(const double* v) {{ return {body}; }}")
         declarations.append(f"double {name}(const double* v);")
-        table.append(f"    {{{c_string(equation['equation'])}, {c_string(equation['infix'])}, generated::{name}}},")
+        table.append(f"    {{{c_string(equation['equation'])}, {c_string(infix)}, generated::{name}}},")
     for i, lines in enumerate(parts):
         with open(f"{args.output}/compiled_functions_{i}.cpp", "w") as f:
             f.write("\n".join(lines + ["", "}  // namespace karvex::bench::generated", ""]))
