@@ -81,6 +81,12 @@ struct PyLibrary {
     py::object fluid = py::none();
 };
 
+// Iteration over a library: each step opens the next equation's handle.
+struct LibraryIterator {
+    std::shared_ptr<PyLibrary> library;
+    std::size_t next = 0;
+};
+
 std::string equation_repr(const karvex::Equation& e) {
     return "<karvex.Equation " + std::string(e.id()) + " '" + std::string(e.name()) + "'>";
 }
@@ -413,6 +419,13 @@ PYBIND11_MODULE(karvex, m) {
             "karvex.Error only for values that do not fit the equation (missing, unknown, given twice).")
         .def("__repr__", [](const PyEquation& q) { return equation_repr(q.equation); });
 
+    py::class_<LibraryIterator>(m, "LibraryIterator", "An iterator over a library's equations, in library order.")
+        .def("__iter__", [](LibraryIterator& it) -> LibraryIterator& { return it; })
+        .def("__next__", [](LibraryIterator& it) {
+            if (it.next >= it.library->library.size()) throw py::stop_iteration();
+            return PyEquation{take(it.library->library.at(it.next++)), it.library};
+        });
+
     py::class_<PyLibrary, std::shared_ptr<PyLibrary>>(
         m, "Library",
         "Library(path, fluid=None)\n\n"
@@ -461,12 +474,7 @@ PYBIND11_MODULE(karvex, m) {
         .def("__contains__",
              [](const PyLibrary& l, const std::string& text) { return static_cast<bool>(l.library.find(text)); })
         .def(
-            "__iter__",
-            [](const std::shared_ptr<PyLibrary>& l) {
-                py::list all;
-                for (std::size_t i = 0; i < l->library.size(); ++i) all.append(PyEquation{take(l->library.at(i)), l});
-                return py::iter(all);
-            },
+            "__iter__", [](const std::shared_ptr<PyLibrary>& l) { return LibraryIterator{l, 0}; },
             "The equations in library order: D numbers, then L numbers, ascending.")
         .def("__repr__", [](const PyLibrary& l) {
             return "<karvex.Library of " + std::to_string(l.library.size()) + " equations>";
