@@ -155,6 +155,14 @@ std::vector<py::object> ordered_values(const karvex::Equation& e, const py::args
     return values;
 }
 
+// A value given as a Python number (an int, a float, a numpy scalar); a
+// TypeError for anything else, as Python's own arithmetic gives.
+double number(const py::object& v) {
+    const double d = PyFloat_AsDouble(v.ptr());
+    if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    return d;
+}
+
 // What an evaluation gives: one value or arrays of them.
 struct Outcome {
     py::object value;    // float or ndarray of float64
@@ -182,7 +190,7 @@ Outcome evaluate(const PyEquation& self, const py::args& args, const py::kwargs&
     Outcome out;
     if (!any_array) {
         std::vector<double> numbers;
-        for (const py::object& v : values) numbers.push_back(v.cast<double>());
+        for (const py::object& v : values) numbers.push_back(number(v));
         karvex_result r{};
         karvex_error error{};
         const karvex_status status = karvex_evaluate(e.handle(), numbers.data(), numbers.size(), fluid_function, &fluid, &r, &error);
@@ -208,9 +216,11 @@ Outcome evaluate(const PyEquation& self, const py::args& args, const py::kwargs&
     py::module_ numpy = py::module_::import("numpy");
     py::tuple broadcast = numpy.attr("broadcast_arrays")(*py::cast(values));
     std::vector<py::array_t<double, py::array::c_style | py::array::forcecast>> arrays;
-    for (py::handle a : broadcast) arrays.push_back(py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(a));
-    for (const auto& a : arrays) {
-        if (!a) throw py::error_already_set();
+    const std::vector<std::string_view> inputs = e.inputs();
+    for (py::handle a : broadcast) {
+        arrays.push_back(py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(a));
+        if (!arrays.back())
+            throw py::type_error("the values of " + std::string(inputs[arrays.size() - 1]) + " are not numbers");
     }
     const py::array shape_of = arrays.empty() ? py::array_t<double>(0) : py::array(arrays[0]);
     std::vector<py::ssize_t> shape(shape_of.shape(), shape_of.shape() + shape_of.ndim());

@@ -105,6 +105,11 @@ def test_value_errors(lib):
             call()
         assert caught.value.status == status, (status, str(caught.value))
         assert isinstance(caught.value, ValueError) and str(caught.value)
+    # Values that are not numbers, as Python's arithmetic treats them; numpy's scalars are numbers.
+    for bad in ("1.5", None, np.array(["a"])):
+        with pytest.raises(TypeError):
+            d1000(PRES=bad, SPGR=1)
+    assert d1000(PRES=np.float32(100), SPGR=np.int64(1)) == 231.0
 
 
 @pytest.mark.parametrize("equation,values,status,position,code", [
