@@ -188,11 +188,12 @@ std::vector<std::string> needed_names(const CompiledStatement& body) {
     return names;
 }
 
-Evaluation evaluate(const CompiledStatement& body, const std::map<std::string, double>& values) {
+Evaluation evaluate(const CompiledStatement& body, const std::map<std::string, double>& values, Fluid fluid) {
     const Program program = prepare(body);
     auto refused = [](std::string why) { return Evaluation{false, false, 0.0, std::move(why)}; };
     if (!program.well_formed) return refused(program.malformed_text);
-    if (program.fluid_position != 0) return refused(fault_text(program, run(program, nullptr)));
+    if (program.fluid_position != 0 && fluid == Fluid::refuse)
+        return refused(fault_text(program, run(program, nullptr)));
     std::string missing;
     for (const std::string& name : needed_names(body)) {
         if (values.count(name) == 0) missing += (missing.empty() ? "" : ", ") + name;
@@ -204,7 +205,12 @@ Evaluation evaluate(const CompiledStatement& body, const std::map<std::string, d
         const auto found = values.find(names[i]);
         if (found != values.end()) inputs[i] = found->second;
     }
-    const Outcome o = run(program, inputs);
+    // The identity: the value a prefix governs, as it is.
+    const FluidFunction identity = [](void*, int, double value, double* result) {
+        *result = value;
+        return 0;
+    };
+    const Outcome o = run(program, inputs, fluid == Fluid::identity ? identity : nullptr);
     if (o.fault != Fault::none) return Evaluation{false, depends_on_values(o.fault), 0.0, fault_text(program, o)};
     return Evaluation{true, false, o.value, {}};
 }

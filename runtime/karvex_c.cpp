@@ -79,8 +79,15 @@ karvex_status fail(karvex_error* error, karvex_status status, const std::string&
     return status;
 }
 
+// The error cleared: no status, no places, an empty message (the rest of
+// its buffer is not written, so that a success costs no more than this).
 karvex_status succeed(karvex_error* error) {
-    if (error != nullptr) *error = karvex_error{};
+    if (error != nullptr) {
+        error->status = KARVEX_OK;
+        error->record = error->directory_line = 0;
+        error->rpn_position = error->code = 0;
+        error->message[0] = '\0';
+    }
     return KARVEX_OK;
 }
 
@@ -124,8 +131,9 @@ struct Source {
 };
 
 karvex_status read_library_file(const std::string& path, Source& out, karvex_error* error) {
-    std::unique_ptr<FileBytes> file = FileBytes::open(path);
-    if (file == nullptr) return fail(error, KARVEX_ERROR_FILE, "cannot read " + path);
+    std::string why;
+    std::unique_ptr<FileBytes> file = FileBytes::open(path, &why);
+    if (file == nullptr) return fail(error, KARVEX_ERROR_FILE, "cannot read " + path + ": " + why);
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (ec || size > most_library_bytes()) {
@@ -325,7 +333,12 @@ bool same_name(const char* a, const std::string& b) {
 
 extern "C" {
 
-const char* karvex_version(void) { return "1.0.0"; }
+#define KARVEX_TEXT_OF(x) #x
+#define KARVEX_VERSION_TEXT(major, minor, patch) KARVEX_TEXT_OF(major) "." KARVEX_TEXT_OF(minor) "." KARVEX_TEXT_OF(patch)
+
+const char* karvex_version(void) {
+    return KARVEX_VERSION_TEXT(KARVEX_VERSION_MAJOR, KARVEX_VERSION_MINOR, KARVEX_VERSION_PATCH);
+}
 
 const char* karvex_status_text(karvex_status status) {
     switch (status) {

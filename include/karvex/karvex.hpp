@@ -210,7 +210,7 @@ private:
     template <class Call>
     static Result<Value> finish(Call call) {
         karvex_result r{};
-        karvex_error e{};
+        karvex_error e;   // filled whole by a call that fails, read only then
         if (call(&r, &e) != KARVEX_OK) return Error(e);
         return Value{r.value, r.range};
     }
@@ -322,14 +322,14 @@ private:
     template <class Call>
     static Result<Library> make(Call call) {
         karvex_library* l = nullptr;
-        karvex_error e{};
+        karvex_error e;
         if (call(&l, &e) != KARVEX_OK) return Error(e);
         return Library(l);
     }
     template <class Call>
     static Result<Equation> equation(Call call) {
         karvex_equation* q = nullptr;
-        karvex_error e{};
+        karvex_error e;
         if (call(&q, &e) != KARVEX_OK) return Error(e);
         return Equation(q);
     }

@@ -17,6 +17,7 @@
 namespace karvex::test {
 
 using runtime::Evaluation;
+using runtime::Fluid;
 using runtime::needed_names;
 using runtime::number_text;
 using runtime::operand_text;
@@ -66,13 +67,14 @@ inline std::string apply(int code, double a, double b, double& result) {
 using namespace reference_detail;
 
 
-inline Evaluation reference_evaluate(const CompiledStatement& body, const std::map<std::string, double>& values) {
+inline Evaluation reference_evaluate(const CompiledStatement& body, const std::map<std::string, double>& values,
+                                     Fluid fluid = Fluid::refuse) {
     std::string fault;
     if (!build_tree(body, &fault)) return refused("the RPN list is not well formed: " + fault);
     if (body.rpn_count == 0) return refused("the RPN list is empty");
     for (int i = 0; i < body.rpn_count; ++i) {
         const int code = body.rpn_list[static_cast<std::size_t>(i)];
-        if (is_fluid_code(code))
+        if (is_fluid_code(code) && fluid == Fluid::refuse)
             return refused("it uses the " + code_meaning(code, body) + " at RPN position " + std::to_string(i + 1) +
                            ", whose meaning belongs to the program that loads the library");
     }
@@ -94,6 +96,7 @@ inline Evaluation reference_evaluate(const CompiledStatement& body, const std::m
             }
             continue;
         }
+        if (is_fluid_code(code)) continue;  // taken as absent
         double b = 0.0;
         if (is_binary_code(code)) {
             b = stack.back();

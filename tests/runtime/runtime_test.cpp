@@ -158,6 +158,19 @@ TEST(RuntimeEvaluate, AgreesWithKarvexLibToTheBit) {
                 }
                 ASSERT_EQ(a.ok(), c.ok) << where << ": " << a.error().message << " / " << c.error;
                 ASSERT_EQ(b.ok(), c.ok) << where;
+                // Fluid prefixes as if absent: karvex-lib's --fluid identity,
+                // and the runtime with a function that gives each value back.
+                const libtool::Evaluation ci = libtool::evaluate(entry->body, by_name, libtool::Fluid::identity);
+                const libtool::Evaluation refi = test::reference_evaluate(entry->body, by_name, test::Fluid::identity);
+                const Result<Value> ai =
+                    eq.evaluate(Span<const double>(values.data(), values.size()), [](int, double v) { return v; });
+                ASSERT_EQ(ci.ok, refi.ok) << where << ": " << ci.error << " / " << refi.error;
+                EXPECT_EQ(ci.error, refi.error) << where;
+                ASSERT_EQ(ai.ok(), ci.ok) << where << ": " << ai.error().message;
+                if (ci.ok) {
+                    EXPECT_EQ(std::memcmp(&ci.value, &refi.value, sizeof(double)), 0) << where;
+                    EXPECT_EQ(std::memcmp(&ai->value, &ci.value, sizeof(double)), 0) << where;
+                }
                 if (c.ok) {
                     EXPECT_EQ(std::memcmp(&a->value, &c.value, sizeof(double)), 0) << where;
                     EXPECT_EQ(std::memcmp(&b->value, &c.value, sizeof(double)), 0) << where;
@@ -336,6 +349,7 @@ TEST(RuntimeOpen, RefusesADamagedLibraryNamingTheRecord) {
         EXPECT_EQ(reported.size(), defects.size()) << r.what;
     }
     EXPECT_EQ(Library::open("NONE.RPN").status(), KARVEX_ERROR_FILE);
+    EXPECT_EQ(Library::open(".").error().message, "cannot read .: not a regular file");
 }
 
 TEST(RuntimeOpen, ChecksTheDirectoryCopyBesideTheLibrary) {
@@ -367,7 +381,9 @@ TEST(RuntimeC, RefusesNullArgumentsAndClearsTheError) {
     karvex_result r{};
     EXPECT_EQ(karvex_evaluate(nullptr, nullptr, 0, nullptr, nullptr, &r, &e), KARVEX_ERROR_ARGUMENT);
     EXPECT_STREQ(karvex_status_text(KARVEX_ERROR_SQRT_DOMAIN), "square root of a negative value");
-    EXPECT_STREQ(karvex_version(), "1.0.0");
+    // The version the header says is the version of the library linked.
+    EXPECT_EQ(karvex_version(), std::to_string(KARVEX_VERSION_MAJOR) + "." + std::to_string(KARVEX_VERSION_MINOR) +
+                                    "." + std::to_string(KARVEX_VERSION_PATCH));
     karvex_library_close(nullptr);
     karvex_equation_close(nullptr);
 }
