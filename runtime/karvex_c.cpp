@@ -53,6 +53,7 @@ struct karvex_equation {
     char unit = 'I';
     LimitData minimum;
     LimitData maximum;
+    Limits limits;
     long header_record = 0;
     long first_body_record = 0;
     int body_record_count = 0;
@@ -126,6 +127,7 @@ karvex_error defect_error(const Defect& d) {
 // The bytes of a library whole, read where the file is no larger than a
 // library can be.
 struct Source {
+    bool whole = false;                   // the file's bytes are `bytes`
     std::string bytes;
     std::unique_ptr<ByteSource> reader;   // over `bytes`, or over the file when it is larger
 };
@@ -144,6 +146,7 @@ karvex_status read_library_file(const std::string& path, Source& out, karvex_err
     const std::size_t got = file->read_at(0, out.bytes.data(), out.bytes.size());
     if (got != out.bytes.size()) return fail(error, KARVEX_ERROR_FILE, "cannot read " + path + ": " + file->failure());
     out.reader = std::make_unique<MemoryBytes>(out.bytes);
+    out.whole = true;
     return KARVEX_OK;
 }
 
@@ -172,23 +175,16 @@ EquationId from_order(std::uint32_t entry) {
     return EquationId{static_cast<char>(entry >> 16), static_cast<long>(entry & 0xffff)};
 }
 
-// A sound library's records into the handle: `owned` itself when it holds
-// exactly those records (a sound file holds nothing else), else a copy.
-karvex_status make_library(const Library& checked, std::string* owned, karvex_library** out, karvex_error* error) {
+// Opens the library of `bytes`, which the handle takes: they are framed and
+// checked where they will stay (a sound library's bytes are its records and
+// nothing else), and the handle is given out only when they are sound.
+karvex_status open_bytes(std::string bytes, const DirectoryCopy& directory, karvex_library** out,
+                         karvex_error* error) {
     auto lib = std::make_unique<karvex_library>();
-    const std::size_t record = static_cast<std::size_t>(records::record_width) + checked.framing().line_end.size();
-    const std::size_t size = record * static_cast<std::size_t>(checked.record_count());
-    if (owned != nullptr && owned->size() == size) {
-        lib->bytes = std::move(*owned);
-    } else {
-        lib->bytes.reserve(size);
-        for (long r = 1; r <= checked.record_count(); ++r) {
-            lib->bytes += checked.record(r).value_or(std::string());
-            lib->bytes += checked.framing().line_end;
-        }
-    }
+    lib->bytes = std::move(bytes);
     lib->source = std::make_unique<MemoryBytes>(lib->bytes);
     lib->library = std::make_unique<Library>(*lib->source);
+    if (const karvex_status s = verify(*lib->library, directory, nullptr, nullptr, error); s != KARVEX_OK) return s;
     // In a sound library every record of the header area that is not a
     // not-used record is an equation's header record.
     const records::LibraryLayout& layout = *lib->library->layout();
@@ -206,15 +202,6 @@ karvex_status make_library(const Library& checked, std::string* owned, karvex_li
     return succeed(error);
 }
 
-// Opens the library `bytes` hold; `owned`, when given, is the string they
-// are read from, which the library may take.
-karvex_status open_checked(ByteSource& bytes, std::string* owned, const DirectoryCopy& directory,
-                           karvex_library** out, karvex_error* error) {
-    const Library library(bytes);
-    if (const karvex_status s = verify(library, directory, nullptr, nullptr, error); s != KARVEX_OK) return s;
-    return make_library(library, owned, out, error);
-}
-
 // The directory copy beside `path`, unless the flags say none; as the check
 // meets it, required or read when it is there.
 struct Directory {
@@ -230,16 +217,13 @@ Directory directory_for(const std::string& path, unsigned flags) {
     return d;
 }
 
-LimitData limit_of(const std::optional<std::string>& text, char flag) {
+LimitData limit_of(const std::optional<std::string>& text, const std::optional<double>& value, char flag) {
     LimitData l;
     l.present = text.has_value();
     l.flag = flag;
-    if (!text) return l;
-    l.text = *text;
-    if (const std::optional<double> v = parse_number(*text)) {
-        l.numeric = true;
-        l.value = *v;
-    }
+    l.text = text.value_or(std::string());
+    l.numeric = value.has_value();
+    l.value = value.value_or(0.0);
     return l;
 }
 
@@ -252,8 +236,9 @@ karvex_status make_equation(const Entry& e, karvex_equation** out, karvex_error*
     const HeaderFields& f = e.header.fields;
     q->name = trim_right(f.name);
     q->unit = f.unit_flag;
-    q->minimum = limit_of(minimum_of(e.header), f.min_flag);
-    q->maximum = limit_of(maximum_of(e.header), f.max_flag);
+    q->limits = limits_of(e.header);
+    q->minimum = limit_of(minimum_of(e.header), q->limits.minimum, f.min_flag);
+    q->maximum = limit_of(maximum_of(e.header), q->limits.maximum, f.max_flag);
     q->header_record = e.header_record;
     q->first_body_record = e.first_body_record;
     q->body_record_count = e.header.body_record_count;
@@ -285,11 +270,8 @@ karvex_limit c_limit(const LimitData& l) {
 
 karvex_limit no_limit() { return karvex_limit{0, 0, 0.0, "", 'N'}; }
 
-int range_of(const karvex_equation* q, double value) {
-    if (q->minimum.present && q->minimum.numeric && value < q->minimum.value) return KARVEX_BELOW_MINIMUM;
-    if (q->maximum.present && q->maximum.numeric && value > q->maximum.value) return KARVEX_ABOVE_MAXIMUM;
-    return KARVEX_WITHIN_RANGE;
-}
+static_assert(KARVEX_BELOW_MINIMUM == -1 && KARVEX_ABOVE_MAXIMUM == 1 && KARVEX_WITHIN_RANGE == 0,
+              "the flags are range_of's values");
 
 karvex_status status_of(Fault f) {
     switch (f) {
@@ -316,7 +298,7 @@ karvex_status evaluate_values(const karvex_equation* q, const double* values, ka
                     at_code ? o.code : 0);
     }
     result->value = o.value;
-    result->range = range_of(q, o.value);
+    result->range = range_of(q->limits, o.value);
     return succeed(error);
 }
 
@@ -375,8 +357,14 @@ karvex_status karvex_library_open_file(const char* path, unsigned flags, karvex_
         Source source;
         if (const karvex_status s = read_library_file(path, source, error); s != KARVEX_OK) return s;
         const Directory directory = directory_for(path, flags);
-        return open_checked(*source.reader, source.bytes.empty() ? nullptr : &source.bytes, directory.copy, library,
-                            error);
+        if (!source.whole) {
+            // Larger than any library: the check says where it goes wrong.
+            const Library larger(*source.reader);
+            if (const karvex_status s = verify(larger, directory.copy, nullptr, nullptr, error); s != KARVEX_OK)
+                return s;
+            return fail(error, KARVEX_ERROR_DAMAGED, "the file is larger than any library");
+        }
+        return open_bytes(std::move(source.bytes), directory.copy, library, error);
     });
 }
 
@@ -387,7 +375,7 @@ karvex_status karvex_library_open_memory(const void* bytes, size_t size, const v
     if ((bytes == nullptr && size != 0) || library == nullptr)
         return fail(error, KARVEX_ERROR_ARGUMENT, "a NULL argument");
     return guarded(error, [&] {
-        MemoryBytes source(std::string_view(static_cast<const char*>(bytes), size));
+        std::string copy_of_bytes(static_cast<const char*>(bytes), size);
         const bool has_directory = directory != nullptr && (flags & KARVEX_OPEN_NO_DIRECTORY) == 0;
         MemoryBytes bytes_of_copy(has_directory ? std::string_view(static_cast<const char*>(directory), directory_size)
                                                 : std::string_view());
@@ -395,7 +383,7 @@ karvex_status karvex_library_open_memory(const void* bytes, size_t size, const v
         copy.checked = (flags & KARVEX_OPEN_REQUIRE_DIRECTORY) != 0;
         copy.bytes = has_directory ? &bytes_of_copy : nullptr;
         copy.cannot_open = "none given";
-        return open_checked(source, nullptr, copy, library, error);
+        return open_bytes(std::move(copy_of_bytes), copy, library, error);
     });
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "runtime/number_text.hpp"
 #include "runtime/text_lines.hpp"
 
 namespace karvex::runtime {
@@ -99,6 +100,25 @@ std::optional<std::string> minimum_of(const records::HeaderRecord& h) {
 std::optional<std::string> maximum_of(const records::HeaderRecord& h) {
     if (h.fields.max_flag == 'N') return std::nullopt;
     return trim_blanks(h.fields.max_text);
+}
+
+Limits limits_of(const records::HeaderRecord& h) {
+    Limits l;
+    if (const std::optional<std::string> low = minimum_of(h)) {
+        l.minimum_text = *low;
+        l.minimum = parse_number(*low);
+    }
+    if (const std::optional<std::string> high = maximum_of(h)) {
+        l.maximum_text = *high;
+        l.maximum = parse_number(*high);
+    }
+    return l;
+}
+
+int range_of(const Limits& limits, double value) {
+    if (limits.minimum && value < *limits.minimum) return -1;
+    if (limits.maximum && value > *limits.maximum) return 1;
+    return 0;
 }
 
 std::string directory_beside(const std::string& library) {

@@ -55,6 +55,19 @@ struct EquationId {
 std::optional<std::string> minimum_of(const records::HeaderRecord& h);
 std::optional<std::string> maximum_of(const records::HeaderRecord& h);
 
+// The minimum and maximum that are numbers, as limits of the equation's
+// value; a maximum of text (a line equation's schedule such as SCH40) is no
+// limit of a value.
+struct Limits {
+    std::optional<double> minimum;
+    std::optional<double> maximum;
+    std::string minimum_text;  // as the header card gives it
+    std::string maximum_text;
+};
+Limits limits_of(const records::HeaderRecord& h);
+// Where a value lies: -1 below the minimum, 1 above the maximum, else 0.
+int range_of(const Limits& limits, double value);
+
 // The directory copy's name, and its path beside the library at `library`.
 inline constexpr const char* directory_name = "KARVEXQN.CTX";
 std::string directory_beside(const std::string& library);

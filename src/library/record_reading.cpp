@@ -84,26 +84,6 @@ bool has_end_marker(std::string_view record) {
            record.substr(static_cast<std::size_t>(end_marker_column.first - 1)) == end_marker;
 }
 
-std::optional<long> read_integer(std::string_view record, Column field) {
-    const std::string_view text = field_view(record, field);
-    // Columns past the record's end are blanks after whatever it holds.
-    if (text.size() < static_cast<std::size_t>(field.width)) return std::nullopt;
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    if (i == text.size()) return std::nullopt;
-    bool negative = false;
-    if (text[i] == '-') {
-        negative = true;
-        ++i;
-    }
-    if (i == text.size()) return std::nullopt;
-    long value = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return std::nullopt;
-        value = value * 10 + (text[i] - '0');
-    }
-    return negative ? -value : value;
-}
 
 std::optional<LibraryLayout> parse_control_record(std::string_view record) {
     std::optional<long> d = read_integer(record, control_highest_d);
