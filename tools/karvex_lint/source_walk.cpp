@@ -6,7 +6,6 @@
 
 #include "expr/compile_statement.hpp"
 #include "expr/expr_messages.hpp"
-#include "expr/quick_compile.hpp"
 #include "karvex_lint/binding.hpp"
 #include "karvex_lint/card_checks.hpp"
 #include "karvex_lint/header_checks.hpp"
@@ -18,6 +17,7 @@
 #include "library/records.hpp"
 #include "source/card.hpp"
 #include "source/card_rules.hpp"
+#include "source/card_walk.hpp"
 #include "source/card_state.hpp"
 #include "source/header_card.hpp"
 #include "text/fixed.hpp"
@@ -28,24 +28,29 @@ namespace {
 
 constexpr int source_unit = 8;
 
-// What the compiler's code reported during one call, as the report would
-// hold it (80 columns), with the statement position when it gave one.
+// What the compiler's code reported during one call: the message as the
+// report would hold it (80 columns), its kind and where it stands.
 struct Message {
     bool error;
     std::string line;
-    int position;  // 0 when none
+    MessageKind kind;
+    int column;    // card column, 0 when none
+    int position;  // statement position, 0 when none
+    std::string name;  // the symbol of an unknown-symbol note
 };
 
 class MessageLog : public Reporter {
 public:
     std::vector<Message> messages;
-    void write_note(std::string_view line) override { messages.push_back({false, message_line(line).str(), 0}); }
-    void write_error(std::string_view line) override { messages.push_back({true, message_line(line).str(), 0}); }
-    void write_note_at(std::string_view line, int position) override {
-        messages.push_back({false, message_line(line).str(), position});
-    }
-    void write_error_at(std::string_view line, int position) override {
-        messages.push_back({true, message_line(line).str(), position});
+    void write_note(std::string_view line) override { write_note_at(line, {}); }
+    void write_error(std::string_view line) override { write_error_at(line, {}); }
+    void write_note_at(std::string_view line, const MessageSite& site) override { add(false, line, site); }
+    void write_error_at(std::string_view line, const MessageSite& site) override { add(true, line, site); }
+
+private:
+    void add(bool error, std::string_view line, const MessageSite& site) {
+        messages.push_back(
+            {error, message_line(line).str(), site.kind, site.column, site.position, std::string(site.name)});
     }
 };
 
@@ -56,8 +61,6 @@ std::string trimmed(std::string_view line) {
     if (first == std::string_view::npos) return std::string();
     return std::string(line.substr(first, line.find_last_not_of(' ') - first + 1));
 }
-
-bool starts_with(std::string_view line, std::string_view lead) { return line.substr(0, lead.size()) == lead; }
 
 // A card read, remembered for as long as a diagnostic may name it: kept as
 // the card is, as every card is remembered and few are named.
@@ -74,8 +77,15 @@ int after_text(const Card& card) {
     return std::min(std::max(after, text_column), card_columns);
 }
 
+// The lint's work on each card of the card loop's road (walk_cards): the
+// compiler's own card rules, header parser, expression compiler and checks
+// of emission, their messages turned into diagnostics, and the lint's own
+// checks beside them. After a stop the road takes up again at the next
+// header card.
 class Walk {
 public:
+    static constexpr bool resumes_after_stop = true;
+
     Walk(const std::string& path, const LintOptions& options, DiagnosticSink& sink)
         : path_(path), options_(options), sink_(sink) {}
 
@@ -88,14 +98,34 @@ public:
             result_.code = code;
             return result_;
         }
-        walk();
+        // How the walk ended is in the result: a failed read, or the end.
+        static_cast<void>(walk_cards(*this));
         files_.close(source_unit, Disposition::keep);
         return result_;
     }
 
-private:
-    enum class Read { card, end, failed };
+    CardState& cards() { return cs_; }
 
+    // Reads the next line of the source into the card; a failure to read
+    // ends the walk.
+    CardRead read_card() {
+        int code = 0;
+        switch (files_.read_line(source_unit, cs_.line, code, rest_)) {
+        case ReadResult::ok:
+            ++line_number_;
+            cs_.card = cs_.line;
+            return CardRead::card;
+        case ReadResult::end:
+            return CardRead::end;
+        case ReadResult::error:
+            break;
+        }
+        result_.outcome = FileOutcome::cannot_read;
+        result_.code = code;
+        return CardRead::stop;
+    }
+
+private:
     const std::string& path_;
     const LintOptions& options_;
     DiagnosticSink& sink_;
@@ -116,7 +146,6 @@ private:
     NameSuggestions suggestions_;
 
     long line_number_ = 0;
-    bool resyncing_ = false;  // after a stop: up to the next header card
     SeenCard header_card_;
     SeenCard expression_card_;
     SeenCard continuation_card_;
@@ -171,23 +200,6 @@ private:
 
     SeenCard current() const { return SeenCard{line_number_, cs_.card}; }
 
-    Read read_card() {
-        int code = 0;
-        switch (files_.read_line(source_unit, cs_.line, code, rest_)) {
-        case ReadResult::ok:
-            ++line_number_;
-            cs_.card = cs_.line;
-            return Read::card;
-        case ReadResult::end:
-            return Read::end;
-        case ReadResult::error:
-            break;
-        }
-        result_.outcome = FileOutcome::cannot_read;
-        result_.code = code;
-        return Read::failed;
-    }
-
     void check_card(CardRole role, const SeenCard& where, int name_last = 0) {
         std::vector<Finding> findings;
         lint::check_card(cs_.line, rest_, role, name_last, findings);
@@ -196,77 +208,52 @@ private:
 
     // After an error that ends the compiler's run: the rest of the source is
     // checked from the next header card on, as if that equation came first.
-    void stop() {
-        resyncing_ = true;
+    Flow stop() {
         cs_.saved_id.blank();
+        return Flow::run_stop;
     }
 
-    // ---- The road ----
+public:
+    // ---- The cards of the road ----
 
-    void walk() {
-        bool held = false;
-        for (;;) {
-            if (!held) {
-                const Read r = read_card();
-                if (r == Read::failed) return;
-                if (r == Read::end) return end_of_input();
-                if (cs_.card.column(1) == '*') continue;
-            }
-            held = false;
-            if (resyncing_) {
-                if (cs_.card.column(1) == '*' || cs_.card.column(type_column) != 'D') continue;
-                resyncing_ = false;
-            }
-            switch (cs_.card.column(type_column)) {
-            case 'D':
-                header_card();
-                break;
-            case 'E': {
-                bool input_ended = false;
-                if (!expression_card(held, input_ended)) return;
-                if (input_ended) return end_of_input();
-                // A comment card that ended the statement is skipped.
-                if (held && cs_.card.column(1) == '*') held = false;
-                break;
-            }
-            default:
-                undecodable_card();
-                break;
-            }
-        }
-    }
-
-    void undecodable_card() {
+    Flow undecodable_card() {
         const SeenCard here = current();
         check_card(CardRole::undecodable, here);
         log_.messages.clear();
         report_undecodable(log_, cs_.card);
-        emit(Severity::error, kind_name(ErrorKind::card), here, type_column, trimmed(undecodable_text), true);
-        stop();
+        emit(Severity::error, kind_name(ErrorKind::card), here, type_column, trimmed(log_.messages.front().line),
+             true);
+        return stop();
     }
 
-    void end_of_input() {
+    Flow end_of_input() {
         log_.messages.clear();
         end_of_source(cs_, log_);
         for (const Message& m : log_.messages) {
             emit(Severity::error, kind_name(ErrorKind::card), header_card_, 1, trimmed(m.line));
         }
+        return Flow::go_on;
     }
 
     // ---- Header cards ----
 
-    // Where a message of the header card parser points on the card.
-    int header_column(std::string_view line) const {
-        const HeaderColumns& k = columns_;
-        if (starts_with(line, number_error_text) || starts_with(line, undecodable_text)) return 2;
-        if (starts_with(line, unit_missing_text)) return after_text(cs_.card);
-        if (starts_with(line, minimum_on_line_equation_text)) return k.minimum;
-        if (starts_with(line, minimum_error_text)) return k.minimum + 4;
-        if (starts_with(line, maximum_error_text) || starts_with(line, line_maximum_error_text)) return k.maximum + 4;
-        return 1;
+    // Where a message of the header card parser points on the card: the
+    // field it names, the equation number of a card it cannot decode, where
+    // a missing unit keyword would go.
+    int header_column(const Message& m) const {
+        if (m.kind == MessageKind::undecodable) return 2;
+        if (m.kind == MessageKind::unit_missing) return after_text(cs_.card);
+        return m.column > 0 ? m.column : 1;
     }
 
-    void header_card() {
+    static bool refuses_minimum(MessageKind kind) {
+        return kind == MessageKind::minimum_error || kind == MessageKind::minimum_on_line_equation;
+    }
+    static bool refuses_maximum(MessageKind kind) {
+        return kind == MessageKind::maximum_error || kind == MessageKind::line_maximum_error;
+    }
+
+    Flow header_card() {
         const SeenCard here = current();
         log_.messages.clear();
         const Flow flow = accept_header_card(cs_, header_, numbers_, log_, &columns_);
@@ -276,17 +263,17 @@ private:
         for (std::size_t i = 0; i < log_.messages.size(); ++i) {
             const Message& m = log_.messages[i];
             if (!m.error) continue;
-            if (starts_with(m.line, missing_equation_text)) {
+            if (m.kind == MessageKind::missing_equation) {
                 emit(Severity::error, kind_name(ErrorKind::card), header_card_, 1, trimmed(m.line));
                 continue;
             }
-            const bool undecodable = starts_with(m.line, undecodable_text);
-            min_refused |= starts_with(m.line, minimum_error_text) || starts_with(m.line, minimum_on_line_equation_text);
-            max_refused |= starts_with(m.line, maximum_error_text) || starts_with(m.line, line_maximum_error_text);
+            const bool undecodable = m.kind == MessageKind::undecodable;
+            min_refused |= refuses_minimum(m.kind);
+            max_refused |= refuses_maximum(m.kind);
             // The card itself, the second line of the undecodable pair, is
             // the card shown with the first.
             const bool stops = static_cast<int>(i) == stopping || (undecodable && static_cast<int>(i) + 1 == stopping);
-            emit(Severity::error, kind_name(ErrorKind::header), here, header_column(m.line), trimmed(m.line), stops);
+            emit(Severity::error, kind_name(ErrorKind::header), here, header_column(m), trimmed(m.line), stops);
             if (undecodable) ++i;
         }
         if (flow == Flow::run_stop) {
@@ -301,6 +288,7 @@ private:
         check_header(cs_.card, header_.fields, columns_, min_refused, max_refused, findings);
         warn_all(findings, here);
         check_duplicate_header(here);
+        return Flow::go_on;
     }
 
     std::string equation_id() const {
@@ -321,16 +309,13 @@ private:
 
     // ---- Expression and continuation cards ----
 
-    // False when the source could not be read on; `input_ended` when the
-    // source ended after the statement.
-    bool expression_card(bool& held, bool& input_ended) {
+    Flow expression_card() {
         const SeenCard here = current();
         log_.messages.clear();
         if (accept_expression_card(cs_, log_) == Flow::run_stop) {
             check_card(CardRole::expression, here);
-            report_card_stop(here, 1);
-            stop();
-            return true;
+            report_card_stop(here);
+            return stop();
         }
         check_card(CardRole::expression, here);
         if (++expressions_of_header_ > 1) {
@@ -341,36 +326,27 @@ private:
         }
         expression_card_ = here;
         continuation_card_ = SeenCard{};
-        for (;;) {
-            const Read r = read_card();
-            if (r == Read::failed) return false;
-            if (r == Read::end) {
-                input_ended = true;
-                break;
-            }
-            if (cs_.card.column(type_column) != 'F') {
-                held = true;
-                break;
-            }
-            const SeenCard card = current();
-            log_.messages.clear();
-            check_card(CardRole::continuation, card);
-            if (accept_continuation_card(cs_, log_) == Flow::run_stop) {
-                const bool second = starts_with(log_.messages.back().line, second_continuation_text);
-                report_card_stop(card, second ? type_column : 1);
-                stop();
-                return true;
-            }
-            continuation_card_ = card;
-        }
-        compile();
-        return true;
+        return Flow::go_on;
     }
 
+    Flow continuation_card() {
+        const SeenCard card = current();
+        log_.messages.clear();
+        check_card(CardRole::continuation, card);
+        if (accept_continuation_card(cs_, log_) == Flow::run_stop) {
+            report_card_stop(card);
+            return stop();
+        }
+        continuation_card_ = card;
+        return Flow::go_on;
+    }
+
+private:
     // The error of a card rule, which ends the compiler's run.
-    void report_card_stop(const SeenCard& where, int column) {
+    void report_card_stop(const SeenCard& where) {
         for (const Message& m : log_.messages) {
-            emit(Severity::error, kind_name(ErrorKind::card), where, column, trimmed(m.line), m.error);
+            emit(Severity::error, kind_name(ErrorKind::card), where, m.column > 0 ? m.column : 1, trimmed(m.line),
+                 m.error);
         }
     }
 
@@ -390,25 +366,15 @@ private:
         return last == std::string_view::npos ? 1 : static_cast<int>(last) + 1;
     }
 
-    // The expression compiler's two scanners as the compiler runs them: the
-    // quick sweep takes the common statement, the full scanner every other.
-    // Only the full scanner says where a message stands, so a statement the
-    // sweep takes with a warning is scanned again by it; both give the same
-    // lists, text and messages.
-    Flow compile_expression() {
-        statement_.clear();
-        if (quick_compile(cs_.statement, cs_.scan_length, statement_, log_)) {
-            if (log_.messages.empty()) return Flow::go_on;
-            log_.messages.clear();
-            cs_.statement = statement_before_;
-        }
-        return compile_statement_fully(cs_.statement, cs_.scan_length, statement_, log_);
-    }
-
-    void compile() {
+public:
+    // The statement is compiled once, by the full scanner, which says where
+    // each message stands; the quick sweep the compiler tries first gives
+    // the same lists, text and messages.
+    Flow statement() {
         statement_before_ = cs_.statement;
         log_.messages.clear();
-        Flow flow = compile_expression();
+        statement_.clear();
+        Flow flow = compile_statement_fully(cs_.statement, cs_.scan_length, statement_, log_);
         if (flow == Flow::go_on) flow = check_body_offset(body_offset_, log_);
         const int stopping = flow == Flow::run_stop ? last_error() : -1;
         for (std::size_t i = 0; i < log_.messages.size(); ++i) {
@@ -416,7 +382,7 @@ private:
             const auto [card, column] = locate(m.position > 0 ? m.position : last_position());
             if (!m.error) {
                 std::string text = trimmed(m.line);
-                if (const std::string_view near = suggestions_.nearest(trim_right(unknown_name(m.line)));
+                if (const std::string_view near = suggestions_.nearest(trim_right(m.name));
                     !near.empty()) {
                     text += "; did you mean ";
                     text += near;
@@ -425,25 +391,18 @@ private:
                 warn(WarningKind::unknown_symbol, *card, column, std::move(text));
                 continue;
             }
-            const bool library = starts_with(m.line, library_too_large_text);
+            const bool library = m.kind == MessageKind::library_too_large;
             emit(Severity::error, kind_name(library ? ErrorKind::library : ErrorKind::expression), *card, column,
                  trimmed(m.line), static_cast<int>(i) == stopping);
         }
         if (flow == Flow::run_stop) return stop();
         body_offset_ += records::body_record_lines(statement_.constant_count, statement_.rpn_count);
-        if (!options_.wants(WarningKind::binding)) return;
+        if (!options_.wants(WarningKind::binding)) return Flow::go_on;
         for (BindingFinding& f : binding_.findings(statement_before_, cs_.scan_length, statement_)) {
             const auto [card, column] = locate(f.position);
             warn(WarningKind::binding, *card, column, std::move(f.message));
         }
-    }
-
-    // The name inside the quotation marks of the unknown-symbol warning.
-    static std::string unknown_name(std::string_view line) {
-        const std::size_t open = line.find('"');
-        const std::size_t close = open == std::string_view::npos ? open : line.find('"', open + 1);
-        if (close == std::string_view::npos) return std::string();
-        return std::string(line.substr(open + 1, close - open - 1));
+        return Flow::go_on;
     }
 };
 
