@@ -22,16 +22,11 @@ struct BindingFinding {
     std::string message;  // both readings, every grouping in parentheses
 };
 
-// How a message writes the two readings: from the items under the node
-// where they part (the rule's way), or by walking the trees, the plain way
-// kept to check the other against.
-enum class ReadingWriting { by_items, by_walk };
-
 // The rule, with the room its work takes kept from one statement to the
 // next.
 class BindingRule {
 public:
-    explicit BindingRule(ReadingWriting writing = ReadingWriting::by_items);
+    BindingRule();
     ~BindingRule();
     BindingRule(const BindingRule&) = delete;
     BindingRule& operator=(const BindingRule&) = delete;
@@ -46,12 +41,10 @@ public:
 private:
     struct Workspace;
     std::unique_ptr<Workspace> work_;
-    ReadingWriting writing_;
 };
 
 // The same for one statement alone.
 std::vector<BindingFinding> binding_findings(std::string_view statement, int scan_length,
-                                             const CompiledStatement& compiled,
-                                             ReadingWriting writing = ReadingWriting::by_items);
+                                             const CompiledStatement& compiled);
 
 }  // namespace karvex::lint
