@@ -17,6 +17,7 @@ struct Expected {
     std::string kind;
     std::string message;
     bool stops;
+    std::vector<std::string> notes = {};  // the notes' messages, in order
 };
 
 std::string describe(const std::vector<Diagnostic>& got) {
@@ -24,6 +25,7 @@ std::string describe(const std::vector<Diagnostic>& got) {
     for (const Diagnostic& d : got) {
         out << "  {" << d.line << ", " << d.column << ", \"" << d.kind << "\", \"" << d.message << "\", "
             << (d.compiler_stops ? "true" : "false") << "}\n";
+        for (const Note& n : d.notes) out << "    note " << n.line << ":" << n.column << " \"" << n.message << "\"\n";
     }
     return out.str();
 }
@@ -35,7 +37,10 @@ void expect_diagnostics(const std::vector<std::string>& cards, const std::vector
     for (std::size_t i = 0; same && i < got.size(); ++i) {
         const Diagnostic& d = got[i];
         const Expected& e = expected[i];
+        std::vector<std::string> notes;
+        for (const Note& n : d.notes) notes.push_back(n.message);
         same = d.line == e.line && d.column == e.column && d.kind == e.kind && d.message == e.message &&
+               notes == e.notes &&
                d.compiler_stops == e.stops && (d.severity == Severity::error) == (d.kind == "card" ||
                d.kind == "header" || d.kind == "expression" || d.kind == "library");
     }
@@ -196,12 +201,20 @@ TEST(LintWarnings, EachKindAtItsColumnSayingWhatTheCompilerDoes) {
         {"a maximum of nine characters", {"L1000D X I-P MAX=SCHEDULE4", "L1000E DENS"},
          {{1, 26, "truncated", "MAX= value longer than 8 characters: the compiler keeps \"SCHEDULE\"", false}}},
         {"a maximum of eight digits is whole", {"D1000D X I-P MAX=12345678", "D1000E DENS"}, {}},
+        // A unit keyword in lower case is the cause of the missing unit
+        // system: one error, with the case explained in a note.
         {"a keyword partly in lower case", {"D1000D X I-p Max=5", "D1000E DENS"},
-         {{1, 19, "header", "I-P or METRIC indicator not found", false},
-          {1, 10, "case", "\"I-p\" is not the keyword I-P: the header card looks for keywords in upper case only", false},
+         {{1, 19, "header", "I-P or METRIC indicator not found", false,
+           {"\"I-p\" in column 10 is the keyword I-P in lower case, which the header card does not see: write I-P"}},
           {1, 14, "case", "\"Max=\" is not the keyword MAX=: the header card looks for keywords in upper case only",
            false}}},
-        {"a lower-case word that only holds a keyword", {"D1000D ISOMETRIC PUMP I-P", "D1000E DENS"}, {}},
+        {"a lower-case word that only holds a keyword", {"D1000D Isometric PUMP I-P", "D1000E DENS"}, {}},
+        // The lower-case unit keyword past column 31 is no name cut at 24
+        // characters: no truncation warning beside the error.
+        {"a lower-case unit keyword past the name", {"D1000D PUMP POWER               metric", "D1000E DENS"},
+         {{1, 39, "header", "I-P or METRIC indicator not found", false,
+           {"\"metric\" in column 33 is the keyword METRIC in lower case, which the header card does not see: "
+            "write METRIC"}}}},
         {"an equation number given twice", {header, "D1000E DENS", "D1000D PUMP HEAD AGAIN I-P", "D1000E HEAD"},
          {{3, 2, "duplicate",
            "equation D1000 is given twice, on lines 1 and 3: the later header replaces the earlier in the library",
@@ -233,8 +246,59 @@ TEST(LintWarnings, EachKindAtItsColumnSayingWhatTheCompilerDoes) {
     }
 }
 
+// The traps of a header card, each judged on what the header parser made
+// of it, each saying what the compiler keeps.
+TEST(LintWarnings, HeaderTrapsSayWhatTheCompilerKeeps) {
+    const char* cut = "a name can hold no keyword (METRIC, I-P, MIN=, MAX=): reword it";
+    const std::vector<Case> cases = {
+        {"a unit keyword inside the name, the other unit written after it",
+         {"D1002D FLOW METRIC TO I-P       I-P", "D1002E DENS"},
+         {{1, 13, "header-trap",
+           "the header card reads \"METRIC\" in column 13 as its keyword and ends the name there: the compiler keeps "
+           "the name \"FLOW\" and the unit system METRIC",
+           false,
+           {"\"I-P\" in column 23 is not the unit system taken: where METRIC stands, the compiler takes it", cut}}}},
+        {"a unit keyword inside a word of the name", {"D1003D ISOMETRIC PUMP I-P", "D1003E DENS"},
+         {{1, 11, "header-trap",
+           "the header card reads \"METRIC\" in column 11 as its keyword and ends the name there: the compiler keeps "
+           "the name \"ISO\" and the unit system METRIC",
+           false,
+           {"\"I-P\" in column 23 is not the unit system taken: where METRIC stands, the compiler takes it", cut}}}},
+        {"I-P at the start of a word of the name", {"D1004D PRIMARY I-PIPE LOSS", "D1004E DENS"},
+         {{1, 16, "header-trap",
+           "the header card reads \"I-P\" in column 16 as its keyword and ends the name there: the compiler keeps "
+           "the name \"PRIMARY\" and the unit system I-P",
+           false, {cut}}}},
+        {"a keyword inside a name that METRIC past it keeps whole", {"D1005D PRIMARY I-PIPE LOSS     METRIC",
+                                                                     "D1005E DENS"}, {}},
+        {"the keywords after a short name", {"D1006D X I-P MIN=5 MAX=10", "D1006E DENS"}, {}},
+        {"two unit keywords", {"D1007D X I-P METRIC", "D1007E DENS"},
+         {{1, 14, "header-trap",
+           "both METRIC (column 14) and I-P (column 10) stand on the card: the compiler takes METRIC, wherever it "
+           "stands",
+           false, {"keep one unit keyword on the header card"}}}},
+        {"a blank after MAX=", {"D1008D PUMP HEAD                I-P MAX= 100", "D1008E DENS"},
+         {{1, 41, "header-trap",
+           "a blank follows \"MAX=\": the value ends at the first blank, so the compiler keeps a blank maximum", false,
+           {"write the value straight after the sign, as MAX=100"}}}},
+        {"a blank after MIN=", {"D1009D PUMP HEAD                I-P MIN= 5", "D1009E DENS"},
+         {{1, 41, "header-trap",
+           "a blank follows \"MIN=\": the value ends at the first blank, so the compiler keeps no minimum", false,
+           {"write the value straight after the sign, as MIN=5"}}}},
+        {"MIN above MAX", {"D1010D PUMP HEAD                I-P MIN=500 MAX=10", "D1010E DENS"},
+         {{1, 37, "header-trap", "MIN=500 is above MAX=10: the compiler keeps both as written", false,
+           {"\"MAX=\" is here"}}}},
+        {"MIN below MAX", {"D1011D PUMP HEAD                I-P MIN=10 MAX=500", "D1011E DENS"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_diagnostics(c.cards, c.expected);
+    }
+}
+
 TEST(LintWarnings, EachKindIsSwitchedOffAlone) {
-    const std::vector<std::string> cards = {"D1000D PUMP\tHEAD I-P MIN=123456789 metric", "D1000E PRES-DENSE-HEAD",
+    const std::vector<std::string> cards = {"D1000D PUMP\tHEAD I-P MIN=123456789 metric MAX= 5",
+                                            "D1000E PRES-DENSE-HEAD",
                                             "D1000D AGAIN I-P" + std::string(70, ' ') + "X", "D1000E HEAD"};
     const std::vector<Diagnostic> all = lint_text(source_of(cards));
     for (int k = 0; k < warning_kind_count; ++k) {

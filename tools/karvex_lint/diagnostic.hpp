@@ -15,8 +15,8 @@ namespace karvex::lint {
 enum class Severity { error, warning };
 
 // The warning kinds, in the order --help and the formats list them.
-enum class WarningKind { columns, control, truncated, letter_case, duplicate, unknown_symbol, binding };
-inline constexpr int warning_kind_count = 7;
+enum class WarningKind { columns, control, truncated, letter_case, duplicate, unknown_symbol, binding, header_trap };
+inline constexpr int warning_kind_count = 8;
 
 struct KindInfo {
     std::string_view name;         // as in -Wno-NAME
@@ -30,6 +30,8 @@ inline constexpr std::array<KindInfo, warning_kind_count> warning_kinds{{
     {"duplicate", "an equation number given twice in one class, or a second expression card"},
     {"unknown-symbol", "a symbol that is not in the symbol table"},
     {"binding", "an expression whose compiled grouping differs from the conventional reading"},
+    {"header-trap", "a header card the compiler reads otherwise than it looks: a keyword inside the name, two unit "
+                    "keywords, a blank after MIN= or MAX=, MIN= above MAX="},
 }};
 
 // The kinds of errors, by the part of the compiler whose message it is.
@@ -46,6 +48,15 @@ inline std::string_view kind_name(WarningKind kind) { return warning_kinds[stati
 inline std::string_view kind_name(ErrorKind kind) { return error_kinds[static_cast<std::size_t>(kind)].name; }
 std::optional<WarningKind> warning_kind_named(std::string_view name);
 
+// A further line under a diagnostic: a follow-on of the same mistake folded
+// into it, or what to do. It stands at the diagnostic's place unless it
+// names one of its own.
+struct Note {
+    std::string message;
+    long line = 0;   // 0: the diagnostic's line
+    int column = 0;  // 0: the diagnostic's column
+};
+
 struct Diagnostic {
     long line = 0;             // of the card, from 1
     int column = 1;            // card column, from 1
@@ -55,6 +66,7 @@ struct Diagnostic {
     bool compiler_stops = false;  // the compiler's run ends at this error
     long related_line = 0;     // an earlier line the message names, 0 when none
     std::string card;          // the card it is about, as read (at most 80 columns)
+    std::vector<Note> notes;   // in the order they are shown
 };
 
 // A warning about one card, before it is placed in a file.
@@ -62,6 +74,7 @@ struct Finding {
     WarningKind kind;
     int column;
     std::string message;
+    std::vector<Note> notes = {};
 };
 
 }  // namespace karvex::lint

@@ -69,6 +69,24 @@ public:
         o.append(static_cast<std::size_t>(d.column > 0 ? d.column - 1 : 0), ' ');
         paint(o, green, "^");
         o += '\n';
+        for (const Note& n : d.notes) {
+            if (n.line == 0 && n.column == 0) {
+                paint(o, bold, where_);
+            } else {
+                std::string at = path;
+                at += ':';
+                append_number(at, n.line > 0 ? n.line : d.line);
+                at += ':';
+                append_number(at, n.column > 0 ? n.column : d.column);
+                at += ':';
+                paint(o, bold, at);
+            }
+            o += ' ';
+            paint(o, cyan, "note:");
+            o += ' ';
+            o += n.message;
+            o += '\n';
+        }
         if (d.compiler_stops) {
             paint(o, bold, where_);
             o += ' ';
@@ -138,6 +156,15 @@ public:
         j["message"] = d.message;
         j["compiler_stops"] = d.compiler_stops;
         if (d.related_line > 0) j["related_line"] = d.related_line;
+        if (!d.notes.empty()) {
+            Json notes = Json::array();
+            for (const Note& n : d.notes) {
+                notes.push_back({{"message", n.message},
+                                 {"line", n.line > 0 ? n.line : d.line},
+                                 {"column", n.column > 0 ? n.column : d.column}});
+            }
+            j["notes"] = notes;
+        }
         out_ << (first_ ? "\n  " : ",\n  ") << dumped(j);
         first_ = false;
     }
@@ -204,11 +231,19 @@ public:
         r["level"] = severity_name(d.severity);
         r["message"]["text"] = d.message;
         r["locations"] = Json::array({sarif_location(path, d.line, d.column)});
+        Json related = Json::array();
         if (d.related_line > 0) {
-            Json related = sarif_location(path, d.related_line, 0);
-            related["id"] = 0;
-            r["relatedLocations"] = Json::array({related});
+            Json earlier = sarif_location(path, d.related_line, 0);
+            earlier["id"] = 0;
+            related.push_back(earlier);
         }
+        for (const Note& n : d.notes) {
+            Json note = sarif_location(path, n.line > 0 ? n.line : d.line, n.column > 0 ? n.column : d.column);
+            note["id"] = static_cast<int>(related.size());
+            note["message"]["text"] = n.message;
+            related.push_back(note);
+        }
+        if (!related.empty()) r["relatedLocations"] = related;
         r["properties"]["compilerStops"] = d.compiler_stops;
         out_ << (first_ ? "\n   " : ",\n   ") << dumped(r);
         first_ = false;

@@ -159,7 +159,7 @@ private:
     // ---- Reporting ----
 
     void emit(Severity severity, std::string_view kind, const SeenCard& where, int column, std::string message,
-              bool stops = false, long related = 0) {
+              bool stops = false, long related = 0, std::vector<Note> notes = {}) {
         // The room of the diagnostic, kept from one to the next.
         Diagnostic& d = diagnostic_;
         d.line = where.line;
@@ -169,6 +169,7 @@ private:
         d.message = std::move(message);
         d.compiler_stops = stops;
         d.related_line = related;
+        d.notes = std::move(notes);
         if (where.line > 0) {
             d.card.assign(where.card.view());
         } else {
@@ -178,13 +179,14 @@ private:
         sink_.diagnostic(path_, d);
     }
 
-    void warn(WarningKind kind, const SeenCard& where, int column, std::string message, long related = 0) {
+    void warn(WarningKind kind, const SeenCard& where, int column, std::string message, long related = 0,
+              std::vector<Note> notes = {}) {
         if (!options_.wants(kind)) return;
-        emit(Severity::warning, kind_name(kind), where, column, std::move(message), false, related);
+        emit(Severity::warning, kind_name(kind), where, column, std::move(message), false, related, std::move(notes));
     }
 
-    void warn_all(const std::vector<Finding>& findings, const SeenCard& where) {
-        for (const Finding& f : findings) warn(f.kind, where, f.column, f.message);
+    void warn_all(std::vector<Finding>& findings, const SeenCard& where) {
+        for (Finding& f : findings) warn(f.kind, where, f.column, std::move(f.message), 0, std::move(f.notes));
     }
 
     // The index of the last error among the messages, -1 when none.
@@ -260,6 +262,20 @@ public:
         const int stopping = flow == Flow::run_stop ? last_error() : -1;
         bool min_refused = false;
         bool max_refused = false;
+        bool unit_missing = false;
+        for (const Message& m : log_.messages) {
+            min_refused |= refuses_minimum(m.kind);
+            max_refused |= refuses_maximum(m.kind);
+            unit_missing |= m.kind == MessageKind::unit_missing;
+        }
+        // The findings of an accepted card; a unit keyword in lower case is
+        // the cause of a missing unit system, a note of that error.
+        std::vector<Finding> findings;
+        std::vector<Note> unit_notes;
+        if (flow == Flow::go_on) {
+            check_header(cs_.card, header_.fields, columns_, min_refused, max_refused, findings,
+                         unit_missing ? &unit_notes : nullptr);
+        }
         for (std::size_t i = 0; i < log_.messages.size(); ++i) {
             const Message& m = log_.messages[i];
             if (!m.error) continue;
@@ -268,12 +284,11 @@ public:
                 continue;
             }
             const bool undecodable = m.kind == MessageKind::undecodable;
-            min_refused |= refuses_minimum(m.kind);
-            max_refused |= refuses_maximum(m.kind);
             // The card itself, the second line of the undecodable pair, is
             // the card shown with the first.
             const bool stops = static_cast<int>(i) == stopping || (undecodable && static_cast<int>(i) + 1 == stopping);
-            emit(Severity::error, kind_name(ErrorKind::header), here, header_column(m), trimmed(m.line), stops);
+            emit(Severity::error, kind_name(ErrorKind::header), here, header_column(m), trimmed(m.line), stops, 0,
+                 m.kind == MessageKind::unit_missing ? std::move(unit_notes) : std::vector<Note>{});
             if (undecodable) ++i;
         }
         if (flow == Flow::run_stop) {
@@ -284,8 +299,6 @@ public:
         header_card_ = here;
         expressions_of_header_ = 0;
         check_card(CardRole::header, here, columns_.name_last);
-        std::vector<Finding> findings;
-        check_header(cs_.card, header_.fields, columns_, min_refused, max_refused, findings);
         warn_all(findings, here);
         check_duplicate_header(here);
         return Flow::go_on;
