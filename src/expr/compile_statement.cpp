@@ -93,7 +93,6 @@ private:
 
     // An error about the character at `at` (from 0), or, without it, of the
     // whole statement.
-    Flow fail(std::string_view message, MessageKind kind) { return conversion_.fail(message, kind); }
     Flow fail_at(std::string_view message, MessageKind kind, std::size_t at) {
         return conversion_.fail(message, kind, static_cast<int>(at) + 1);
     }
@@ -118,7 +117,7 @@ private:
         int place = place_of(symbol_list_keys_.data(), count, key);
         if (place == 0) {
             if (at_end_of_text && key == name_keys::calc_key) return conversion_.operand(code_calc);
-            if (count >= max_symbols) return fail(too_many_symbols_text, MessageKind::too_many_symbols);
+            if (count >= max_symbols) return fail_at(too_many_symbols_text, MessageKind::too_many_symbols, start);
             symbol_list_keys_[static_cast<std::size_t>(count)] = key;
             name_keys::write_name(key, out_.symbol_list[static_cast<std::size_t>(count)]);
             place = ++out_.symbol_count;
@@ -133,12 +132,13 @@ private:
     }
 
     // A constant ends: texts as typed, one place per distinct text; the code
-    // tells a decimal constant from one of digits only.
-    Flow end_constant(Key key, bool decimal) {
+    // tells a decimal constant from one of digits only. The constant starts
+    // at `start` (from 0).
+    Flow end_constant(Key key, bool decimal, std::size_t start) {
         const int count = out_.constant_count;
         int place = place_of(constant_list_keys_.data(), count, key);
         if (place == 0) {
-            if (count >= max_constants) return fail(too_many_constants_text, MessageKind::too_many_constants);
+            if (count >= max_constants) return fail_at(too_many_constants_text, MessageKind::too_many_constants, start);
             constant_list_keys_[static_cast<std::size_t>(count)] = key;
             name_keys::write_name(key, out_.constant_list[static_cast<std::size_t>(count)]);
             place = ++out_.constant_count;
@@ -158,6 +158,7 @@ private:
     // the token before it has been ended. A "*" followed by "*" is the power
     // operator; the second "*" is overwritten with a blank.
     Flow convert_operator(char character, std::size_t at) {
+        conversion_.at_token(static_cast<int>(at) + 1);
         if (character == open_parenthesis) return conversion_.open_parenthesis();
         if (character == close_parenthesis) return conversion_.close_parenthesis(static_cast<int>(at) + 1);
         if (character == power_character && at + 1 < StatementText::size() && text_[at + 1] == power_character) {
@@ -217,6 +218,7 @@ Flow Compiler::symbol(const char* text, std::size_t& at_ref, std::size_t end) {
 // character after it ends it: an operator, which then follows, or the end of
 // the text. `at` is left after that character.
 Flow Compiler::constant(const char* text, std::size_t& at_ref, std::size_t end) {
+    const std::size_t start = at_ref;
     std::size_t at = at_ref;
     Key chars = 0;
     int length = 0;
@@ -247,10 +249,10 @@ Flow Compiler::constant(const char* text, std::size_t& at_ref, std::size_t end) 
     at_ref = at + 1;
     switch (next) {
     case operator_char:
-        if (end_constant(key, decimal) == Flow::run_stop) return Flow::run_stop;
+        if (end_constant(key, decimal, start) == Flow::run_stop) return Flow::run_stop;
         return convert_operator(text[at], at);
     case end_of_text:
-        return end_constant(key, decimal);
+        return end_constant(key, decimal, start);
     case colon:
         return fail_at(fluid_prefix_error_text(name_of(key)), MessageKind::fluid_prefix_error, at);
     default:
@@ -264,6 +266,7 @@ Flow Compiler::run(int scan_length) {
     std::size_t at = after_blanks(text, 0, end);
     while (at < end) {
         const char ch = text[at];
+        conversion_.at_token(static_cast<int>(at) + 1);
         Flow flow;
         switch (char_classes[static_cast<unsigned char>(ch)]) {
         case letter:

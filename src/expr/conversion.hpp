@@ -83,6 +83,10 @@ public:
         return Flow::run_stop;
     }
 
+    // The token at `position` (from 1) is converted next: a capacity error
+    // while it is converted points at it.
+    void at_token(int position) { token_position_ = position; }
+
     // ---- operands ----
 
     // An operand's code goes to rpn_list.
@@ -180,10 +184,13 @@ private:
     std::size_t open_count_ = 0;  // "(" read and not yet closed
     std::size_t codes_ = 0;       // codes in rpn_list
     int last_code_ = code_none;
+    int token_position_ = 0;      // of the token being converted, for a capacity error
 
     // The capacity of rpn_list is guarded here.
     Flow emit_code(int code) {
-        if (codes_ >= static_cast<std::size_t>(max_codes)) return fail(too_many_codes_text, MessageKind::too_many_codes);
+        if (codes_ >= static_cast<std::size_t>(max_codes)) {
+            return fail(too_many_codes_text, MessageKind::too_many_codes, token_position_);
+        }
         out_.rpn_list[codes_++] = code;
         return Flow::go_on;
     }
@@ -197,14 +204,18 @@ private:
     // rpn_list holds: the expression is too long, however flat it is.
     Flow push(int code) {
         std::size_t& t = top();
-        if (t >= static_cast<std::size_t>(max_stack_entries)) return fail(too_many_codes_text, MessageKind::too_many_codes);
+        if (t >= static_cast<std::size_t>(max_stack_entries)) {
+            return fail(too_many_codes_text, MessageKind::too_many_codes, token_position_);
+        }
         stack()[t++] = code;
         return Flow::go_on;
     }
 
     // Opens the level above the current one (at most 10 levels).
     Flow open_level(LevelOpener opener) {
-        if (level_ + 1 >= static_cast<std::size_t>(max_levels)) return fail(nested_too_deeply_text, MessageKind::nested_too_deeply);
+        if (level_ + 1 >= static_cast<std::size_t>(max_levels)) {
+            return fail(nested_too_deeply_text, MessageKind::nested_too_deeply, token_position_);
+        }
         ++level_;
         top() = 0;
         opened_by_[level_] = opener;

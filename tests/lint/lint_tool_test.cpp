@@ -49,6 +49,8 @@ TEST(LintTool, TextShowsEachDiagnosticWithItsCardACaretAndTheSummary) {
               "KARVEXQN.DAT:4:12: error: Open parenthesis not found, currently at column:    5\n"
               "D1001E DENS)\n"
               "           ^\n"
+              "KARVEXQN.DAT:4:12: note: the message counts the positions of the statement: position 5 is card "
+              "column 12\n"
               "KARVEXQN.DAT:4:12: note: the compiler stops here\n"
               "1 error, 1 warning in 2 equations\n");
     EXPECT_EQ(r.err, "");

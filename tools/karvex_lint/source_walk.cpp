@@ -1,6 +1,7 @@
 #include "karvex_lint/source_walk.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "expr/expr_messages.hpp"
 #include "karvex_lint/binding.hpp"
 #include "karvex_lint/card_checks.hpp"
+#include "karvex_lint/error_notes.hpp"
 #include "karvex_lint/header_checks.hpp"
 #include "karvex_lint/suggest.hpp"
 #include "io/file_layer.hpp"
@@ -68,6 +70,13 @@ struct SeenCard {
     long line = 0;  // 0: no card
     Card card;
 };
+
+// The note of what to do about a message, none where it says enough.
+std::vector<Note> notes_of(MessageKind kind) {
+    std::string note = what_to_do(kind);
+    if (note.empty()) return {};
+    return {Note{std::move(note)}};
+}
 
 // The column after the last character of the card that is not a blank, in
 // columns 8-80: where a missing keyword would go.
@@ -224,15 +233,30 @@ public:
         log_.messages.clear();
         report_undecodable(log_, cs_.card);
         emit(Severity::error, kind_name(ErrorKind::card), here, type_column, trimmed(log_.messages.front().line),
-             true);
+             true, 0, {Note{undecodable_note()}});
         return stop();
+    }
+
+    // Why the card loop cannot place a card, by what column 6 holds.
+    std::string undecodable_note() const {
+        if (trim_right(cs_.card.view()).empty()) {
+            return "a blank line is no card, and the compiler stops at it: remove it, or write * in column 1 "
+                   "to make it a comment card";
+        }
+        if (cs_.card.column(type_column) == 'F') {
+            return "a continuation card (F in column 6) only follows an expression card of the same number; "
+                   "to make this card a comment, write * in column 1";
+        }
+        return "column 6 of a card is D (header card), E (expression card) or F (continuation card); a comment "
+               "card has * in column 1";
     }
 
     Flow end_of_input() {
         log_.messages.clear();
         end_of_source(cs_, log_);
         for (const Message& m : log_.messages) {
-            emit(Severity::error, kind_name(ErrorKind::card), header_card_, 1, trimmed(m.line));
+            emit(Severity::error, kind_name(ErrorKind::card), header_card_, 1, trimmed(m.line), false, 0,
+                 notes_of(m.kind));
         }
         return Flow::go_on;
     }
@@ -280,15 +304,20 @@ public:
             const Message& m = log_.messages[i];
             if (!m.error) continue;
             if (m.kind == MessageKind::missing_equation) {
-                emit(Severity::error, kind_name(ErrorKind::card), header_card_, 1, trimmed(m.line));
+                emit(Severity::error, kind_name(ErrorKind::card), header_card_, 1, trimmed(m.line), false, 0,
+                     notes_of(m.kind));
                 continue;
             }
             const bool undecodable = m.kind == MessageKind::undecodable;
             // The card itself, the second line of the undecodable pair, is
             // the card shown with the first.
             const bool stops = static_cast<int>(i) == stopping || (undecodable && static_cast<int>(i) + 1 == stopping);
+            // A unit keyword in lower case says what to do; the equation
+            // number of a card that cannot be decoded is its columns 2-5.
+            std::vector<Note> notes = notes_of(undecodable ? MessageKind::number_error : m.kind);
+            if (m.kind == MessageKind::unit_missing && !unit_notes.empty()) notes = std::move(unit_notes);
             emit(Severity::error, kind_name(ErrorKind::header), here, header_column(m), trimmed(m.line), stops, 0,
-                 m.kind == MessageKind::unit_missing ? std::move(unit_notes) : std::vector<Note>{});
+                 std::move(notes));
             if (undecodable) ++i;
         }
         if (flow == Flow::run_stop) {
@@ -358,9 +387,54 @@ private:
     // The error of a card rule, which ends the compiler's run.
     void report_card_stop(const SeenCard& where) {
         for (const Message& m : log_.messages) {
+            std::vector<Note> notes = notes_of(m.kind);
+            if (m.kind == MessageKind::out_of_sequence) notes.push_back({out_of_sequence_note()});
             emit(Severity::error, kind_name(ErrorKind::card), where, m.column > 0 ? m.column : 1, trimmed(m.line),
-                 m.error);
+                 m.error, 0, std::move(notes));
         }
+    }
+
+    // What a card out of sequence needs, by what it is.
+    std::string out_of_sequence_note() const {
+        const std::string_view sequence = cs_.saved_id.view().substr(0, sequence_columns);
+        if (cs_.card.column(type_column) == 'F') {
+            return "a card with F in column 6 right after an expression card is read as its continuation card, "
+                   "whose columns 1-5 must be \"" + std::string(sequence) +
+                   "\"; to make this card a comment, write * in column 1";
+        }
+        if (!cs_.header_seen) return "an expression card follows its header card (D in column 6)";
+        return "an expression card's columns 1-5 must be those of the header card before it, \"" +
+               std::string(sequence) + "\"";
+    }
+
+    // Notes of an expression error: what to do, the card column of the
+    // statement position a message names, and a name written in lower case.
+    std::vector<Note> expression_notes(const Message& m, int column) const {
+        std::vector<Note> notes = notes_of(m.kind);
+        const bool names_position = m.kind == MessageKind::unrecognized_character ||
+                                    m.kind == MessageKind::letter_in_constant ||
+                                    m.kind == MessageKind::token_too_long ||
+                                    m.kind == MessageKind::open_parenthesis_missing;
+        if (names_position && m.position > 0) {
+            notes.push_back({"the message counts the positions of the statement: position " +
+                             std::to_string(m.position) + " is card column " + std::to_string(column) +
+                             (m.position > card_positions ? " of the continuation card" : "")});
+        }
+        if (m.kind == MessageKind::unrecognized_character && m.position > 0) {
+            const std::string_view text = statement_before_.view();
+            const std::size_t at = static_cast<std::size_t>(m.position - 1);
+            if (at < text.size() && std::islower(static_cast<unsigned char>(text[at]))) {
+                const auto is_name_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+                std::size_t first = at;
+                while (first > 0 && is_name_char(text[first - 1])) --first;
+                std::size_t last = at;
+                while (last + 1 < text.size() && is_name_char(text[last + 1])) ++last;
+                std::string name(text.substr(first, last - first + 1));
+                for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                notes.insert(notes.begin(), {"the compiler reads names in upper case only: write " + name});
+            }
+        }
+        return notes;
     }
 
     // The card and column of statement position p (from 1): columns 8-79 of
@@ -406,7 +480,7 @@ public:
             }
             const bool library = m.kind == MessageKind::library_too_large;
             emit(Severity::error, kind_name(library ? ErrorKind::library : ErrorKind::expression), *card, column,
-                 trimmed(m.line), static_cast<int>(i) == stopping);
+                 trimmed(m.line), static_cast<int>(i) == stopping, 0, expression_notes(m, column));
         }
         if (flow == Flow::run_stop) return stop();
         body_offset_ += records::body_record_lines(statement_.constant_count, statement_.rpn_count);
