@@ -243,12 +243,16 @@ TEST(LintWarnings, EachKindAtItsColumnSayingWhatTheCompilerDoes) {
          {{2, 12, "binding",
            "PRES-HEAD-DENS is compiled as PRES - (HEAD - DENS); the conventional reading is (PRES - HEAD) - DENS; "
            "write the parentheses you mean",
-           false}}},
+           false,
+           {"to keep what the compiler does, write PRES-(HEAD-DENS) (every code stays)",
+            "if the conventional reading is meant, write (PRES-HEAD)-DENS (the codes change)"}}}},
         {"a grouping on the continuation card", {header, "D1000E PRES", "D1000F *(HEAD/DENS/AREA)"},
          {{3, 14, "binding",
            "HEAD/DENS/AREA is compiled as HEAD / (DENS / AREA); the conventional reading is (HEAD / DENS) / AREA; "
            "write the parentheses you mean",
-           false}}},
+           false,
+           {"to keep what the compiler does, write HEAD/(DENS/AREA) (every code stays)",
+            "if the conventional reading is meant, write (HEAD/DENS)/AREA (the codes change)"}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

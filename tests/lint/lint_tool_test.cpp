@@ -48,6 +48,9 @@ TEST(LintTool, TextShowsEachDiagnosticWithItsCardACaretAndTheSummary) {
               "reading is (PRES - HEAD) - DENS; write the parentheses you mean [-Wbinding]\n"
               "D1000E PRES-HEAD-DENS\n"
               "           ^\n"
+              "KARVEXQN.DAT:2:12: note: to keep what the compiler does, write PRES-(HEAD-DENS) (every code stays)\n"
+              "KARVEXQN.DAT:2:12: note: if the conventional reading is meant, write (PRES-HEAD)-DENS (the codes "
+              "change)\n"
               "KARVEXQN.DAT:4:12: error: Open parenthesis not found, currently at column:    5\n"
               "D1001E DENS)\n"
               "           ^\n"
@@ -134,7 +137,8 @@ TEST(LintTool, ASourceThatIsNoRegularFileIsRefusedAtOnce) {
 
 TEST(LintTool, UsageErrorsAreOneLineWithStatus2) {
     for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
-             {"--bogus"}, {"--format", "xml"}, {"--format"}, {"-Wno-nothing"}, {"-Wnothing"}}) {
+             {"--bogus"}, {"--format", "xml"}, {"--format"}, {"-Wno-nothing"}, {"-Wnothing"}, {"--fix=all"},
+             {"--dry-run"}}) {
         const Ran r = lint(words);
         EXPECT_EQ(r.status, 2) << words[0];
         EXPECT_EQ(count_lines(r.err), 1) << r.err;
@@ -166,8 +170,7 @@ TEST(LintTool, NamesVersionAndHelp) {
     EXPECT_EQ(lint({"--version"}).out, std::string("karvex-lint ") + project_version + "\n");
     const Ran help = lint({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: karvex-lint [--format text|json|sarif] [--werror] [-Wno-KIND] [FILE...]\n", 0),
-              0u);
+    EXPECT_EQ(help.out.rfind("Usage: karvex-lint [--format text|json|sarif] [--werror] [-Wno-KIND]", 0), 0u);
     for (const KindInfo& k : warning_kinds) EXPECT_NE(help.out.find("  " + std::string(k.name) + " "), std::string::npos);
 }
 

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 #include "expr/operators.hpp"
 #include "expr/token_codes.hpp"
+#include "karvex_lint/binding_fixes.hpp"
 #include "karvex_lint/binding_messages.hpp"
 #include "karvex_lint/binding_readings.hpp"
 #include "karvex_lint/binding_tokens.hpp"
@@ -216,10 +218,11 @@ class Comparison {
 public:
     // The rest is room: for the forms, the trees' layouts, a message and
     // the writer's counts.
+    // `parts` receives the two nodes where each finding's readings part.
     Comparison(const Statement& s, const Tree& compiled, const Tree& conventional, std::vector<Form>& compiled_forms,
-               std::vector<Form>& conventional_forms, std::string& text)
+               std::vector<Form>& conventional_forms, std::string& text, std::vector<std::pair<int, int>>& parts)
         : s_(s), compiled_(compiled), conventional_(conventional), compiled_form_(s, compiled, compiled_forms),
-          conventional_form_(s, conventional, conventional_forms), text_(text) {
+          conventional_form_(s, conventional, conventional_forms), text_(text), parts_(parts) {
         // The source takes at most the tokens' texts; a reading takes each
         // item's text with at most 4 characters more (the blanks around a
         // binary operator or a function's parentheses, and the parentheses
@@ -248,7 +251,13 @@ public:
         message.put("; the conventional reading is ");
         write_reading(s_, conventional_, v, message);
         message.put("; write the parentheses you mean");
-        out.push_back({where + 1, std::string(text_.data(), message.at())});
+        BindingFinding& f = out.emplace_back();
+        f.position = where + 1;
+        f.message.assign(text_.data(), message.at());
+        keep_compiled_grouping(s_, compiled_, c, f.keeps_grouping);
+        write_conventional_grouping(s_, conventional_, v, f.conventional);
+        std::tie(f.first, f.end) = positions_of(s_, compiled_, c);
+        parts_.push_back({c, v});
     }
 
 private:
@@ -258,7 +267,21 @@ private:
     NormalForm compiled_form_;
     NormalForm conventional_form_;
     std::string& text_;
+    std::vector<std::pair<int, int>>& parts_;
 };
+
+// The node of a tree that holds `item`: every item is one node.
+int node_with_item(const Tree& t, int item) {
+    for (std::size_t n = 0; n < t.nodes.size(); ++n) {
+        if (t.nodes[n].item == item) return static_cast<int>(n);
+    }
+    return -1;
+}
+
+bool same_codes(const CompiledStatement& a, const CompiledStatement& b) {
+    return a.symbol_count == b.symbol_count && a.constant_count == b.constant_count && a.rpn_count == b.rpn_count &&
+           a.symbol_list == b.symbol_list && a.constant_list == b.constant_list && a.rpn_list == b.rpn_list;
+}
 
 }  // namespace
 
@@ -275,6 +298,11 @@ struct BindingRule::Workspace {
     std::vector<Form> conventional_forms;
     std::string text;
     std::vector<BindingFinding> findings;
+    std::vector<std::pair<int, int>> parts;  // of each finding: the compiled and the conventional node
+    // The statement of a rewrite and its two readings.
+    Statement proof_statement;
+    Tree proof_compiled;
+    Tree proof_conventional;
 };
 
 BindingRule::BindingRule() : work_(std::make_unique<Workspace>()) {}
@@ -285,15 +313,34 @@ std::vector<BindingFinding>& BindingRule::findings(std::string_view statement, i
     Workspace& w = *work_;
     std::vector<BindingFinding>& out = w.findings;
     out.clear();
+    w.parts.clear();
     if (compiled.rpn_count <= 0) return out;
     Statement& s = w.statement;
     if (!tokenize(statement, scan_length, s) || !items_of(s)) return out;
     if (!read_compiled(s, compiled, w.compiled, w.stack, w.sizes, w.starts)) return out;
     if (!read_conventional(s, w.conventional)) return out;
     if (same_grouping(w.compiled, w.compiled.root, w.conventional, w.conventional.root)) return out;
-    Comparison(s, w.compiled, w.conventional, w.compiled_forms, w.conventional_forms, w.text)
+    Comparison(s, w.compiled, w.conventional, w.compiled_forms, w.conventional_forms, w.text, w.parts)
         .compare(w.compiled.root, w.conventional.root, out);
     return out;
+}
+
+bool BindingRule::proves(std::size_t index, Rewrite rewrite, std::string_view statement, int scan_length,
+                         const CompiledStatement& before, const CompiledStatement& after) {
+    Workspace& w = *work_;
+    if (index >= w.parts.size()) return false;
+    const auto [c, v] = w.parts[index];
+    Statement& s = w.proof_statement;
+    if (!tokenize(statement, scan_length, s) || !items_of(s) || s.items.size() != w.statement.items.size()) return false;
+    if (!read_compiled(s, after, w.proof_compiled, w.stack, w.sizes, w.starts)) return false;
+    if (!read_conventional(s, w.proof_conventional)) return false;
+    if (rewrite == Rewrite::keeps_grouping) {
+        const int item = w.compiled.nodes[static_cast<std::size_t>(c)].item;
+        return same_codes(before, after) &&
+               same_grouping(w.compiled, c, w.proof_conventional, node_with_item(w.proof_conventional, item));
+    }
+    const int item = w.conventional.nodes[static_cast<std::size_t>(v)].item;
+    return same_grouping(w.conventional, v, w.proof_compiled, node_with_item(w.proof_compiled, item));
 }
 
 std::vector<BindingFinding> binding_findings(std::string_view statement, int scan_length,

@@ -8,21 +8,6 @@ namespace karvex::lint::binding {
 
 namespace {
 
-// Tokens first..last widened to the parentheses that enclose part of them.
-void widen_to_parentheses(const Statement& s, std::size_t& first, std::size_t& last) {
-    int depth = 0;
-    int lowest = 0;
-    for (std::size_t k = first; k <= last; ++k) {
-        depth += s.tokens[k].type == TokenType::open ? 1 : s.tokens[k].type == TokenType::close ? -1 : 0;
-        lowest = std::min(lowest, depth);
-    }
-    for (int need = -lowest; need > 0 && first > 0 && s.tokens[first - 1].type == TokenType::open; --need) --first;
-    for (int need = depth - lowest; need > 0 && last + 1 < s.tokens.size() && s.tokens[last + 1].type == TokenType::close;
-         --need) {
-        ++last;
-    }
-}
-
 // An operand in parentheses unless it is a name or a function.
 void write_operand(const Statement& s, const Tree& t, int n, TextCursor& out) {
     const ItemType type = s.item(t.nodes[static_cast<std::size_t>(n)].item).type;

@@ -43,7 +43,8 @@ bool tokenize(std::string_view statement, int scan_length, Statement& s) {
     s.tokens.clear();
     // A token of one character, or of the power's two.
     auto add = [&s, &used](TokenType type, std::size_t position, char c, int length) {
-        s.tokens.push_back({type, static_cast<int>(position), static_cast<int>(used), length});
+        s.tokens.push_back({type, static_cast<int>(position), static_cast<int>(used), length,
+                            static_cast<int>(position) + length});
         s.chars[used] = c;
         s.chars[used + 1] = c;  // within the padding when not the power's
         used += static_cast<std::size_t>(length);
@@ -55,11 +56,15 @@ bool tokenize(std::string_view statement, int scan_length, Statement& s) {
         } else if (word_char(c)) {
             const std::size_t start = i;
             const std::size_t first = used;
+            std::size_t after = i;
             for (; i < end && word_run(statement[i]); ++i) {
-                if (statement[i] != ' ') s.chars[used++] = statement[i];
+                if (statement[i] != ' ') {
+                    s.chars[used++] = statement[i];
+                    after = i + 1;
+                }
             }
             s.tokens.push_back({TokenType::word, static_cast<int>(start), static_cast<int>(first),
-                                static_cast<int>(used - first)});
+                                static_cast<int>(used - first), static_cast<int>(after)});
         } else if (binary_code_of(c) != 0) {
             const bool power = c == power_character && i + 1 < size && statement[i + 1] == power_character;
             const int length = power ? 2 : 1;  // the power's text is two power characters
@@ -77,6 +82,20 @@ bool tokenize(std::string_view statement, int scan_length, Statement& s) {
     }
     s.chars.resize(used + text_padding);
     return true;
+}
+
+void widen_to_parentheses(const Statement& s, std::size_t& first, std::size_t& last) {
+    int depth = 0;
+    int lowest = 0;
+    for (std::size_t k = first; k <= last; ++k) {
+        depth += s.tokens[k].type == TokenType::open ? 1 : s.tokens[k].type == TokenType::close ? -1 : 0;
+        lowest = std::min(lowest, depth);
+    }
+    for (int need = -lowest; need > 0 && first > 0 && s.tokens[first - 1].type == TokenType::open; --need) --first;
+    for (int need = depth - lowest; need > 0 && last + 1 < s.tokens.size() && s.tokens[last + 1].type == TokenType::close;
+         --need) {
+        ++last;
+    }
 }
 
 bool items_of(Statement& s) {

@@ -15,6 +15,7 @@ struct Token {
     int position;   // of its first character, from 0
     int text_at;    // its text in Statement::chars: a word without the blanks
     int text_size;  // inside it, "**" for a power
+    int end;        // just past its last character that is not a blank, from 0
 };
 
 // What a token is to the conversion: an item of the compiled expression.
@@ -69,5 +70,8 @@ bool tokenize(std::string_view statement, int scan_length, Statement& s);
 // function, before ":" a fluid prefix; "-" is a sign unless an operand or
 // ")" stands before it.
 bool items_of(Statement& s);
+
+// Tokens first..last widened to the parentheses that enclose part of them.
+void widen_to_parentheses(const Statement& s, std::size_t& first, std::size_t& last);
 
 }  // namespace karvex::lint::binding

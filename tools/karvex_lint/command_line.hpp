@@ -13,8 +13,14 @@ namespace karvex::lint {
 
 enum class Action { lint, list_names, version, help };
 
+// Which fixes are applied to the sources: none, those that keep every
+// compiled code, those and the fixes of evident intent.
+enum class FixMode { none, keeps_codes, intent };
+
 struct Invocation {
     Action action = Action::lint;
+    FixMode fix = FixMode::none;
+    bool dry_run = false;  // the fixes shown as a unified diff, the sources left as they are
     Format format = Format::text;
     bool werror = false;
     LintOptions options;

@@ -57,6 +57,26 @@ struct Note {
     int column = 0;  // 0: the diagnostic's column
 };
 
+// A change to the source: columns `column` to `end_column` - 1 of `line`
+// replaced by `text` (an insertion where the two are equal).
+struct TextEdit {
+    long line;
+    int column;
+    int end_column;
+    std::string text;
+};
+
+// A fix of a diagnostic: its edits, in the order of the text; whether it
+// provably leaves every compiled code as it is (the fixes --fix applies),
+// or else whether it does what the author evidently meant (--fix=intent
+// applies those too). Any other fix is a suggestion only.
+struct Fix {
+    std::string description;
+    std::vector<TextEdit> edits;
+    bool keeps_codes = false;
+    bool intent = false;
+};
+
 struct Diagnostic {
     long line = 0;             // of the card, from 1
     int column = 1;            // card column, from 1
@@ -67,6 +87,7 @@ struct Diagnostic {
     long related_line = 0;     // an earlier line the message names, 0 when none
     std::string card;          // the card it is about, as read (at most 80 columns)
     std::vector<Note> notes;   // in the order they are shown
+    std::vector<Fix> fixes;    // the first the one to apply
 };
 
 // A warning about one card, before it is placed in a file.

@@ -159,6 +159,18 @@ public:
             }
             j["notes"] = notes;
         }
+        if (!d.fixes.empty()) {
+            Json fixes = Json::array();
+            for (const Fix& f : d.fixes) {
+                Json edits = Json::array();
+                for (const TextEdit& e : f.edits) {
+                    edits.push_back(
+                        {{"line", e.line}, {"column", e.column}, {"end_column", e.end_column}, {"text", e.text}});
+                }
+                fixes.push_back({{"description", f.description}, {"keeps_codes", f.keeps_codes}, {"edits", edits}});
+            }
+            j["fixes"] = fixes;
+        }
         out_ << (first_ ? "\n  " : ",\n  ") << dumped(j);
         first_ = false;
     }
@@ -238,6 +250,28 @@ public:
             related.push_back(note);
         }
         if (!related.empty()) r["relatedLocations"] = related;
+        if (!d.fixes.empty()) {
+            Json fixes = Json::array();
+            for (const Fix& f : d.fixes) {
+                Json replacements = Json::array();
+                for (const TextEdit& e : f.edits) {
+                    Json replacement;
+                    replacement["deletedRegion"] = {
+                        {"startLine", e.line}, {"startColumn", e.column}, {"endColumn", e.end_column}};
+                    replacement["insertedContent"]["text"] = e.text;
+                    replacements.push_back(replacement);
+                }
+                Json change;
+                change["artifactLocation"]["uri"] = path_uri(path);
+                change["replacements"] = replacements;
+                Json fix;
+                fix["description"]["text"] = f.description;
+                fix["artifactChanges"] = Json::array({change});
+                fix["properties"]["keepsCodes"] = f.keeps_codes;
+                fixes.push_back(fix);
+            }
+            r["fixes"] = fixes;
+        }
         r["properties"]["compilerStops"] = d.compiler_stops;
         out_ << (first_ ? "\n   " : ",\n   ") << dumped(r);
         first_ = false;

@@ -168,7 +168,7 @@ private:
     // ---- Reporting ----
 
     void emit(Severity severity, std::string_view kind, const SeenCard& where, int column, std::string message,
-              bool stops = false, long related = 0, std::vector<Note> notes = {}) {
+              bool stops = false, long related = 0, std::vector<Note> notes = {}, std::vector<Fix> fixes = {}) {
         // The room of the diagnostic, kept from one to the next.
         Diagnostic& d = diagnostic_;
         d.line = where.line;
@@ -179,6 +179,7 @@ private:
         d.compiler_stops = stops;
         d.related_line = related;
         d.notes = std::move(notes);
+        d.fixes = std::move(fixes);
         if (where.line > 0) {
             d.card.assign(where.card.view());
         } else {
@@ -189,9 +190,10 @@ private:
     }
 
     void warn(WarningKind kind, const SeenCard& where, int column, std::string message, long related = 0,
-              std::vector<Note> notes = {}) {
+              std::vector<Note> notes = {}, std::vector<Fix> fixes = {}) {
         if (!options_.wants(kind)) return;
-        emit(Severity::warning, kind_name(kind), where, column, std::move(message), false, related, std::move(notes));
+        emit(Severity::warning, kind_name(kind), where, column, std::move(message), false, related, std::move(notes),
+             std::move(fixes));
     }
 
     void warn_all(std::vector<Finding>& findings, const SeenCard& where) {
@@ -485,12 +487,124 @@ public:
         if (flow == Flow::run_stop) return stop();
         body_offset_ += records::body_record_lines(statement_.constant_count, statement_.rpn_count);
         if (!options_.wants(WarningKind::binding)) return Flow::go_on;
-        for (BindingFinding& f : binding_.findings(statement_before_, cs_.scan_length, statement_)) {
+        std::vector<BindingFinding>& findings = binding_.findings(statement_before_, cs_.scan_length, statement_);
+        for (std::size_t k = 0; k < findings.size(); ++k) {
+            BindingFinding& f = findings[k];
             const auto [card, column] = locate(f.position);
-            warn(WarningKind::binding, *card, column, std::move(f.message));
+            std::vector<Note> notes;
+            std::vector<Fix> fixes;
+            rewrite(k, f, Rewrite::keeps_grouping, notes, fixes);
+            rewrite(k, f, Rewrite::conventional, notes, fixes);
+            warn(WarningKind::binding, *card, column, std::move(f.message), 0, std::move(notes), std::move(fixes));
         }
         return Flow::go_on;
     }
+
+private:
+    // The cards of a statement once characters are inserted into it: its
+    // text (the positions scanned, insertions made, trailing blanks left
+    // out) laid on the expression card and, where it does not fit or there
+    // was one, a continuation card, split where no name or number is cut.
+    // False when it does not fit on two cards.
+    bool laid_out(const std::vector<Insertion>& insertions, std::string& expression, std::string& continuation) const {
+        const std::string_view old = statement_before_.view().substr(0, static_cast<std::size_t>(cs_.scan_length));
+        std::string text;
+        std::size_t next = 0;
+        for (std::size_t at = 0; at <= old.size(); ++at) {
+            for (; next < insertions.size() && static_cast<std::size_t>(insertions[next].at) == at; ++next) {
+                text += insertions[next].c;
+            }
+            if (at < old.size()) text += old[at];
+        }
+        text.erase(text.find_last_not_of(' ') + 1);
+        const bool two_cards = continuation_card_.line > 0;
+        if (!two_cards && text.size() <= static_cast<std::size_t>(card_positions)) {
+            expression = std::string(expression_card_.card.view().substr(0, text_column - 1)) + text;
+            continuation.clear();
+            return true;
+        }
+        if (text.size() > static_cast<std::size_t>(2 * card_positions)) return false;
+        // Where the expression card's text ends: where it ended, moved past
+        // the insertions before it, or sooner where that cuts a name.
+        std::size_t split = static_cast<std::size_t>(card_positions);
+        if (two_cards) {
+            for (const Insertion& i : insertions) split += i.at < card_positions ? 1 : 0;
+            split = std::min(split, static_cast<std::size_t>(card_positions));
+        }
+        split = std::min(split, text.size());
+        const auto in_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.'; };
+        while (split > 0 && split < text.size() && in_word(text[split - 1]) && in_word(text[split])) --split;
+        if (split == 0 || text.size() - split > static_cast<std::size_t>(card_positions)) return false;
+        expression = std::string(expression_card_.card.view().substr(0, text_column - 1)) + text.substr(0, split);
+        std::string lead = two_cards ? std::string(continuation_card_.card.view().substr(0, text_column - 1))
+                                     : std::string(expression_card_.card.view().substr(0, sequence_columns)) + "F ";
+        continuation = lead + text.substr(split);
+        return true;
+    }
+
+    // A line of the source replaced: the whole of what it held.
+    static TextEdit line_edit(const SeenCard& card, const std::string& text) {
+        const std::string_view old = trim_right(card.card.view());
+        return TextEdit{card.line, 1, static_cast<int>(old.size()) + 1, text};
+    }
+
+    // A rewrite of a binding finding: the insertions laid on the cards of
+    // the statement, the statement they make read as the card loop reads it
+    // and compiled, and the rewrite proven on that; then a note and a fix.
+    void rewrite(std::size_t index, const BindingFinding& f, Rewrite which, std::vector<Note>& notes,
+                 std::vector<Fix>& fixes) {
+        const std::vector<Insertion>& insertions =
+            which == Rewrite::keeps_grouping ? f.keeps_grouping : f.conventional;
+        if (insertions.empty()) return;
+        std::string expression;
+        std::string continuation;
+        if (!laid_out(insertions, expression, continuation)) return;
+        StatementText rewritten;
+        start_statement(rewritten, Card(expression));
+        const bool two_cards = !continuation.empty();
+        if (two_cards) join_continuation(rewritten, Card(continuation));
+        const int scan_length = two_cards ? statement_positions : card_positions;
+        const StatementText written = rewritten;
+        proof_log_.messages.clear();
+        proof_.clear();
+        if (compile_statement_fully(rewritten, scan_length, proof_, proof_log_) != Flow::go_on) return;
+        if (!binding_.proves(index, which, written.view(), scan_length, statement_, proof_)) return;
+        Fix fix;
+        fix.edits.push_back(line_edit(expression_card_, expression));
+        if (continuation_card_.line > 0) {
+            fix.edits.push_back(line_edit(continuation_card_, continuation));
+        } else if (two_cards) {
+            // A new continuation card after the expression card.
+            const int end = static_cast<int>(trim_right(expression_card_.card.view()).size()) + 1;
+            fix.edits.push_back(TextEdit{expression_card_.line, end, end, "\n" + continuation});
+        }
+        // The part as it reads once rewritten, blanks left out.
+        const std::string_view old = statement_before_.view();
+        std::string part;
+        std::size_t next = 0;
+        for (int at = 0; at <= f.end; ++at) {
+            for (; next < insertions.size() && insertions[next].at == at; ++next) {
+                if (at >= f.first) part += insertions[next].c;
+            }
+            if (at >= f.first && at < f.end && old[static_cast<std::size_t>(at)] != ' ') {
+                part += old[static_cast<std::size_t>(at)];
+            }
+        }
+        if (which == Rewrite::keeps_grouping) {
+            notes.push_back({"to keep what the compiler does, write " + part + " (every code stays)"});
+            fix.description = "make the compiled grouping explicit: " + part;
+            fix.keeps_codes = true;
+        } else {
+            notes.push_back({"if the conventional reading is meant, write " + part + " (the codes change)"});
+            fix.description = "take the conventional reading: " + part;
+        }
+        fixes.push_back(std::move(fix));
+    }
+
+    MessageLog proof_log_;
+    CompiledStatement proof_;
+
+public:
 };
 
 }  // namespace
