@@ -186,3 +186,33 @@ TEST(LintTool, TheProgramWritesNothingToDisk) {
 
 }  // namespace
 }  // namespace karvex::lint::test
+
+namespace karvex::lint::test {
+namespace {
+
+std::string contents(const std::string& path) { return karvex::test::read_file(path); }
+
+// --fix applies only what keeps every code; --fix=intent also a keyword and
+// a known name written in lower case, each listed; --dry-run changes nothing.
+TEST(LintTool, FixAppliesWhatKeepsTheCodesAndIntentTheEvidentRest) {
+    TempDir dir;
+    const std::string source = "D1000D PUMP HEAD I-p Max=5\nD1000E PRES*dens\nD1001D X I-P\nD1001E PRES-HEAD-DENS\n";
+    write_file("KARVEXQN.DAT", source);
+    const Ran dry = lint({"--fix=intent", "--dry-run"});
+    EXPECT_EQ(contents("KARVEXQN.DAT"), source);
+    EXPECT_NE(dry.out.find("+D1000D PUMP HEAD I-P MAX=5\n"), std::string::npos) << dry.out;
+    const Ran kept = lint({"--fix"});
+    EXPECT_EQ(contents("KARVEXQN.DAT"),
+              "D1000D PUMP HEAD I-p Max=5\nD1000E PRES*dens\nD1001D X I-P\nD1001E PRES-(HEAD-DENS)\n");
+    EXPECT_EQ(kept.err, "KARVEXQN.DAT:4: fixed: make the compiled grouping explicit: PRES-(HEAD-DENS)\n");
+    const Ran intent = lint({"--fix=intent"});
+    EXPECT_EQ(contents("KARVEXQN.DAT"),
+              "D1000D PUMP HEAD I-P MAX=5\nD1000E PRES*DENS\nD1001D X I-P\nD1001E PRES-(HEAD-DENS)\n");
+    EXPECT_EQ(intent.err,
+              "KARVEXQN.DAT:1: fixed: write I-P in upper case\nKARVEXQN.DAT:1: fixed: write MAX= in upper case\n"
+              "KARVEXQN.DAT:2: fixed: write DENS in upper case\n");
+    EXPECT_EQ(lint({}).status, 0);
+}
+
+}  // namespace
+}  // namespace karvex::lint::test

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <set>
 #include <sstream>
 
 namespace karvex::lint {
@@ -59,18 +58,28 @@ void FixCollector::diagnostic(const std::string& path, const Diagnostic& d) {
 std::string apply_fixes(const std::string& text, const std::vector<ChosenFix>& fixes,
                         std::vector<ChosenFix>& applied) {
     std::vector<Line> lines = lines_of(text);
-    std::set<long> touched;
+    // The columns each line's chosen edits change: a fix whose edit meets
+    // one of them waits for another run.
+    std::map<long, std::vector<std::pair<int, int>>> touched;
+    const auto meets = [&touched](const TextEdit& e) {
+        const auto it = touched.find(e.line);
+        if (it == touched.end()) return false;
+        for (const auto& [from, to] : it->second) {
+            if (e.column <= to && from <= std::max(e.end_column, e.column)) return true;
+        }
+        return false;
+    };
     // The edits of each line, by line; each line's new text is made from
     // its original once all fixes are chosen.
     std::map<long, std::vector<TextEdit>> edits;
     for (const ChosenFix& c : fixes) {
         bool free = true;
         for (const TextEdit& e : c.fix.edits) {
-            free = free && touched.count(e.line) == 0 && e.line >= 1 && e.line <= static_cast<long>(lines.size());
+            free = free && !meets(e) && e.line >= 1 && e.line <= static_cast<long>(lines.size());
         }
         if (!free) continue;
         for (const TextEdit& e : c.fix.edits) {
-            touched.insert(e.line);
+            touched[e.line].push_back({e.column, std::max(e.end_column, e.column)});
             edits[e.line].push_back(e);
         }
         applied.push_back(c);

@@ -31,7 +31,7 @@ private:
     std::vector<ChosenFix> chosen_;
 };
 
-// The text with the fixes applied, in turn; a fix that touches a line an
+// The text with the fixes applied, in turn; a fix that touches columns an
 // earlier one changed is left out (a second run applies it). `applied`
 // receives those applied.
 std::string apply_fixes(const std::string& text, const std::vector<ChosenFix>& fixes,

@@ -96,6 +96,18 @@ struct Finding {
     int column;
     std::string message;
     std::vector<Note> notes = {};
+    std::vector<Fix> fixes = {};  // their edits on line 0: the card's own line
 };
+
+// A fix of evident intent on one card: columns `column` to `column` +
+// `text`'s size - 1 written as `text` (a word in upper case).
+inline Fix upper_case_fix(long line, int column, std::string text) {
+    Fix fix;
+    fix.description = "write " + text + " in upper case";
+    const int end = column + static_cast<int>(text.size());
+    fix.edits.push_back({line, column, end, std::move(text)});
+    fix.intent = true;
+    return fix;
+}
 
 }  // namespace karvex::lint

@@ -246,7 +246,9 @@ void check_case(const Card& card, std::vector<Finding>& out) {
             if (ends_in_letter && at + keyword.size() < text.size() && is_letter(text[at + keyword.size()])) continue;
             out.push_back({WarningKind::letter_case, static_cast<int>(at) + 1,
                            "\"" + std::string(written) + "\" is not the keyword " + std::string(keyword) +
-                               ": the header card looks for keywords in upper case only"});
+                               ": the header card looks for keywords in upper case only",
+                           {},
+                           {upper_case_fix(0, static_cast<int>(at) + 1, std::string(keyword))}});
         }
     }
 }

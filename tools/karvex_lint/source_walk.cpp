@@ -7,6 +7,7 @@
 
 #include "expr/compile_statement.hpp"
 #include "expr/expr_messages.hpp"
+#include "expr/token_codes.hpp"
 #include "karvex_lint/binding.hpp"
 #include "karvex_lint/card_checks.hpp"
 #include "karvex_lint/error_notes.hpp"
@@ -197,7 +198,12 @@ private:
     }
 
     void warn_all(std::vector<Finding>& findings, const SeenCard& where) {
-        for (Finding& f : findings) warn(f.kind, where, f.column, std::move(f.message), 0, std::move(f.notes));
+        for (Finding& f : findings) {
+            for (Fix& fix : f.fixes) {
+                for (TextEdit& e : fix.edits) e.line = e.line == 0 ? where.line : e.line;
+            }
+            warn(f.kind, where, f.column, std::move(f.message), 0, std::move(f.notes), std::move(f.fixes));
+        }
     }
 
     // The index of the last error among the messages, -1 when none.
@@ -317,9 +323,19 @@ public:
             // A unit keyword in lower case says what to do; the equation
             // number of a card that cannot be decoded is its columns 2-5.
             std::vector<Note> notes = notes_of(undecodable ? MessageKind::number_error : m.kind);
-            if (m.kind == MessageKind::unit_missing && !unit_notes.empty()) notes = std::move(unit_notes);
+            std::vector<Fix> fixes;
+            if (m.kind == MessageKind::unit_missing && !unit_notes.empty()) {
+                // The keyword in upper case is the evident intent.
+                const Note& first = unit_notes.front();
+                const std::string_view written = cs_.card.view().substr(static_cast<std::size_t>(first.column - 1));
+                const std::string_view keyword = std::toupper(static_cast<unsigned char>(written[0])) == 'M'
+                                                     ? std::string_view("METRIC")
+                                                     : std::string_view("I-P");
+                fixes.push_back(upper_case_fix(here.line, first.column, std::string(keyword)));
+                notes = std::move(unit_notes);
+            }
             emit(Severity::error, kind_name(ErrorKind::header), here, header_column(m), trimmed(m.line), stops, 0,
-                 std::move(notes));
+                 std::move(notes), std::move(fixes));
             if (undecodable) ++i;
         }
         if (flow == Flow::run_stop) {
@@ -411,7 +427,7 @@ private:
 
     // Notes of an expression error: what to do, the card column of the
     // statement position a message names, and a name written in lower case.
-    std::vector<Note> expression_notes(const Message& m, int column) const {
+    std::vector<Note> expression_notes(const Message& m, int column, std::vector<Fix>& fixes) const {
         std::vector<Note> notes = notes_of(m.kind);
         const bool names_position = m.kind == MessageKind::unrecognized_character ||
                                     m.kind == MessageKind::letter_in_constant ||
@@ -434,6 +450,16 @@ private:
                 std::string name(text.substr(first, last - first + 1));
                 for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
                 notes.insert(notes.begin(), {"the compiler reads names in upper case only: write " + name});
+                // A name the compiler knows, on one card: writing it in upper
+                // case is the evident intent.
+                const auto [card, column_first] = locate(static_cast<int>(first) + 1);
+                const auto [card_last, column_last] = locate(static_cast<int>(last) + 1);
+                const bool known = std::find(symbol_table.begin(), symbol_table.end(), name) != symbol_table.end() ||
+                                   std::find(function_table.begin(), function_table.end(), name) !=
+                                       function_table.end();
+                if (known && card == card_last && column_last - column_first + 1 == static_cast<int>(name.size())) {
+                    fixes.push_back(upper_case_fix(card->line, column_first, name));
+                }
             }
         }
         return notes;
@@ -481,8 +507,10 @@ public:
                 continue;
             }
             const bool library = m.kind == MessageKind::library_too_large;
+            std::vector<Fix> fixes;
+            std::vector<Note> notes = expression_notes(m, column, fixes);
             emit(Severity::error, kind_name(library ? ErrorKind::library : ErrorKind::expression), *card, column,
-                 trimmed(m.line), static_cast<int>(i) == stopping, 0, expression_notes(m, column));
+                 trimmed(m.line), static_cast<int>(i) == stopping, 0, std::move(notes), std::move(fixes));
         }
         if (flow == Flow::run_stop) return stop();
         body_offset_ += records::body_record_lines(statement_.constant_count, statement_.rpn_count);

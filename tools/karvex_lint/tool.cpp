@@ -70,7 +70,7 @@ bool fix_source(const std::string& path, const Invocation& inv, std::vector<Chos
     for (const ChosenFix& c : applied) err << path << ":" << c.line << ": fixed: " << c.fix.description << "\n";
     if (applied.size() < fixes.size()) {
         err << path << ": " << fixes.size() - applied.size()
-            << " fixes left for another run: they change lines a fix before them changed\n";
+            << " fixes left for another run: they change columns a fix before them changed\n";
     }
     return true;
 }
