@@ -312,7 +312,7 @@ TEST(LintWarnings, HeaderTrapsSayWhatTheCompilerKeeps) {
 
 TEST(LintWarnings, EachKindIsSwitchedOffAlone) {
     const std::vector<std::string> cards = {"D1000D PUMP\tHEAD I-P MIN=123456789 metric MAX= 5",
-                                            "D1000E PRES-DENSE-HEAD",
+                                            "D1000E PRES-DENSE-HEAD", "*LINT ALLOW case",
                                             "D1000D AGAIN I-P" + std::string(70, ' ') + "X", "D1000E HEAD"};
     const std::vector<Diagnostic> all = lint_text(source_of(cards));
     for (int k = 0; k < warning_kind_count; ++k) {

@@ -57,7 +57,7 @@ TEST(LintTool, TextShowsEachDiagnosticWithItsCardACaretAndTheSummary) {
               "KARVEXQN.DAT:4:12: note: the message counts the positions of the statement: position 5 is card "
               "column 12\n"
               "KARVEXQN.DAT:4:12: note: the compiler stops here\n"
-              "1 error, 1 warning in 2 equations\n");
+              "1 error, 1 warning in 2 equations (expression 1, binding 1)\n");
     EXPECT_EQ(r.err, "");
 }
 
@@ -212,6 +212,48 @@ TEST(LintTool, FixAppliesWhatKeepsTheCodesAndIntentTheEvidentRest) {
               "KARVEXQN.DAT:1: fixed: write I-P in upper case\nKARVEXQN.DAT:1: fixed: write MAX= in upper case\n"
               "KARVEXQN.DAT:2: fixed: write DENS in upper case\n");
     EXPECT_EQ(lint({}).status, 0);
+}
+
+}  // namespace
+}  // namespace karvex::lint::test
+
+namespace karvex::lint::test {
+namespace {
+
+// Triage of a large source: a suppression card for one equation's warnings
+// of a kind, listed and reported when it keeps nothing; names the loading
+// program defines; a baseline, in which a card moved to another line is no
+// new finding.
+TEST(LintTool, SuppressionsKnownNamesAndABaseline) {
+    TempDir dir;
+    write_file("KARVEXQN.DAT",
+               "*LINT ALLOW binding\nD1000D PUMP I-P\nD1000E PRES-HEAD-DENS\n"
+               "*LINT ALLOW case\nD1001D X I-P\nD1001E PRES-HEAD-QQQ\n");
+    const Ran listed = lint({"--list-suppressions"});
+    EXPECT_EQ(listed.out,
+              "KARVEXQN.DAT:1: allows binding in D1000: 1 warning not shown\n"
+              "KARVEXQN.DAT:4: allows case in D1001: 0 warnings not shown\n");
+    const Ran all = lint({});
+    EXPECT_EQ(all.out.find("KARVEXQN.DAT:3:"), std::string::npos) << all.out;  // the binding warning of D1000
+    EXPECT_NE(all.out.find("KARVEXQN.DAT:4:1: warning: this suppression allows nothing in D1001: remove it "
+                           "[-Wsuppression]\n"),
+              std::string::npos)
+        << all.out;
+    EXPECT_NE(all.out.find("\"QQQ     \" not found"), std::string::npos);
+    write_file("names.txt", "qqq OTHER\n");
+    EXPECT_EQ(lint({"--known-names", "names.txt"}).out.find("\"QQQ     \" not found"), std::string::npos);
+
+    // Three warnings in the baseline; the source then gains a comment card
+    // at the top (every line moves) and a new finding.
+    EXPECT_EQ(lint({"--write-baseline", "base.txt"}).status, 0);
+    write_file("KARVEXQN.DAT",
+               "* moved\n*LINT ALLOW binding\nD1000D PUMP I-P\nD1000E PRES-HEAD-DENS\n"
+               "*LINT ALLOW case\nD1001D X I-P\nD1001E PRES-HEAD-QQQ\nD1002D Y I-P\nD1002E A/B*C\n");
+    const Ran later = lint({"--baseline", "base.txt", "-Wno-unknown-symbol", "--werror"});
+    EXPECT_EQ(later.status, 1);
+    EXPECT_EQ(count_lines(later.out.substr(0, later.out.find("\n0 errors"))), 4) << later.out;  // the new one alone
+    EXPECT_EQ(later.out.rfind("KARVEXQN.DAT:9:", 0), 0u) << later.out;
+    EXPECT_NE(later.out.find("; 2 findings of the baseline left out\n"), std::string::npos) << later.out;
 }
 
 }  // namespace

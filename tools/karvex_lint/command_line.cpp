@@ -49,6 +49,15 @@ std::string usage_text() {
         "                   grouping of a binding warning); each source is replaced at once\n"
         "  --fix=intent     also the fixes of evident intent (a keyword or name in lower case)\n"
         "  --dry-run        with --fix: print the changes as a unified diff, change nothing\n"
+        "  --list-suppressions\n"
+        "                   list the *LINT ALLOW KIND comment cards, each with its equation and\n"
+        "                   how many warnings it kept from being shown\n"
+        "  --baseline FILE  leave out the findings FILE holds (by equation, kind and card text)\n"
+        "  --write-baseline FILE\n"
+        "                   write every finding to FILE, for a later --baseline\n"
+        "  --known-names FILE\n"
+        "                   no unknown-symbol warning for the names in FILE (one or more a line),\n"
+        "                   which the program that loads the library defines\n"
         "  --list-names     the known symbol names, the functions and the fluid prefixes\n"
         "  --version        the version\n"
         "  --help           this text\n"
@@ -58,6 +67,9 @@ std::string usage_text() {
         text += "  " + std::string(k.name) + std::string(16 - k.name.size(), ' ') + std::string(k.description) + "\n";
     }
     text +=
+        "\n"
+        "A comment card \"*LINT ALLOW KIND[,KIND...]\" before a header card keeps that equation's\n"
+        "warnings of those kinds from being shown; one that keeps none is itself a warning.\n"
         "\n"
         "Exit status: 0 no error, 1 errors found (or warnings, with --werror),\n"
         "2 a usage error or a file that cannot be read.\n";
@@ -78,6 +90,10 @@ Invocation parse_command_line(const std::vector<std::string>& words) {
     std::string fix;
     app.add_flag("--fix{keeps-codes}", fix);
     app.add_flag("--dry-run", inv.dry_run);
+    app.add_flag("--list-suppressions", inv.list_suppressions);
+    app.add_option("--baseline", inv.baseline);
+    app.add_option("--write-baseline", inv.write_baseline);
+    app.add_option("--known-names", inv.known_names);
     app.add_option("--format", format)->check(CLI::IsMember({"text", "json", "sarif"}));
     app.add_option("-W", warnings)->allow_extra_args(false);
     app.add_option("FILE", inv.files);

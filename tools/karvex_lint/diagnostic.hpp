@@ -15,8 +15,18 @@ namespace karvex::lint {
 enum class Severity { error, warning };
 
 // The warning kinds, in the order --help and the formats list them.
-enum class WarningKind { columns, control, truncated, letter_case, duplicate, unknown_symbol, binding, header_trap };
-inline constexpr int warning_kind_count = 8;
+enum class WarningKind {
+    columns,
+    control,
+    truncated,
+    letter_case,
+    duplicate,
+    unknown_symbol,
+    binding,
+    header_trap,
+    suppression
+};
+inline constexpr int warning_kind_count = 9;
 
 struct KindInfo {
     std::string_view name;         // as in -Wno-NAME
@@ -32,6 +42,7 @@ inline constexpr std::array<KindInfo, warning_kind_count> warning_kinds{{
     {"binding", "an expression whose compiled grouping differs from the conventional reading"},
     {"header-trap", "a header card the compiler reads otherwise than it looks: a keyword inside the name, two unit "
                     "keywords, a blank after MIN= or MAX=, MIN= above MAX="},
+    {"suppression", "a *LINT ALLOW comment card that suppresses nothing"},
 }};
 
 // The kinds of errors, by the part of the compiler whose message it is.
@@ -43,6 +54,12 @@ inline constexpr std::array<KindInfo, error_kind_count> error_kinds{{
     {"expression", "an error in an expression"},
     {"library", "an equation the library cannot hold"},
 }};
+
+// Every kind, errors first: the place of a kind in the counts per kind and
+// among SARIF's rules; -1 for a name of no kind.
+inline constexpr int kind_count = error_kind_count + warning_kind_count;
+int kind_index(std::string_view name);
+std::string_view kind_at(int index);
 
 inline std::string_view kind_name(WarningKind kind) { return warning_kinds[static_cast<std::size_t>(kind)].name; }
 inline std::string_view kind_name(ErrorKind kind) { return error_kinds[static_cast<std::size_t>(kind)].name; }
@@ -86,9 +103,14 @@ struct Diagnostic {
     bool compiler_stops = false;  // the compiler's run ends at this error
     long related_line = 0;     // an earlier line the message names, 0 when none
     std::string card;          // the card it is about, as read (at most 80 columns)
+    std::string equation;      // of the header card it falls under ("D1000"), "-" before any
     std::vector<Note> notes;   // in the order they are shown
     std::vector<Fix> fixes;    // the first the one to apply
 };
+
+// The key of a diagnostic in a baseline: its equation, its kind and a hash
+// of its card's text, so that a card moved to another line is still known.
+std::string baseline_key(const Diagnostic& d);
 
 // A warning about one card, before it is placed in a file.
 struct Finding {

@@ -1,5 +1,6 @@
 #include "karvex_lint/output.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -34,6 +35,14 @@ Json counts_json(const Counts& total, int files) {
     j["warnings"] = total.warnings;
     j["equations"] = total.equations;
     j["files"] = files;
+    Json kinds = Json::object();
+    for (int k = 0; k < kind_count; ++k) {
+        if (total.by_kind[static_cast<std::size_t>(k)] > 0) {
+            kinds[std::string(kind_at(k))] = total.by_kind[static_cast<std::size_t>(k)];
+        }
+    }
+    if (!kinds.empty()) j["kinds"] = kinds;
+    if (total.baselined > 0) j["baselined"] = total.baselined;
     return j;
 }
 
@@ -200,15 +209,7 @@ Json sarif_rules() {
     return rules;
 }
 
-int rule_index(std::string_view kind) {
-    for (int i = 0; i < error_kind_count; ++i) {
-        if (error_kinds[static_cast<std::size_t>(i)].name == kind) return i;
-    }
-    for (int i = 0; i < warning_kind_count; ++i) {
-        if (warning_kinds[static_cast<std::size_t>(i)].name == kind) return error_kind_count + i;
-    }
-    return -1;
-}
+int rule_index(std::string_view kind) { return kind_index(kind); }
 
 Json sarif_location(const std::string& path, long line, int column) {
     Json location;
@@ -289,8 +290,24 @@ private:
 }  // namespace
 
 std::string summary_line(const Counts& total) {
-    return counted(total.errors, "error", "errors") + ", " + counted(total.warnings, "warning", "warnings") +
-           " in " + counted(total.equations, "equation", "equations");
+    std::string line = counted(total.errors, "error", "errors") + ", " +
+                       counted(total.warnings, "warning", "warnings") + " in " +
+                       counted(total.equations, "equation", "equations");
+    // The counts per kind, most first, when more than one kind was found.
+    std::vector<std::pair<long, int>> kinds;
+    for (int k = 0; k < kind_count; ++k) {
+        if (total.by_kind[static_cast<std::size_t>(k)] > 0) kinds.push_back({total.by_kind[static_cast<std::size_t>(k)], k});
+    }
+    std::stable_sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (kinds.size() > 1) {
+        line += " (";
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            line += (i > 0 ? ", " : "") + std::string(kind_at(kinds[i].second)) + " " + std::to_string(kinds[i].first);
+        }
+        line += ")";
+    }
+    if (total.baselined > 0) line += "; " + counted(total.baselined, "finding", "findings") + " of the baseline left out";
+    return line;
 }
 
 std::string path_uri(const std::string& path) {

@@ -124,6 +124,7 @@ public:
         case ReadResult::ok:
             ++line_number_;
             cs_.card = cs_.line;
+            if (cs_.card.column(1) == '*') note_suppression();
             return CardRead::card;
         case ReadResult::end:
             return CardRead::end;
@@ -186,7 +187,18 @@ private:
         } else {
             d.card.clear();
         }
+        d.equation = equation_;
+        if (severity == Severity::warning && suppressed(kind)) return;
+        if (options_.baseline != nullptr) {
+            const auto known = options_.baseline->find(baseline_key(d));
+            if (known != options_.baseline->end() && known->second > 0) {
+                --known->second;
+                ++result_.counts.baselined;
+                return;
+            }
+        }
         (severity == Severity::error ? result_.counts.errors : result_.counts.warnings) += 1;
+        result_.counts.by_kind[static_cast<std::size_t>(kind_index(kind))] += 1;
         sink_.diagnostic(path_, d);
     }
 
@@ -204,6 +216,86 @@ private:
             }
             warn(f.kind, where, f.column, std::move(f.message), 0, std::move(f.notes), std::move(f.fixes));
         }
+    }
+
+    // ---- Suppressions ----
+
+    // A suppression comment card read, and the cards of those of the
+    // equation being walked.
+    struct Allowed {
+        SeenCard card;
+        Suppression suppression;
+    };
+    std::vector<Allowed> pending_;  // read since the last header card
+    std::vector<Allowed> active_;   // of the current equation
+    std::string equation_ = "-";
+
+    // Whether a suppression of the current equation takes a warning of
+    // `kind`; it is counted.
+    bool suppressed(std::string_view kind) {
+        for (Allowed& a : active_) {
+            for (const std::string& k : a.suppression.kinds) {
+                if (k == kind) {
+                    ++a.suppression.suppressed;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // "*LINT ALLOW KIND[,KIND]..." on a comment card: kept for the next
+    // header card.
+    void note_suppression() {
+        constexpr std::string_view lead = "*LINT ALLOW ";
+        const std::string_view text = cs_.card.view();
+        if (text.substr(0, lead.size()) != lead) return;
+        Allowed a{current(), {}};
+        a.suppression.line = line_number_;
+        a.suppression.equation = "-";
+        std::string word;
+        for (char c : trim_right(text.substr(lead.size()))) {
+            if (c == ',' || c == ' ') {
+                if (!word.empty()) a.suppression.kinds.push_back(word);
+                word.clear();
+            } else {
+                word += c;
+            }
+        }
+        if (!word.empty()) a.suppression.kinds.push_back(word);
+        pending_.push_back(std::move(a));
+    }
+
+    // The equation ends: its suppressions are listed, and one that kept
+    // nothing from being shown is a warning itself.
+    void end_suppressions(std::vector<Allowed>& done) {
+        // Taken first: a warning about them is not theirs to suppress.
+        std::vector<Allowed> ended = std::move(done);
+        done.clear();
+        for (Allowed& a : ended) {
+            sink_.suppression(path_, a.suppression);
+            std::string unknown;
+            for (const std::string& k : a.suppression.kinds) {
+                if (!warning_kind_named(k)) unknown += (unknown.empty() ? "" : ", ") + k;
+            }
+            if (!unknown.empty()) {
+                warn(WarningKind::suppression, a.card, 13,
+                     "no warning kind is named " + unknown + ": see karvex-lint --help for the kinds");
+            } else if (a.suppression.suppressed == 0) {
+                warn(WarningKind::suppression, a.card, 1,
+                     "this suppression allows nothing in " + a.suppression.equation + ": remove it");
+            }
+        }
+    }
+
+    // A header card starts an equation: the suppressions read before it
+    // are its own.
+    void start_equation() {
+        end_suppressions(active_);
+        equation_ = trim_right(cs_.card.view().substr(0, sequence_columns));
+        active_ = std::move(pending_);
+        pending_.clear();
+        for (Allowed& a : active_) a.suppression.equation = equation_;
     }
 
     // The index of the last error among the messages, -1 when none.
@@ -266,6 +358,8 @@ public:
             emit(Severity::error, kind_name(ErrorKind::card), header_card_, 1, trimmed(m.line), false, 0,
                  notes_of(m.kind));
         }
+        end_suppressions(active_);
+        end_suppressions(pending_);
         return Flow::go_on;
     }
 
@@ -289,6 +383,7 @@ public:
 
     Flow header_card() {
         const SeenCard here = current();
+        start_equation();
         log_.messages.clear();
         const Flow flow = accept_header_card(cs_, header_, numbers_, log_, &columns_);
         const int stopping = flow == Flow::run_stop ? last_error() : -1;
@@ -496,6 +591,7 @@ public:
             const Message& m = log_.messages[i];
             const auto [card, column] = locate(m.position > 0 ? m.position : last_position());
             if (!m.error) {
+                if (!options_.known_names.empty() && options_.known_names.count(trim_right(m.name)) > 0) continue;
                 std::string text = trimmed(m.line);
                 if (const std::string_view near = suggestions_.nearest(trim_right(m.name));
                     !near.empty()) {

@@ -1,7 +1,11 @@
 #include "karvex_lint/tool.hpp"
 
 #include <cerrno>
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <map>
+#include <set>
 #include <fstream>
 #include <iterator>
 
@@ -37,6 +41,55 @@ class Silent : public DiagnosticSink {
 public:
     void diagnostic(const std::string&, const Diagnostic&) override {}
 };
+
+// Passes every diagnostic on; keeps the baseline key of each for
+// --write-baseline, and lists the suppression cards for --list-suppressions.
+class Recorder : public DiagnosticSink {
+public:
+    Recorder(DiagnosticSink& next, bool keep_keys, std::ostream* suppressions)
+        : next_(next), keys_(keep_keys), suppressions_(suppressions) {}
+    void diagnostic(const std::string& path, const Diagnostic& d) override {
+        if (keys_) keys.push_back(baseline_key(d));
+        next_.diagnostic(path, d);
+    }
+    void suppression(const std::string& path, const Suppression& s) override {
+        if (suppressions_ == nullptr) return;
+        *suppressions_ << path << ":" << s.line << ": allows ";
+        for (std::size_t i = 0; i < s.kinds.size(); ++i) *suppressions_ << (i > 0 ? "," : "") << s.kinds[i];
+        *suppressions_ << " in " << s.equation << ": " << s.suppressed << (s.suppressed == 1 ? " warning" : " warnings")
+                       << " not shown\n";
+    }
+    std::vector<std::string> keys;
+
+private:
+    DiagnosticSink& next_;
+    bool keys_;
+    std::ostream* suppressions_;
+};
+
+// The words of a file, in upper case: the names of --known-names.
+bool read_names(const std::string& path, std::set<std::string>& names) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string word;
+    while (in >> word) {
+        for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        names.insert(word);
+    }
+    return !in.bad();
+}
+
+// A baseline: one finding a line, its key; the same key as often as found.
+bool read_baseline(const std::string& path, std::map<std::string, long>& baseline) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] != '#') ++baseline[line];
+    }
+    return !in.bad();
+}
 
 bool read_whole(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
@@ -98,12 +151,29 @@ int run_tool(const std::vector<std::string>& words, std::ostream& out, std::ostr
     }
     std::vector<std::string> files = inv.files;
     if (files.empty()) files.push_back(FileLayer().resolve_case(name_source));
+    LintOptions options = inv.options;
+    if (!inv.known_names.empty() && !read_names(inv.known_names, options.known_names)) {
+        err << "karvex-lint: " << inv.known_names << ": cannot read: " << std::strerror(errno) << "\n";
+        return status_trouble;
+    }
+    std::map<std::string, long> baseline;
+    if (!inv.baseline.empty()) {
+        if (!read_baseline(inv.baseline, baseline)) {
+            err << "karvex-lint: " << inv.baseline << ": cannot read: " << std::strerror(errno) << "\n";
+            return status_trouble;
+        }
+        options.baseline = &baseline;
+    }
 
-    // With --dry-run the diff is the whole output.
+    // With --dry-run the diff is the whole output, with --list-suppressions
+    // the list.
+    const bool diagnostics_shown = !inv.dry_run && !inv.list_suppressions;
     const std::unique_ptr<Output> output =
-        inv.dry_run ? nullptr : make_output(inv.format, out, terminal.is_terminal && !terminal.no_color);
+        diagnostics_shown ? make_output(inv.format, out, terminal.is_terminal && !terminal.no_color) : nullptr;
     Silent silent;
-    DiagnosticSink& shown = output ? static_cast<DiagnosticSink&>(*output) : silent;
+    Recorder recorder(output ? static_cast<DiagnosticSink&>(*output) : silent, !inv.write_baseline.empty(),
+                      inv.list_suppressions ? &out : nullptr);
+    DiagnosticSink& shown = recorder;
     Counts total;
     bool trouble = false;
     for (const std::string& path : files) {
@@ -113,7 +183,7 @@ int run_tool(const std::vector<std::string>& words, std::ostream& out, std::ostr
             continue;
         }
         FixCollector collector(shown, inv.fix);
-        const FileResult r = lint_file(path, inv.options, inv.fix == FixMode::none ? shown : collector);
+        const FileResult r = lint_file(path, options, inv.fix == FixMode::none ? shown : collector);
         total += r.counts;
         if (inv.fix != FixMode::none && r.outcome == FileOutcome::linted &&
             !fix_source(path, inv, collector.take(), out, err)) {
@@ -126,6 +196,18 @@ int run_tool(const std::vector<std::string>& words, std::ostream& out, std::ostr
         }
     }
     if (output) output->finish(total, static_cast<int>(files.size()));
+    if (!inv.write_baseline.empty()) {
+        std::string text = "# karvex-lint baseline: equation, kind, hash of the card's text\n";
+        std::sort(recorder.keys.begin(), recorder.keys.end());
+        for (const std::string& k : recorder.keys) text += k + "\n";
+        std::string error;
+        std::ofstream created(inv.write_baseline, std::ios::app);  // so that a new file can be replaced
+        created.close();
+        if (!replace_file(inv.write_baseline, text, error)) {
+            err << "karvex-lint: " << inv.write_baseline << ": cannot write: " << error << "\n";
+            trouble = true;
+        }
+    }
     out.flush();
     if (trouble) return status_trouble;
     if (total.errors > 0 || (inv.werror && total.warnings > 0)) return status_errors;
