@@ -270,14 +270,6 @@ private:
     std::vector<std::pair<int, int>>& parts_;
 };
 
-// The node of a tree that holds `item`: every item is one node.
-int node_with_item(const Tree& t, int item) {
-    for (std::size_t n = 0; n < t.nodes.size(); ++n) {
-        if (t.nodes[n].item == item) return static_cast<int>(n);
-    }
-    return -1;
-}
-
 bool same_codes(const CompiledStatement& a, const CompiledStatement& b) {
     return a.symbol_count == b.symbol_count && a.constant_count == b.constant_count && a.rpn_count == b.rpn_count &&
            a.symbol_list == b.symbol_list && a.constant_list == b.constant_list && a.rpn_list == b.rpn_list;
@@ -299,10 +291,7 @@ struct BindingRule::Workspace {
     std::string text;
     std::vector<BindingFinding> findings;
     std::vector<std::pair<int, int>> parts;  // of each finding: the compiled and the conventional node
-    // The statement of a rewrite and its two readings.
-    Statement proof_statement;
-    Tree proof_compiled;
-    Tree proof_conventional;
+    std::vector<int> expected;  // the codes a rewrite is to compile to
 };
 
 BindingRule::BindingRule() : work_(std::make_unique<Workspace>()) {}
@@ -325,22 +314,35 @@ std::vector<BindingFinding>& BindingRule::findings(std::string_view statement, i
     return out;
 }
 
-bool BindingRule::proves(std::size_t index, Rewrite rewrite, std::string_view statement, int scan_length,
-                         const CompiledStatement& before, const CompiledStatement& after) {
+bool BindingRule::proves(std::size_t index, Rewrite rewrite, const CompiledStatement& before,
+                         const CompiledStatement& after) {
     Workspace& w = *work_;
     if (index >= w.parts.size()) return false;
+    if (rewrite == Rewrite::keeps_grouping) return same_codes(before, after);
+    // The codes the compiler writes for the compiled tree with the part
+    // where the readings part taken as the conventional reading groups it:
+    // each node after the nodes under it, as the code list has them.
     const auto [c, v] = w.parts[index];
-    Statement& s = w.proof_statement;
-    if (!tokenize(statement, scan_length, s) || !items_of(s) || s.items.size() != w.statement.items.size()) return false;
-    if (!read_compiled(s, after, w.proof_compiled, w.stack, w.sizes, w.starts)) return false;
-    if (!read_conventional(s, w.proof_conventional)) return false;
-    if (rewrite == Rewrite::keeps_grouping) {
-        const int item = w.compiled.nodes[static_cast<std::size_t>(c)].item;
-        return same_codes(before, after) &&
-               same_grouping(w.compiled, c, w.proof_conventional, node_with_item(w.proof_conventional, item));
-    }
-    const int item = w.conventional.nodes[static_cast<std::size_t>(v)].item;
-    return same_grouping(w.conventional, v, w.proof_compiled, node_with_item(w.proof_compiled, item));
+    std::vector<int>& expected = w.expected;
+    expected.clear();
+    const auto code_of = [&w](const Node& node) {
+        const Item& item = w.statement.item(node.item);
+        return item.type == ItemType::operand ? w.statement.operand_codes[static_cast<std::size_t>(node.item)]
+                                              : item.code;
+    };
+    const auto postorder = [&](const auto& self, const Tree& t, int n) -> void {
+        if (n < 0) return;
+        if (&t == &w.compiled && n == c) return self(self, w.conventional, v);
+        const Node& node = t.nodes[static_cast<std::size_t>(n)];
+        self(self, t, node.left);
+        self(self, t, node.right);
+        expected.push_back(code_of(node));
+    };
+    postorder(postorder, w.compiled, w.compiled.root);
+    if (static_cast<int>(expected.size()) != after.rpn_count) return false;
+    return std::equal(expected.begin(), expected.end(), after.rpn_list.begin()) &&
+           before.symbol_count == after.symbol_count && before.symbol_list == after.symbol_list &&
+           before.constant_count == after.constant_count && before.constant_list == after.constant_list;
 }
 
 std::vector<BindingFinding> binding_findings(std::string_view statement, int scan_length,

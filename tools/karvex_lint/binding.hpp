@@ -59,12 +59,10 @@ public:
                                           const CompiledStatement& compiled);
 
     // Whether a rewrite of finding `index` of the last findings() does what
-    // it says, judged on the statement the cards make once it is applied
-    // and what the compiler made of that: the grouping kept, every code the
-    // same and the conventional reading now the compiled one there; or the
-    // compiler now grouping those items as the conventional reading did.
-    bool proves(std::size_t index, Rewrite rewrite, std::string_view statement, int scan_length,
-                const CompiledStatement& before, const CompiledStatement& after);
+    // it says, judged on what the compiler made of the statement the cards
+    // make once it is applied: every code the same; or the codes of the
+    // conventional reading where the readings parted, every other the same.
+    bool proves(std::size_t index, Rewrite rewrite, const CompiledStatement& before, const CompiledStatement& after);
 
 private:
     struct Workspace;

@@ -18,7 +18,8 @@ enum Level : int { fluid_level = 0, sum_level = 1, term_level = 2, signed_level 
 
 class Planner {
 public:
-    Planner(const Statement& s, const Tree& t) : s_(s), t_(t), match_(s.tokens.size(), -1) {
+    Planner(const Statement& s, const Tree& t)
+        : s_(s), t_(t), match_(s.tokens.size(), -1), ranges_(t.nodes.size(), {0, -1}) {
         std::vector<std::size_t> open;
         for (std::size_t k = 0; k < s.tokens.size(); ++k) {
             if (s.tokens[k].type == TokenType::open) open.push_back(k);
@@ -30,13 +31,18 @@ public:
         }
     }
 
-    // The tokens node n stands over, with the parentheses inside it.
+    // The tokens node n stands over, with the parentheses inside it; found
+    // once a node, as each is asked for again and again.
     std::pair<std::size_t, std::size_t> tokens_of(int n) const {
-        const Node& node = t_.nodes[static_cast<std::size_t>(n)];
-        std::size_t first = static_cast<std::size_t>(s_.item(node.first).token);
-        std::size_t last = static_cast<std::size_t>(s_.item(node.last).token);
-        widen_to_parentheses(s_, first, last);
-        return {first, last};
+        std::pair<std::size_t, std::ptrdiff_t>& range = ranges_[static_cast<std::size_t>(n)];
+        if (range.second < 0) {
+            const Node& node = t_.nodes[static_cast<std::size_t>(n)];
+            std::size_t first = static_cast<std::size_t>(s_.item(node.first).token);
+            std::size_t last = static_cast<std::size_t>(s_.item(node.last).token);
+            widen_to_parentheses(s_, first, last);
+            range = {first, static_cast<std::ptrdiff_t>(last)};
+        }
+        return {range.first, static_cast<std::size_t>(range.second)};
     }
 
     bool is_enclosed(int n) const {
@@ -120,6 +126,7 @@ private:
     const Statement& s_;
     const Tree& t_;
     std::vector<int> match_;  // the other parenthesis of each, -1 for other tokens
+    mutable std::vector<std::pair<std::size_t, std::ptrdiff_t>> ranges_;  // of each node, second -1 until found
 };
 
 // In the order of the text; at one place the ")" before the "(".

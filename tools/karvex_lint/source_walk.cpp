@@ -560,6 +560,32 @@ private:
         return notes;
     }
 
+    // The position (from 1) of the first name of the statement that is the
+    // symbol `name` (blank-filled to 8): a name starts with a letter and
+    // runs on over letters, digits and blanks, as the expression compiler
+    // reads it; one before ":" is a fluid prefix. 0 when none is.
+    int position_of_symbol(std::string_view name) const {
+        const std::string wanted = trim_right(name);
+        const std::string_view text =
+            statement_before_.view().substr(0, static_cast<std::size_t>(std::clamp(cs_.scan_length, 0, statement_positions)));
+        const auto is_letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+        const auto in_name = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' '; };
+        for (std::size_t at = 0; at < text.size();) {
+            if (!is_letter(text[at]) || (at > 0 && ((text[at - 1] >= '0' && text[at - 1] <= '9') || text[at - 1] == '.'))) {
+                ++at;
+                continue;
+            }
+            std::string word;
+            std::size_t end = at;
+            for (; end < text.size() && in_name(text[end]); ++end) {
+                if (text[end] != ' ') word += text[end];
+            }
+            if (word == wanted && (end >= text.size() || text[end] != ':')) return static_cast<int>(at) + 1;
+            at = end;
+        }
+        return 0;
+    }
+
     // The card and column of statement position p (from 1): columns 8-79 of
     // the expression card, then of the continuation card.
     std::pair<const SeenCard*, int> locate(int p) const {
@@ -577,14 +603,17 @@ private:
     }
 
 public:
-    // The statement is compiled once, by the full scanner, which says where
-    // each message stands; the quick sweep the compiler tries first gives
-    // the same lists, text and messages.
+    // The statement is compiled once, as the compiler compiles it. An
+    // unknown-symbol note of the quick sweep names no position: it stands
+    // at the first name of the statement that is the symbol.
     Flow statement() {
         statement_before_ = cs_.statement;
         log_.messages.clear();
         statement_.clear();
-        Flow flow = compile_statement_fully(cs_.statement, cs_.scan_length, statement_, log_);
+        Flow flow = compile_statement(cs_.statement, cs_.scan_length, statement_, log_);
+        for (Message& m : log_.messages) {
+            if (m.kind == MessageKind::unknown_symbol && m.position == 0) m.position = position_of_symbol(m.name);
+        }
         if (flow == Flow::go_on) flow = check_body_offset(body_offset_, log_);
         const int stopping = flow == Flow::run_stop ? last_error() : -1;
         for (std::size_t i = 0; i < log_.messages.size(); ++i) {
@@ -632,14 +661,17 @@ private:
     // False when it does not fit on two cards.
     bool laid_out(const std::vector<Insertion>& insertions, std::string& expression, std::string& continuation) const {
         const std::string_view old = statement_before_.view().substr(0, static_cast<std::size_t>(cs_.scan_length));
-        std::string text;
-        std::size_t next = 0;
-        for (std::size_t at = 0; at <= old.size(); ++at) {
-            for (; next < insertions.size() && static_cast<std::size_t>(insertions[next].at) == at; ++next) {
-                text += insertions[next].c;
-            }
-            if (at < old.size()) text += old[at];
+        // The old text between insertions, a run at a time.
+        std::string& text = layout_;
+        text.clear();
+        std::size_t from = 0;
+        for (const Insertion& i : insertions) {
+            const std::size_t at = std::min(static_cast<std::size_t>(i.at), old.size());
+            text.append(old.substr(from, at - from));
+            text += i.c;
+            from = at;
         }
+        text.append(old.substr(from));
         text.erase(text.find_last_not_of(' ') + 1);
         const bool two_cards = continuation_card_.line > 0;
         if (!two_cards && text.size() <= static_cast<std::size_t>(card_positions)) {
@@ -688,11 +720,10 @@ private:
         const bool two_cards = !continuation.empty();
         if (two_cards) join_continuation(rewritten, Card(continuation));
         const int scan_length = two_cards ? statement_positions : card_positions;
-        const StatementText written = rewritten;
         proof_log_.messages.clear();
         proof_.clear();
-        if (compile_statement_fully(rewritten, scan_length, proof_, proof_log_) != Flow::go_on) return;
-        if (!binding_.proves(index, which, written.view(), scan_length, statement_, proof_)) return;
+        if (compile_statement(rewritten, scan_length, proof_, proof_log_) != Flow::go_on) return;
+        if (!binding_.proves(index, which, statement_, proof_)) return;
         Fix fix;
         fix.edits.push_back(line_edit(expression_card_, expression));
         if (continuation_card_.line > 0) {
@@ -727,6 +758,7 @@ private:
 
     MessageLog proof_log_;
     CompiledStatement proof_;
+    mutable std::string layout_;  // the room of a rewritten statement's text
 
 public:
 };
