@@ -350,3 +350,42 @@ TEST(LintSources, AnyBytesEndWithoutAnError) {
 
 }  // namespace
 }  // namespace karvex::lint::test
+
+namespace karvex::lint::test {
+namespace {
+
+// The two rewrites of a binding warning: the shortest that keeps every code
+// (parentheses added only where the conventional reading would group
+// otherwise) and the conventional reading written out; each proven by the
+// lint on the compiled codes before it is offered.
+TEST(LintWarnings, BindingRewritesKeepTheCodesOrTakeTheConventionalReading) {
+    struct Row {
+        const char* statement;
+        const char* keeps;         // the rewrite that keeps every code
+        const char* conventional;  // the conventional reading written out
+    };
+    const std::vector<Row> rows = {
+        {"PRES-HEAD-DENS", "PRES-(HEAD-DENS)", "(PRES-HEAD)-DENS"},
+        {"HEAD/DENS*AREA", "HEAD/(DENS*AREA)", "(HEAD/DENS)*AREA"},
+        {"SQRT(DIA)**2", "SQRT((DIA)**2)", "(SQRT(DIA))**2"},
+        {"HEAD**DIA**2-PRES-DENS", "HEAD**DIA**2-(PRES-DENS)", "((HEAD**(DIA**2))-PRES)-DENS"},
+        {"AREA*(PRES-HEAD-DENS)", "PRES-(HEAD-DENS)", "(PRES-HEAD)-DENS"},
+        {"GAS:(PRES-HEAD-DENS)", "PRES-(HEAD-DENS)", "(PRES-HEAD)-DENS"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.statement);
+        const std::vector<Diagnostic> got = lint_text(source_of({header, std::string("D1000E ") + row.statement}));
+        ASSERT_EQ(got.size(), 1u) << describe(got);
+        ASSERT_EQ(got[0].notes.size(), 2u) << describe(got);
+        EXPECT_EQ(got[0].notes[0].message,
+                  std::string("to keep what the compiler does, write ") + row.keeps + " (every code stays)");
+        EXPECT_EQ(got[0].notes[1].message,
+                  std::string("if the conventional reading is meant, write ") + row.conventional + " (the codes change)");
+        ASSERT_EQ(got[0].fixes.size(), 2u);
+        EXPECT_TRUE(got[0].fixes[0].keeps_codes);
+        EXPECT_FALSE(got[0].fixes[1].keeps_codes || got[0].fixes[1].intent);
+    }
+}
+
+}  // namespace
+}  // namespace karvex::lint::test
