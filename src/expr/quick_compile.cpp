@@ -562,7 +562,8 @@ void Sweep::take(const NameLists& names, const QuickConversion& conversion, std:
     unknown &= (std::uint32_t{1} << symbol_count) - 1;
     for (; unknown != 0; unknown &= unknown - 1) {
         const Key key = symbols[lowest_bit(unknown)];  // below the count
-        reporter_.write_note(message_line(unknown_symbol_text(name_keys::name_of(key))));
+        const Name name = name_keys::name_of(key);
+        reporter_.write_note_at(message_line(unknown_symbol_text(name)), {MessageKind::unknown_symbol, 0, 0, name.view()});
     }
 }
 
