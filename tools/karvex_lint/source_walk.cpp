@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "expr/compile_statement.hpp"
@@ -472,7 +473,23 @@ public:
             report_card_stop(here);
             return stop();
         }
-        check_card(CardRole::expression, here);
+        // The warning of a character in column 80 waits for the statement:
+        // its fix moves the character onto the continuation card.
+        {
+            std::vector<Finding> findings;
+            lint::check_card(cs_.line, rest_, CardRole::expression, 0, findings);
+            column_80_.reset();
+            for (Finding& f : findings) {
+                if (f.kind == WarningKind::columns && f.column == card_columns && !rest_.nonblank) {
+                    column_80_ = std::move(f);
+                    f.message.clear();
+                }
+            }
+            findings.erase(std::remove_if(findings.begin(), findings.end(),
+                                          [](const Finding& f) { return f.message.empty(); }),
+                           findings.end());
+            warn_all(findings, here);
+        }
         if (++expressions_of_header_ > 1) {
             warn(WarningKind::duplicate, here, 1,
                  "another expression card for " + equation_id() + " (the one before is on line " +
@@ -489,6 +506,7 @@ public:
         log_.messages.clear();
         check_card(CardRole::continuation, card);
         if (accept_continuation_card(cs_, log_) == Flow::run_stop) {
+            warn_column_80(false);
             report_card_stop(card);
             return stop();
         }
@@ -607,6 +625,7 @@ public:
     // unknown-symbol note of the quick sweep names no position: it stands
     // at the first name of the statement that is the symbol.
     Flow statement() {
+        warn_column_80(true);
         statement_before_ = cs_.statement;
         log_.messages.clear();
         statement_.clear();
@@ -754,6 +773,45 @@ private:
             fix.description = "take the conventional reading: " + part;
         }
         fixes.push_back(std::move(fix));
+    }
+
+    // The held warning of a character in column 80 of the expression card,
+    // with, where `movable` and the statement has room, the fix of evident
+    // intent: the character moved to the start of the continuation card's
+    // text (a continuation card added where there is none).
+    std::optional<Finding> column_80_;
+
+    void warn_column_80(bool movable) {
+        if (!column_80_) return;
+        Finding f = std::move(*column_80_);
+        column_80_.reset();
+        const std::string_view e = expression_card_.card.view();
+        const std::string moved(1, e[card_columns - 1]);
+        const std::string head = trim_right(e.substr(0, card_columns - 1));
+        if (movable && continuation_card_.line == 0) {
+            Fix fix;
+            fix.description = "move the text of column 80 onto a continuation card";
+            fix.intent = true;
+            fix.edits.push_back(line_edit(expression_card_, head));
+            const int end = static_cast<int>(head.size()) + 1;
+            fix.edits.push_back(TextEdit{expression_card_.line, end, end,
+                                         "\n" + std::string(e.substr(0, sequence_columns)) + "F " + moved});
+            f.fixes.push_back(std::move(fix));
+        } else if (movable) {
+            const std::string_view c = continuation_card_.card.view();
+            const std::string text = moved + trim_right(c.substr(text_column - 1, card_positions));
+            if (text.size() <= static_cast<std::size_t>(card_positions)) {
+                Fix fix;
+                fix.description = "move the text of column 80 onto the continuation card";
+                fix.intent = true;
+                fix.edits.push_back(line_edit(expression_card_, head));
+                fix.edits.push_back(line_edit(continuation_card_, std::string(c.substr(0, text_column - 1)) + text));
+                f.fixes.push_back(std::move(fix));
+            }
+        }
+        std::vector<Finding> one;
+        one.push_back(std::move(f));
+        warn_all(one, expression_card_);
     }
 
     MessageLog proof_log_;
