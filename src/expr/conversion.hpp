@@ -10,8 +10,7 @@
 // never pop each other: A-B-C is A - (B - C) and A/B*C is A / (B * C). These
 // rules are part of the library format.
 //
-// A conversion either reports its errors through write_error, or is a
-// trial, which an error only ends.
+// A conversion reports its errors through write_error.
 #pragma once
 
 #include <array>
@@ -61,25 +60,22 @@ inline Arity arity_of(int code) {
 
 class Conversion {
 public:
-    enum class Mode { report, trial };
-
     static constexpr int max_levels = 10;         // nesting levels of one statement
     static constexpr int max_stack_entries = 70;  // entries on one level's operator stack
 
     // The code list in `out` is expected empty (CompiledStatement::clear).
-    Conversion(CompiledStatement& out, Reporter& reporter, Mode mode)
-        : out_(out), reporter_(reporter), mode_(mode) {
+    Conversion(CompiledStatement& out, Reporter& reporter) : out_(out), reporter_(reporter) {
         stack_top_[0] = 0;
         opened_by_[0] = LevelOpener::statement;
     }
 
-    // Ends the conversion after an error of `kind`: reported unless a
-    // trial. The code list keeps the codes emitted so far. `position` (from
-    // 1) is the character of the statement text that raised it, 0 for an
-    // error of the whole statement.
+    // Ends the conversion after an error of `kind`, reported. The code list
+    // keeps the codes emitted so far. `position` (from 1) is the character of
+    // the statement text that raised it, 0 for an error of the whole
+    // statement.
     KARVEX_COLD Flow fail(std::string_view message, MessageKind kind, int position = 0) {
         out_.rpn_count = static_cast<int>(codes_);
-        if (mode_ == Mode::report) reporter_.write_error_at(message_line(message), {kind, 0, position});
+        reporter_.write_error_at(message_line(message), {kind, 0, position});
         return Flow::run_stop;
     }
 
@@ -136,7 +132,8 @@ public:
     // the parenthesis's own level; the open marker below is removed without
     // being written.
     Flow close_parenthesis(int position) {
-        if (open_count_ == 0) return fail(open_parenthesis_missing_text(position), MessageKind::open_parenthesis_missing, position);
+        if (open_count_ == 0)
+            return fail(open_parenthesis_missing_text(position), MessageKind::open_parenthesis_missing, position);
         --open_count_;
         while (level_ > 0 && opened_by_[level_] == LevelOpener::fluid_prefix) {
             if (move_out_level() == Flow::run_stop) return Flow::run_stop;
@@ -170,7 +167,6 @@ private:
 
     CompiledStatement& out_;
     Reporter& reporter_;
-    Mode mode_;
 
     // One operator stack per nesting level; index 0 is level 1. The stacks
     // are not cleared: an entry is only read below its level's top. The
@@ -184,7 +180,7 @@ private:
     std::size_t open_count_ = 0;  // "(" read and not yet closed
     std::size_t codes_ = 0;       // codes in rpn_list
     int last_code_ = code_none;
-    int token_position_ = 0;      // of the token being converted, for a capacity error
+    int token_position_ = 0;  // of the token being converted, for a capacity error
 
     // The capacity of rpn_list is guarded here.
     Flow emit_code(int code) {

@@ -69,29 +69,25 @@ Flow walk_cards(Road& road) {
         held = false;
         Flow flow = Flow::go_on;
         switch (card.column(type_column)) {
-        case 'D':
-            flow = road.header_card();
-            break;
-        case 'E': {
-            flow = road.expression_card();
-            if (flow == Flow::run_stop) break;
-            const StatementEnd ended = card_walk_detail::collect_continuation(road);
-            if (ended == StatementEnd::failed) return Flow::run_stop;
-            if (ended == StatementEnd::refused) {
-                flow = Flow::run_stop;
+            case 'D': flow = road.header_card(); break;
+            case 'E': {
+                flow = road.expression_card();
+                if (flow == Flow::run_stop) break;
+                const StatementEnd ended = card_walk_detail::collect_continuation(road);
+                if (ended == StatementEnd::failed) return Flow::run_stop;
+                if (ended == StatementEnd::refused) {
+                    flow = Flow::run_stop;
+                    break;
+                }
+                flow = road.statement();
+                if (flow == Flow::run_stop && !Road::resumes_after_stop) return Flow::run_stop;
+                if (ended == StatementEnd::end_of_source) return road.end_of_input();
+                // The card that ended the statement is held, unless it is a
+                // comment card, which is skipped.
+                held = card.column(1) != '*';
                 break;
             }
-            flow = road.statement();
-            if (flow == Flow::run_stop && !Road::resumes_after_stop) return Flow::run_stop;
-            if (ended == StatementEnd::end_of_source) return road.end_of_input();
-            // The card that ended the statement is held, unless it is a
-            // comment card, which is skipped.
-            held = card.column(1) != '*';
-            break;
-        }
-        default:
-            flow = road.undecodable_card();
-            break;
+            default: flow = road.undecodable_card(); break;
         }
         if (flow == Flow::go_on) continue;
         if constexpr (!Road::resumes_after_stop) {

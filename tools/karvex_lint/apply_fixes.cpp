@@ -55,8 +55,7 @@ void FixCollector::diagnostic(const std::string& path, const Diagnostic& d) {
     }
 }
 
-std::string apply_fixes(const std::string& text, const std::vector<ChosenFix>& fixes,
-                        std::vector<ChosenFix>& applied) {
+std::string apply_fixes(const std::string& text, const std::vector<ChosenFix>& fixes, std::vector<ChosenFix>& applied) {
     std::vector<Line> lines = lines_of(text);
     // The columns each line's chosen edits change: a fix whose edit meets
     // one of them waits for another run.

@@ -34,8 +34,7 @@ private:
 // The text with the fixes applied, in turn; a fix that touches columns an
 // earlier one changed is left out (a second run applies it). `applied`
 // receives those applied.
-std::string apply_fixes(const std::string& text, const std::vector<ChosenFix>& fixes,
-                        std::vector<ChosenFix>& applied);
+std::string apply_fixes(const std::string& text, const std::vector<ChosenFix>& fixes, std::vector<ChosenFix>& applied);
 
 // The changes from `before` to `after` as a unified diff of `path`, three
 // lines of context; empty when they are the same.

@@ -14,7 +14,15 @@ namespace {
 // is a primary; only a node in parentheses satisfies `enclosed`; a fluid
 // prefix takes the rest of its parenthesis, so as an operand it is always
 // put in parentheses.
-enum Level : int { fluid_level = 0, sum_level = 1, term_level = 2, signed_level = 3, power_level = 4, primary_level = 5, enclosed = 6 };
+enum Level : int {
+    fluid_level = 0,
+    sum_level = 1,
+    term_level = 2,
+    signed_level = 3,
+    power_level = 4,
+    primary_level = 5,
+    enclosed = 6
+};
 
 class Planner {
 public:
@@ -55,15 +63,11 @@ public:
         if (is_enclosed(n)) return enclosed;
         const Item& item = s_.item(t_.nodes[static_cast<std::size_t>(n)].item);
         switch (item.type) {
-        case ItemType::operand:
-        case ItemType::function:
-            return primary_level;
-        case ItemType::sign:
-            return signed_level;
-        case ItemType::fluid:
-            return fluid_level;
-        case ItemType::binary:
-            break;
+            case ItemType::operand:
+            case ItemType::function: return primary_level;
+            case ItemType::sign: return signed_level;
+            case ItemType::fluid: return fluid_level;
+            case ItemType::binary: break;
         }
         if (item.code == code_power) return power_level;
         if (item.code == code_multiply || item.code == code_divide) return term_level;
@@ -91,16 +95,13 @@ public:
         if (inside && level_of(n) < need) wrap(n, out);
         const Item& item = s_.item(node.item);
         switch (item.type) {
-        case ItemType::operand:
-            return;
-        case ItemType::sign:
-            return shortest(node.right, signed_level, inside, part, out);
-        case ItemType::function:
-            return shortest(node.right, parenthesis_follows(node.item) ? enclosed : signed_level, inside, part, out);
-        case ItemType::fluid:
-            return shortest(node.right, sum_level, inside, part, out);
-        case ItemType::binary:
-            break;
+            case ItemType::operand: return;
+            case ItemType::sign: return shortest(node.right, signed_level, inside, part, out);
+            case ItemType::function:
+                return shortest(node.right, parenthesis_follows(node.item) ? enclosed : signed_level, inside, part,
+                                out);
+            case ItemType::fluid: return shortest(node.right, sum_level, inside, part, out);
+            case ItemType::binary: break;
         }
         if (item.code == code_power) {
             shortest(node.left, primary_level, inside, part, out);
@@ -150,8 +151,7 @@ void keep_compiled_grouping(const Statement& s, const Tree& compiled, int part, 
     in_text_order(out);
 }
 
-void write_conventional_grouping(const Statement& s, const Tree& conventional, int part,
-                                 std::vector<Insertion>& out) {
+void write_conventional_grouping(const Statement& s, const Tree& conventional, int part, std::vector<Insertion>& out) {
     out.clear();
     Planner(s, conventional).every(part, part, out);
     in_text_order(out);

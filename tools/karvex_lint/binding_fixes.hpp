@@ -22,7 +22,6 @@ void keep_compiled_grouping(const Statement& s, const Tree& compiled, int part, 
 // it: from the first to just past the last (from 0).
 std::pair<int, int> positions_of(const Statement& s, const Tree& t, int n);
 
-void write_conventional_grouping(const Statement& s, const Tree& conventional, int part,
-                                 std::vector<Insertion>& out);
+void write_conventional_grouping(const Statement& s, const Tree& conventional, int part, std::vector<Insertion>& out);
 
 }  // namespace karvex::lint::binding

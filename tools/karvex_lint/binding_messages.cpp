@@ -23,24 +23,19 @@ void write_reading(const Statement& s, const Tree& t, int n, TextCursor& out) {
     const Node& node = t.nodes[static_cast<std::size_t>(n)];
     const std::string_view text = s.text_of(node.item);
     switch (s.item(node.item).type) {
-    case ItemType::operand:
-        out.put(text);
-        return;
-    case ItemType::sign:
-        out.put(unary_minus.text);
-        return write_operand(s, t, node.right, out);
-    case ItemType::function:
-        out.put(text);
-        out.put(open_parenthesis);
-        write_reading(s, t, node.right, out);
-        out.put(close_parenthesis);
-        return;
-    case ItemType::fluid:
-        out.put(text);
-        out.put(fluid_mark);
-        return write_operand(s, t, node.right, out);
-    case ItemType::binary:
-        break;
+        case ItemType::operand: out.put(text); return;
+        case ItemType::sign: out.put(unary_minus.text); return write_operand(s, t, node.right, out);
+        case ItemType::function:
+            out.put(text);
+            out.put(open_parenthesis);
+            write_reading(s, t, node.right, out);
+            out.put(close_parenthesis);
+            return;
+        case ItemType::fluid:
+            out.put(text);
+            out.put(fluid_mark);
+            return write_operand(s, t, node.right, out);
+        case ItemType::binary: break;
     }
     write_operand(s, t, node.left, out);
     out.put(' ');

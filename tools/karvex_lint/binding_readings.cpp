@@ -11,7 +11,8 @@ namespace {
 // its list entry is the text blank-filled to 8 characters.
 bool is_operand_text(std::string_view text, int code, const CompiledStatement& c) {
     auto entry = [](const auto& list, int place, int count) -> std::string_view {
-        return place >= 0 && place < count ? std::string_view(list[static_cast<std::size_t>(place)]) : std::string_view();
+        return place >= 0 && place < count ? std::string_view(list[static_cast<std::size_t>(place)])
+                                           : std::string_view();
     };
     std::string_view stored;
     if (code == code_calc) {
@@ -148,7 +149,8 @@ private:
     bool peek_type(TokenType type) const { return at_ < s_.tokens.size() && s_.tokens[at_].type == type; }
     bool peek_binary(int code_a, int code_b) const {
         const int i = peek_item();
-        return i >= 0 && s_.item(i).type == ItemType::binary && (s_.item(i).code == code_a || s_.item(i).code == code_b);
+        return i >= 0 && s_.item(i).type == ItemType::binary &&
+               (s_.item(i).code == code_a || s_.item(i).code == code_b);
     }
     // Moves past the current item (and a fluid prefix's ":").
     int take() {
@@ -208,21 +210,18 @@ private:
         const int i = peek_item();
         if (i < 0) return -1;
         switch (s_.item(i).type) {
-        case ItemType::operand:
-            take();
-            return tree_.add(Node{i});
-        case ItemType::function: {
-            take();
-            const int argument = peek_type(TokenType::open) ? primary() : signed_factor();
-            return argument < 0 ? -1 : tree_.add(Node{i, -1, argument});
-        }
-        case ItemType::fluid: {
-            take();
-            const int rest = sum();
-            return rest < 0 ? -1 : tree_.add(Node{i, -1, rest});
-        }
-        default:
-            return -1;
+            case ItemType::operand: take(); return tree_.add(Node{i});
+            case ItemType::function: {
+                take();
+                const int argument = peek_type(TokenType::open) ? primary() : signed_factor();
+                return argument < 0 ? -1 : tree_.add(Node{i, -1, argument});
+            }
+            case ItemType::fluid: {
+                take();
+                const int rest = sum();
+                return rest < 0 ? -1 : tree_.add(Node{i, -1, rest});
+            }
+            default: return -1;
         }
     }
 };

@@ -13,10 +13,10 @@
 namespace karvex::lint::binding {
 
 struct Node {
-    int item;          // the item at its root
-    int left = -1;     // a binary operator's operands; a prefix's operand in right
+    int item;       // the item at its root
+    int left = -1;  // a binary operator's operands; a prefix's operand in right
     int right = -1;
-    int first = -1;    // the first and last item under it
+    int first = -1;  // the first and last item under it
     int last = -1;
 };
 

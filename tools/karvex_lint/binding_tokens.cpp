@@ -43,8 +43,8 @@ bool tokenize(std::string_view statement, int scan_length, Statement& s) {
     s.tokens.clear();
     // A token of one character, or of the power's two.
     auto add = [&s, &used](TokenType type, std::size_t position, char c, int length) {
-        s.tokens.push_back({type, static_cast<int>(position), static_cast<int>(used), length,
-                            static_cast<int>(position) + length});
+        s.tokens.push_back(
+            {type, static_cast<int>(position), static_cast<int>(used), length, static_cast<int>(position) + length});
         s.chars[used] = c;
         s.chars[used + 1] = c;  // within the padding when not the power's
         used += static_cast<std::size_t>(length);
@@ -92,8 +92,8 @@ void widen_to_parentheses(const Statement& s, std::size_t& first, std::size_t& l
         lowest = std::min(lowest, depth);
     }
     for (int need = -lowest; need > 0 && first > 0 && s.tokens[first - 1].type == TokenType::open; --need) --first;
-    for (int need = depth - lowest; need > 0 && last + 1 < s.tokens.size() && s.tokens[last + 1].type == TokenType::close;
-         --need) {
+    for (int need = depth - lowest;
+         need > 0 && last + 1 < s.tokens.size() && s.tokens[last + 1].type == TokenType::close; --need) {
         ++last;
     }
 }
@@ -113,48 +113,43 @@ bool items_of(Statement& s) {
         const std::string_view text = s.text(t);
         const int at = static_cast<int>(k);
         const TokenType next = k + 1 < tokens.size() ? tokens[k + 1].type : TokenType::word;
-        const bool next_is_operator =
-            k + 1 < tokens.size() && (next == TokenType::operator_char || next == TokenType::open || next == TokenType::close);
+        const bool next_is_operator = k + 1 < tokens.size() && (next == TokenType::operator_char ||
+                                                                next == TokenType::open || next == TokenType::close);
         switch (t.type) {
-        case TokenType::word: {
-            const int f = next_is_operator && text.size() <= static_cast<std::size_t>(max_function_name)
-                              ? place_in(text, function_table.data(), function_table.size())
-                              : 0;
-            if (f > 0) {
-                add(ItemType::function, function_code_base + f, at, t);
-                after_operand = false;
-            } else if (k + 1 < tokens.size() && next == TokenType::colon) {
-                const int fluid = place_in(text, fluid_table.data(), fluid_table.size());
-                if (fluid == 0) return false;
-                add(ItemType::fluid, fluid, at, t);
-                ++k;  // the ":"
-                after_operand = false;
-            } else {
-                add(ItemType::operand, 0, at, t);
-                after_operand = true;
+            case TokenType::word: {
+                const int f = next_is_operator && text.size() <= static_cast<std::size_t>(max_function_name)
+                                  ? place_in(text, function_table.data(), function_table.size())
+                                  : 0;
+                if (f > 0) {
+                    add(ItemType::function, function_code_base + f, at, t);
+                    after_operand = false;
+                } else if (k + 1 < tokens.size() && next == TokenType::colon) {
+                    const int fluid = place_in(text, fluid_table.data(), fluid_table.size());
+                    if (fluid == 0) return false;
+                    add(ItemType::fluid, fluid, at, t);
+                    ++k;  // the ":"
+                    after_operand = false;
+                } else {
+                    add(ItemType::operand, 0, at, t);
+                    after_operand = true;
+                }
+                break;
             }
-            break;
-        }
-        case TokenType::operator_char: {
-            // One character, or the power's two.
-            if (text.size() == binary_operator(code_power).text.size()) {
-                add(ItemType::binary, code_power, at, t);
-            } else if (text[0] == unary_minus.text[0] && !after_operand) {
-                add(ItemType::sign, unary_minus.code, at, t);
-            } else {
-                add(ItemType::binary, binary_code_of(text[0]), at, t);
+            case TokenType::operator_char: {
+                // One character, or the power's two.
+                if (text.size() == binary_operator(code_power).text.size()) {
+                    add(ItemType::binary, code_power, at, t);
+                } else if (text[0] == unary_minus.text[0] && !after_operand) {
+                    add(ItemType::sign, unary_minus.code, at, t);
+                } else {
+                    add(ItemType::binary, binary_code_of(text[0]), at, t);
+                }
+                after_operand = false;
+                break;
             }
-            after_operand = false;
-            break;
-        }
-        case TokenType::open:
-            after_operand = false;
-            break;
-        case TokenType::close:
-            after_operand = true;
-            break;
-        case TokenType::colon:
-            return false;
+            case TokenType::open: after_operand = false; break;
+            case TokenType::close: after_operand = true; break;
+            case TokenType::colon: return false;
         }
     }
     items.resize(count);

@@ -24,9 +24,9 @@ enum class ItemType { operand, binary, sign, function, fluid };
 
 struct Item {
     ItemType type;
-    int code;       // the token code the compiler writes for it
-    int token;      // its place in the token list
-    int text_at;    // its token's text, kept here for the readers and writers
+    int code;     // the token code the compiler writes for it
+    int token;    // its place in the token list
+    int text_at;  // its token's text, kept here for the readers and writers
     int text_size;
 };
 
@@ -45,7 +45,9 @@ struct Statement {
     std::string_view text(const Token& t) const {
         return std::string_view(chars.data() + t.text_at, static_cast<std::size_t>(t.text_size));
     }
-    const Token& token_of(int item) const { return tokens[static_cast<std::size_t>(items[static_cast<std::size_t>(item)].token)]; }
+    const Token& token_of(int item) const {
+        return tokens[static_cast<std::size_t>(items[static_cast<std::size_t>(item)].token)];
+    }
     std::string_view text_of(int item) const {
         const Item& i = items[static_cast<std::size_t>(item)];
         return std::string_view(chars.data() + i.text_at, static_cast<std::size_t>(i.text_size));
@@ -58,7 +60,6 @@ struct Statement {
 constexpr std::size_t text_padding = 8;
 
 constexpr bool word_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'; }
-
 
 // Splits the scanned positions into tokens as the expression compiler reads
 // them: blanks are passed over, also inside a name or number, and a "*"

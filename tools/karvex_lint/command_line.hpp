@@ -20,7 +20,7 @@ enum class FixMode { none, keeps_codes, intent };
 struct Invocation {
     Action action = Action::lint;
     FixMode fix = FixMode::none;
-    bool dry_run = false;  // the fixes shown as a unified diff, the sources left as they are
+    bool dry_run = false;            // the fixes shown as a unified diff, the sources left as they are
     bool list_suppressions = false;  // the suppression comment cards listed in place of the diagnostics
     std::string baseline;            // a baseline file to read: its findings are not shown
     std::string write_baseline;      // a baseline file to write with every finding

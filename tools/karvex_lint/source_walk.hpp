@@ -53,9 +53,9 @@ public:
 struct Counts {
     long errors = 0;
     long warnings = 0;
-    long equations = 0;  // header cards accepted
+    long equations = 0;                      // header cards accepted
     std::array<long, kind_count> by_kind{};  // by kind_index
-    long baselined = 0;  // findings the baseline held, not shown
+    long baselined = 0;                      // findings the baseline held, not shown
     Counts& operator+=(const Counts& o) {
         errors += o.errors;
         warnings += o.warnings;
