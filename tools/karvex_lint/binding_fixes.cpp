@@ -131,8 +131,10 @@ private:
 };
 
 // In the order of the text; at one place the ")" before the "(".
+// (Insertions of one character at one place are alike, so no order among
+// them is needed.)
 void in_text_order(std::vector<Insertion>& out) {
-    std::stable_sort(out.begin(), out.end(), [](const Insertion& a, const Insertion& b) {
+    std::sort(out.begin(), out.end(), [](const Insertion& a, const Insertion& b) {
         if (a.at != b.at) return a.at < b.at;
         return a.c == close_parenthesis && b.c == open_parenthesis;
     });
@@ -147,12 +149,14 @@ std::pair<int, int> positions_of(const Statement& s, const Tree& t, int n) {
 
 void keep_compiled_grouping(const Statement& s, const Tree& compiled, int part, std::vector<Insertion>& out) {
     out.clear();
+    out.reserve(2 * compiled.nodes.size());
     Planner(s, compiled).shortest(compiled.root, sum_level, false, part, out);
     in_text_order(out);
 }
 
 void write_conventional_grouping(const Statement& s, const Tree& conventional, int part, std::vector<Insertion>& out) {
     out.clear();
+    out.reserve(2 * conventional.nodes.size());
     Planner(s, conventional).every(part, part, out);
     in_text_order(out);
 }
