@@ -113,7 +113,7 @@ def main(argv):
     wanted = {"card", "header", "expression", "columns", "control", "truncated", "case", "duplicate",
               "unknown-symbol", "binding"}
     verdict("the JSON document shows every kind the source holds", wanted <= kinds, f"missing {wanted - kinds}")
-    fields = {"file", "line", "column", "severity", "kind", "message", "compiler_stops"}
+    fields = {"file", "line", "column", "end_column", "severity", "kind", "message", "compiler_stops"}
     verdict("every JSON diagnostic has its fields", all(fields <= set(d) for d in doc["diagnostics"]))
     related = [d for d in doc["diagnostics"] if "related_line" in d]
     verdict("an earlier line is named only by the duplicates, each before its own line",

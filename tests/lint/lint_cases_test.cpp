@@ -381,6 +381,11 @@ TEST(LintWarnings, BindingRewritesKeepTheCodesOrTakeTheConventionalReading) {
                   std::string("to keep what the compiler does, write ") + row.keeps + " (every code stays)");
         EXPECT_EQ(got[0].notes[1].message,
                   std::string("if the conventional reading is meant, write ") + row.conventional + " (the codes change)");
+        // The columns it is about reach to the end of the part written (in
+        // these rows the statement's end, or its last parenthesis).
+        const std::string statement = row.statement;
+        const int part_end = static_cast<int>(statement.size()) - (statement.back() == ')' ? 1 : 0);
+        EXPECT_EQ(got[0].end_column, 8 + part_end) << got[0].column << "-" << got[0].end_column;
         ASSERT_EQ(got[0].fixes.size(), 2u);
         EXPECT_TRUE(got[0].fixes[0].keeps_codes);
         EXPECT_FALSE(got[0].fixes[1].keeps_codes || got[0].fixes[1].intent);

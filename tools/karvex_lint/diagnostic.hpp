@@ -97,6 +97,7 @@ struct Fix {
 struct Diagnostic {
     long line = 0;             // of the card, from 1
     int column = 1;            // card column, from 1
+    int end_column = 2;        // just past the last column it is about, on the same line
     Severity severity = Severity::error;
     std::string_view kind;     // a name of warning_kinds or error_kinds
     std::string message;

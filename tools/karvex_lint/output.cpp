@@ -154,6 +154,7 @@ public:
         j["file"] = path;
         j["line"] = d.line;
         j["column"] = d.column;
+        j["end_column"] = d.end_column;
         j["severity"] = severity_name(d.severity);
         j["kind"] = std::string(d.kind);
         j["message"] = d.message;
@@ -237,7 +238,9 @@ public:
         r["ruleIndex"] = rule_index(d.kind);
         r["level"] = severity_name(d.severity);
         r["message"]["text"] = d.message;
-        r["locations"] = Json::array({sarif_location(path, d.line, d.column)});
+        Json location = sarif_location(path, d.line, d.column);
+        location["physicalLocation"]["region"]["endColumn"] = d.end_column;
+        r["locations"] = Json::array({location});
         Json related = Json::array();
         if (d.related_line > 0) {
             Json earlier = sarif_location(path, d.related_line, 0);

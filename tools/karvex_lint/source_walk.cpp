@@ -176,6 +176,8 @@ private:
         Diagnostic& d = diagnostic_;
         d.line = where.line;
         d.column = column;
+        d.end_column = std::max(end_column_, column + 1);
+        end_column_ = 0;
         d.severity = severity;
         d.kind = kind;
         d.message = std::move(message);
@@ -218,6 +220,10 @@ private:
             warn(f.kind, where, f.column, std::move(f.message), 0, std::move(f.notes), std::move(f.fixes));
         }
     }
+
+    // Just past the columns the next diagnostic is about, where more than
+    // its column: set before it is emitted.
+    int end_column_ = 0;
 
     // ---- Suppressions ----
 
@@ -647,6 +653,7 @@ public:
                     text += near;
                     text += "?";
                 }
+                end_column_ = column + static_cast<int>(trim_right(m.name).size());
                 warn(WarningKind::unknown_symbol, *card, column, std::move(text));
                 continue;
             }
@@ -667,6 +674,9 @@ public:
             std::vector<Fix> fixes;
             rewrite(k, f, Rewrite::keeps_grouping, notes, fixes);
             rewrite(k, f, Rewrite::conventional, notes, fixes);
+            const auto [first_card, first_column] = locate(f.first + 1);
+            const auto [end_card, end_column] = locate(f.end);
+            if (first_card == card && end_card == card && first_column <= column) end_column_ = end_column + 1;
             warn(WarningKind::binding, *card, column, std::move(f.message), 0, std::move(notes), std::move(fixes));
         }
         return Flow::go_on;
