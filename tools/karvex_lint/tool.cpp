@@ -5,6 +5,7 @@
 #include "expr/token_codes.hpp"
 #include "karvex/version.hpp"
 #include "karvex_lint/command_line.hpp"
+#include "karvex_lint/lsp/server.hpp"
 #include "karvex_lint/output.hpp"
 #include "karvex_lint/source_walk.hpp"
 #include "io/file_layer.hpp"
@@ -44,6 +45,8 @@ int run_tool(const std::vector<std::string>& words, std::ostream& out, std::ostr
     case Action::list_names:
         out << names_text();
         return status_clean;
+    case Action::lsp:
+        return lsp::run_language_server();
     case Action::lint:
         break;
     }
