@@ -57,3 +57,5 @@ echo
 python3 "$root/bench/whole_run.py" --build "$build" --work "$work" --runs "$runs" --scaled-runs "$scaled_runs"
 echo
 python3 "$root/bench/lint_run.py" --build "$build" --work "$work" --runs "$runs"
+echo
+python3 "$root/bench/lsp_latency.py" --build "$build" --work "$work" --runs "$runs"

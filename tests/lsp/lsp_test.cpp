@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "karvex_lint/lsp/document.hpp"
+#include "karvex_lint/lsp/features.hpp"
 #include "karvex_lint/lsp/framing.hpp"
 #include "karvex_lint/lsp/server.hpp"
 #include "lint/lint_support.hpp"
@@ -72,6 +73,21 @@ TEST(LspFraming, SplitsBodiesFedInAnyPieces) {
 
 TEST(LspFraming, FramesWithTheLengthInBytes) {
     EXPECT_EQ(frame("{\"a\":\"\xc3\xa9\"}"), "Content-Length: 10\r\n\r\n{\"a\":\"\xc3\xa9\"}");
+}
+
+TEST(LspFraming, WritesAnyBytesAsAJsonStringTheLibraryReadsBack) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain", "plain"},
+        {"a \"quote\" and \\", "a \"quote\" and \\"},
+        {std::string("NUL \0 tab \t CR \r", 17), std::string("NUL \0 tab \t CR \r", 17)},
+        {"caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80"},
+        {"bad \xff \xc3 \xed\xa0\x80 end", "bad \xef\xbf\xbd \xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd end"},
+    };
+    for (const auto& [in, back] : cases) {
+        std::string out;
+        append_json_string(out, in);
+        EXPECT_EQ(json::parse(out).get<std::string>(), back) << out;
+    }
 }
 
 // ---- Positions and edits ----

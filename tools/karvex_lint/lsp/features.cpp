@@ -395,27 +395,100 @@ std::vector<Diagnostic> lint_document(const Document& doc, const std::string& ur
     return std::move(c.found);
 }
 
-json diagnostics_json(const Document& doc, const std::vector<Diagnostic>& found, const std::string& uri, Encoding e) {
-    json out = json::array();
+void append_json_string(std::string& out, std::string_view s) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    for (std::size_t i = 0; i < s.size();) {
+        // A run of characters written as they are, at once.
+        std::size_t plain = i;
+        while (plain < s.size() && static_cast<unsigned char>(s[plain]) >= 0x20 &&
+               static_cast<unsigned char>(s[plain]) < 0x80 && s[plain] != '"' && s[plain] != '\\')
+            ++plain;
+        if (plain > i) {
+            out.append(s.data() + i, plain - i);
+            i = plain;
+            continue;
+        }
+        const char c = s[i];
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80) {
+            int units = 0;
+            const std::size_t n = character_bytes(s, i, units, Encoding::utf8);
+            if (n == 1) {
+                out += "\xef\xbf\xbd";  // U+FFFD
+            } else {
+                out.append(s.data() + i, n);
+            }
+            i += n;
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (b < 0x20) {
+            out += "\\u00";
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        } else {
+            out += c;
+        }
+        ++i;
+    }
+    out += '"';
+}
+
+namespace {
+
+void append_position(std::string& out, long line, long character) {
+    out += "{\"line\":";
+    out += std::to_string(line);
+    out += ",\"character\":";
+    out += std::to_string(character);
+    out += '}';
+}
+
+void append_range(std::string& out, const Document& doc, long line, std::size_t from, std::size_t to, Encoding e) {
+    out += "{\"start\":";
+    append_position(out, line, doc.character(line, from, e));
+    out += ",\"end\":";
+    append_position(out, line, doc.character(line, to, e));
+    out += '}';
+}
+
+}  // namespace
+
+void append_diagnostics(std::string& out, const Document& doc, const std::vector<Diagnostic>& found,
+                        const std::string& uri, Encoding e) {
+    out += '[';
+    bool first = true;
     for (const Diagnostic& d : found) {
+        if (!first) out += ',';
+        first = false;
         const long line = d.line - 1;
         const auto [from, to] = finding_span(doc.line(line), d.column);
-        json j{{"range", range_json(doc, line, from, to, e)},
-               {"severity", d.severity == Severity::error ? 1 : 2},
-               {"code", std::string(d.kind)},
-               {"source", "karvex-lint"},
-               {"message", d.compiler_stops ? d.message + " (the compiler stops here)" : d.message}};
-        if (d.kind == kind_name(WarningKind::columns)) j["tags"] = json::array({1});  // unnecessary: never read
+        out += "{\"range\":";
+        append_range(out, doc, line, from, to, e);
+        out += ",\"severity\":";
+        out += d.severity == Severity::error ? '1' : '2';
+        out += ",\"code\":";
+        append_json_string(out, d.kind);
+        out += ",\"source\":\"karvex-lint\",\"message\":";
+        append_json_string(out, d.compiler_stops ? d.message + " (the compiler stops here)" : d.message);
+        if (d.kind == kind_name(WarningKind::columns)) out += ",\"tags\":[1]";  // unnecessary: never read
         if (d.related_line > 0) {
             const long r = d.related_line - 1;
             const bool header = card_kind(doc.line(r)) == CardKind::header;
-            j["relatedInformation"] = json::array({json{
-                {"location", {{"uri", uri}, {"range", line_range(doc, r, e)}}},
-                {"message", header ? "the earlier header card of this number" : "the expression card before"}}});
+            out += ",\"relatedInformation\":[{\"location\":{\"uri\":";
+            append_json_string(out, uri);
+            out += ",\"range\":";
+            append_range(out, doc, r, 0, doc.line(r).size(), e);
+            out += "},\"message\":";
+            append_json_string(out, header ? "the earlier header card of this number" : "the expression card before");
+            out += "}]";
         }
-        out.push_back(std::move(j));
+        out += '}';
     }
-    return out;
+    out += ']';
 }
 
 json hover(const Document& doc, Position at, Encoding e) {
@@ -538,7 +611,9 @@ json code_actions(const Document& doc, const std::vector<Diagnostic>& found, lon
         const long line = d.line - 1;
         if (line < first_line || line > last_line) continue;
         const std::vector<Diagnostic> one{d};
-        const json diag = diagnostics_json(doc, one, uri, e)[0];
+        std::string written;
+        append_diagnostics(written, doc, one, uri, e);
+        const json diag = json::parse(written)[0];
         if (d.kind == kind_name(WarningKind::binding)) {
             const std::optional<StatementReading> r = read_statement(doc, line);
             if (!r || r->expression_line == fixed_statement) continue;

@@ -17,9 +17,15 @@ using nlohmann::json;
 // The lint's findings for the text (not the file on disk).
 std::vector<Diagnostic> lint_document(const Document& doc, const std::string& uri);
 
-// The protocol's diagnostics of the findings; `uri` for related information.
-json diagnostics_json(const Document& doc, const std::vector<Diagnostic>& found, const std::string& uri,
-                      Encoding e);
+// The protocol's diagnostics of the findings, a JSON array appended to `out`
+// as text (the largest sources have tens of thousands: written straight,
+// without a tree of values); `uri` for related information.
+void append_diagnostics(std::string& out, const Document& doc, const std::vector<Diagnostic>& found,
+                        const std::string& uri, Encoding e);
+
+// `s` as a JSON string onto `out`; bytes that are not well-formed UTF-8
+// become U+FFFD, as the JSON library writes them.
+void append_json_string(std::string& out, std::string_view s);
 
 json hover(const Document& doc, Position at, Encoding e);
 json document_symbols(const Document& doc, Encoding e);

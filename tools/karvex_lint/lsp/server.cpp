@@ -241,9 +241,12 @@ void Server::publish(Work work) {
     if (o.changed || o.doc.version() != work.version) return;  // a newer text is waiting
     o.found = std::move(work.found);
     o.linted_version = work.version;
-    notify("textDocument/publishDiagnostics", {{"uri", work.uri},
-                                                {"version", work.version},
-                                                {"diagnostics", diagnostics_json(o.doc, o.found, work.uri, encoding_)}});
+    std::string message = "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/publishDiagnostics\",\"params\":{\"uri\":";
+    append_json_string(message, work.uri);
+    message += ",\"version\":" + std::to_string(work.version) + ",\"diagnostics\":";
+    append_diagnostics(message, o.doc, o.found, work.uri, encoding_);
+    message += "}}";
+    if (!gone_ && !send_(frame(message))) gone_ = true;
 }
 
 int serve(Input& input, Send send) {
