@@ -2,7 +2,8 @@
 # Builds the Windows program (the windows preset, cross-built with mingw-w64)
 # with its Wine test programs, builds the Linux program from the same tree, and
 # runs the Windows program under Wine against the shell's rules and against the
-# Linux program; then karvex-lint.exe against the Linux karvex-lint. Each part
+# Linux program; then karvex-lint.exe against the Linux karvex-lint, and
+# karvex-lint.exe --lsp against the language server's Node client. Each part
 # ends with "N passed, M failed"; exits non-zero on any failure.
 # Prints SKIPPED, and exits 0, when mingw-w64 or Wine is missing and cannot be
 # installed.
@@ -49,4 +50,6 @@ tests/wine/run_wine_tests.sh --exe "$build/karvex.exe" --driver "$build/tests/wi
 echo "== karvex-lint.exe under Wine"
 tests/wine/run_lint_wine_tests.sh --exe "$build/karvex-lint.exe" --linux "$linux_lint" \
     --example examples/KARVEXQN.DAT || status=1
+echo "== karvex-lint.exe --lsp under Wine, with the Node client"
+tests/wine/run_lsp_wine_test.sh --exe "$build/karvex-lint.exe" --modules build/lsp-client/node_modules || status=1
 exit $status

@@ -3,7 +3,7 @@
 #   node_test.sh NODE_MODULES -- COMMAND...   (e.g. karvex-lint --lsp, or wine karvex-lint.exe --lsp)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-modules="$1"
+modules="$(cd "$1" 2>/dev/null && pwd || echo "$1")"
 shift
 if ! command -v node >/dev/null 2>&1; then
     echo "SKIP: node is not installed (scripts/install_deps.sh installs npm and node)"
