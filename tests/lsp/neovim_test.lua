@@ -2,19 +2,8 @@
 -- open source at their lines and columns, a hover, a quick fix applied and
 -- the buffer and diagnostics after it. Run headless:
 --   KARVEX_LINT=... KARVEX_SOURCE=... nvim --headless -u NONE -c 'luafile neovim_test.lua'
-local failures = {}
-local function check(ok, what)
-  if not ok then table.insert(failures, what) end
-end
-local function finish()
-  if #failures > 0 then
-    io.stderr:write("FAIL " .. table.concat(failures, "\nFAIL ") .. "\n")
-    vim.cmd("cquit 1")
-  else
-    io.stderr:write("neovim: every check passed\n")
-    vim.cmd("qall!")
-  end
-end
+local checks = dofile(vim.fn.fnamemodify(debug.getinfo(1, "S").source:sub(2), ":h") .. "/checks.lua")
+local check = checks.check
 
 local ok, err = pcall(function()
   vim.cmd("edit " .. vim.fn.fnameescape(os.getenv("KARVEX_SOURCE")))
@@ -104,4 +93,4 @@ local ok, err = pcall(function()
   vim.lsp.stop_client(client_id)
 end)
 if not ok then check(false, "the script failed: " .. tostring(err)) end
-finish()
+checks.finish("neovim")
