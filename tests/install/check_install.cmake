@@ -50,6 +50,23 @@ if(missing)
   message(FATAL_ERROR "not installed under ${PREFIX}:\n  ${text}")
 endif()
 
+# Every installed page has the one footer: the same date, the project's
+# version and the manual's name, nothing left unfilled.
+set(footers "")
+foreach(page ${pages})
+  file(STRINGS ${PREFIX}/share/man/man1/${page} title REGEX "^\\.TH " LIMIT_COUNT 1)
+  string(REGEX REPLACE "^\\.TH [^ ]+ 1 " "" footer "${title}")
+  if(NOT footer MATCHES "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] \"KarVex ${VERSION}\" \"KarVex equation compiler\"$")
+    message(FATAL_ERROR "share/man/man1/${page}: the footer is '${footer}', not the date, 'KarVex ${VERSION}' and the manual's name")
+  endif()
+  list(APPEND footers "${footer}")
+endforeach()
+list(REMOVE_DUPLICATES footers)
+list(LENGTH footers footer_count)
+if(NOT footer_count EQUAL 1)
+  message(FATAL_ERROR "the pages' footers differ: ${footers}")
+endif()
+
 # The installed karvex-lib runs and knows the project's version.
 execute_process(COMMAND ${PREFIX}/bin/karvex-lib --version RESULT_VARIABLE status OUTPUT_VARIABLE out)
 if(NOT status EQUAL 0 OR NOT out STREQUAL "karvex-lib ${VERSION}\n")

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "karvex/version.hpp"
 #include "karvex_lint/output.hpp"
 #include "karvex_lint/tool.hpp"
@@ -93,6 +95,39 @@ TEST(LintTool, ExitStatusesAndWerror) {
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "karvex-lint: no-such.dat: cannot open: No such file or directory\n");
     EXPECT_NE(missing.out.find("wrong.dat:2:12: error:"), std::string::npos);
+}
+
+// A source that is no regular file is refused at once, without waiting
+// for a writer or reading without end; a link to a regular file is read.
+TEST(LintTool, ASourceThatIsNoRegularFileIsRefusedAtOnce) {
+    TempDir dir;
+    write_file("clean.dat", "D1000D PUMP I-P\nD1000E DENS\n");
+    ASSERT_EQ(::mkfifo("pipe.dat", 0600), 0);
+    std::filesystem::create_symlink("pipe.dat", "to-pipe.dat");
+    std::filesystem::create_symlink("/dev/zero", "to-zero.dat");
+    std::filesystem::create_symlink("clean.dat", "to-clean.dat");
+    struct Row {
+        std::string path;
+        int status;
+        std::string err;
+    };
+    const std::vector<Row> rows = {
+        {"pipe.dat", 2, "karvex-lint: pipe.dat: cannot open: a named pipe, not a regular file\n"},
+        {"to-pipe.dat", 2, "karvex-lint: to-pipe.dat: cannot open: a named pipe, not a regular file\n"},
+        {"/dev/zero", 2, "karvex-lint: /dev/zero: cannot open: a device, not a regular file\n"},
+        {"to-zero.dat", 2, "karvex-lint: to-zero.dat: cannot open: a device, not a regular file\n"},
+        {"/dev/null", 2, "karvex-lint: /dev/null: cannot open: a device, not a regular file\n"},
+        {".", 2, "karvex-lint: .: cannot open: Is a directory\n"},
+        {"to-clean.dat", 0, ""},
+    };
+    for (const Row& r : rows) {
+        const Ran ran = lint({r.path});
+        EXPECT_EQ(ran.status, r.status) << r.path;
+        EXPECT_EQ(ran.err, r.err) << r.path;
+    }
+    // The other files of the line are still checked.
+    const Ran both = lint({"pipe.dat", "to-clean.dat"});
+    EXPECT_EQ(both.out, "0 errors, 0 warnings in 1 equation\n");
 }
 
 TEST(LintTool, UsageErrorsAreOneLineWithStatus2) {

@@ -41,7 +41,7 @@ TEST(Documentation, ThePageAndTheCompletionNameEveryCommandAndOption) {
     TempDir dir;
     const std::vector<std::string> words = help_words();
     ASSERT_EQ(words, (std::vector<std::string>{"check", "list", "show", "eval", "sweep", "diff", "--library",
-                                               "--json", "--csv", "--svg", "--help", "--version"}));
+                                               "--json", "--csv", "--svg", "--no-directory", "--help", "--version"}));
     const std::string page = read_file(page_path);
     const std::string completion = read_file(completion_path);
     // On the page each has a paragraph of its own: ".TP", then the word in

@@ -158,7 +158,139 @@ TEST_F(KarvexLib, CheckRefusesEachKindOfDamageAtItsRecord) {
         const ToolRun run = run_lib({"check"});
         EXPECT_EQ(run.status, 1) << r.what;
         EXPECT_EQ(run.out, r.defects) << r.what;
+        const auto lines = std::count(r.defects.begin(), r.defects.end(), '\n');
+        EXPECT_EQ(run.err, "karvex-lib: KARVEXQN.RPN: " + std::to_string(lines) +
+                               (lines == 1 ? " defect\n" : " defects\n"))
+            << r.what;
     }
+}
+
+// The directory copy is part of what check checks: one that is not there
+// or cannot be opened is a defect as much as one that differs, unless the
+// library is checked alone.
+TEST_F(KarvexLib, CheckRefusesAMissingDirectoryCopyUnlessTheLibraryIsCheckedAlone) {
+    compile(small_source);
+    struct Row {
+        const char* what;
+        std::function<void()> make;
+        std::string defects;
+    };
+    const std::vector<Row> rows = {
+        {"not there", [] { fs::remove("KARVEXQN.CTX"); },
+         "KARVEXQN.CTX: cannot be opened: No such file or directory\n"},
+        {"a directory", [] { fs::create_directory("KARVEXQN.CTX"); },
+         "KARVEXQN.CTX: cannot be opened: not a regular file\n"},
+        {"a link to nothing", [] { fs::create_symlink("nowhere.ctx", "KARVEXQN.CTX"); },
+         "KARVEXQN.CTX: cannot be opened: No such file or directory\n"},
+        {"differs", [&] { write_file("KARVEXQN.CTX", directory.substr(0, directory.size() - record_size)); },
+         "KARVEXQN.CTX line 8: missing: the directory copy has 7 lines, the header area 8 records\n"},
+    };
+    for (const Row& r : rows) {
+        fs::remove_all("KARVEXQN.CTX");
+        r.make();
+        ToolRun run = run_lib({"check"});
+        EXPECT_EQ(run.status, 1) << r.what;
+        EXPECT_EQ(run.out, r.defects) << r.what;
+        run = run_lib({"check", "--no-directory"});
+        EXPECT_EQ(run.status, 0) << r.what;
+        EXPECT_EQ(run.out,
+                  "KARVEXQN.RPN: sound, 17 records, highest D 1003, highest L 1002; KARVEXQN.CTX: not checked\n")
+            << r.what;
+    }
+    // Alone, a damaged library is still one.
+    std::string rpn = library;
+    put(rpn, 3, 25, "X");
+    write_file("KARVEXQN.RPN", rpn);
+    EXPECT_EQ(run_lib({"check", "--no-directory"}).status, 1);
+    EXPECT_EQ(run_lib({"list", "--no-directory"}).status, 2);
+}
+
+// Every command that meets a damaged record says so on standard error and
+// exits 1; list still lists what it can.
+TEST_F(KarvexLib, EachCommandThatMeetsADamagedRecordSaysSoAndFails) {
+    compile(small_source);
+    struct Row {
+        const char* what;
+        long record;
+        int column;
+        std::string text;
+        std::string err;
+    };
+    const std::vector<Row> rows = {
+        {"no header record", 3, 44, "  x 1",
+         "karvex-lib: KARVEXQN.RPN: D1001 cannot be read: record 3 is neither a header record nor a not-used "
+         "record\n"},
+        {"body records outside", 3, 44, "   99",
+         "karvex-lib: KARVEXQN.RPN: D1001 cannot be read: its body records cannot be read: its body records lie "
+         "outside the body area\n"},
+        {"body record damaged", 10, 3, "Y",
+         "karvex-lib: KARVEXQN.RPN: D1001 cannot be read: its body records cannot be read: record 10: the "
+         "continuation flag of the constant record is \"Y\", the count 1 needs \"N\"\n"},
+    };
+    for (const Row& r : rows) {
+        std::string rpn = library;
+        put(rpn, r.record, r.column, r.text);
+        write_file("KARVEXQN.RPN", rpn);
+        for (const std::vector<std::string>& args :
+             std::vector<std::vector<std::string>>{{"list"}, {"list", "--json"}}) {
+            const ToolRun run = run_lib(args);
+            EXPECT_EQ(run.status, 1) << r.what;
+            EXPECT_EQ(run.err, r.err) << r.what;
+            EXPECT_NE(run.out.find("L1002"), std::string::npos) << r.what;
+        }
+        for (const std::vector<std::string>& args :
+             std::vector<std::vector<std::string>>{{"check"}, {"show", "D1001"}, {"eval", "D1001", "AREA=1", "DIA=1"},
+                                                   {"sweep", "D1001", "AREA=0:1", "DIA=1"}}) {
+            const ToolRun run = run_lib(args);
+            EXPECT_EQ(run.status, 1) << r.what << " " << args[0];
+            EXPECT_NE(run.err, "") << r.what << " " << args[0];
+        }
+    }
+}
+
+// A name, symbol or constant that holds control characters reaches no
+// terminal raw: the text forms show each as a blank, JSON escapes it.
+TEST_F(KarvexLib, ControlCharactersOfTheLibraryAreShownSafely) {
+    compile(small_source);
+    std::string rpn = library;
+    std::string ctx = directory;
+    const std::string esc = "\x1b]0;owned\x07\x1b[2J";  // a title and a cleared screen
+    put(rpn, 3, 1, "P" + esc);
+    put(ctx, 3, 1, "P" + esc);
+    // The symbol AREA of D1001 (record 9) and its constant 2.5 (record 10).
+    const std::size_t area = rpn.find("AREA", 8 * record_size);
+    rpn.replace(area, 4, "A\rR\x7f");
+    const std::size_t constant = rpn.find("2.5", 9 * record_size);
+    rpn.replace(constant, 1, "\x1b");
+    write_file("KARVEXQN.RPN", rpn);
+    write_file("KARVEXQN.CTX", ctx);
+    fs::create_directory("old");
+    write_file("old/KARVEXQN.RPN", library);
+    const std::vector<std::vector<std::string>> commands = {
+        {"list"}, {"show", "D1001"}, {"diff", "old/KARVEXQN.RPN", "KARVEXQN.RPN"}, {"sweep", "D1001", "DIA=0:1"},
+        {"eval", "D1001", "DIA=1"}};
+    for (const std::vector<std::string>& args : commands) {
+        const ToolRun run = run_lib(args);
+        EXPECT_NE(run.out + run.err, "") << args[0];
+        for (char c : run.out + run.err) {
+            EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << args[0] << ": " << int(c);
+        }
+    }
+    ToolRun run = run_lib({"show", "D1001"});
+    EXPECT_NE(run.out.find("D1001  P ]0;owned  [2J\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  symbols         81 A R , 82 DIA\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("     3  31  decimal constant  .5\n"), std::string::npos) << run.out;
+    run = run_lib({"eval", "D1001", "DIA=1"});
+    EXPECT_EQ(run.err, "karvex-lib: D1001 cannot be evaluated: no value given for A R \n");
+    run = run_lib({"list", "--json"});
+    EXPECT_NE(run.out.find(R"j("name":"P\u001b]0;owned\u0007\u001b[2J")j"), std::string::npos) << run.out;
+    // check names a flag that is a control character safely too.
+    put(rpn, 3, 25, "\x1b");
+    put(ctx, 3, 25, "\x1b");
+    write_file("KARVEXQN.RPN", rpn);
+    write_file("KARVEXQN.CTX", ctx);
+    run = run_lib({"check"});
+    EXPECT_EQ(run.out, "KARVEXQN.RPN record 3: header record of D1001: the unit flag \" \" is neither M nor I\n");
 }
 
 TEST_F(KarvexLib, ListShowsOneLinePerEquationInLibraryOrder) {

@@ -4,6 +4,7 @@
 // others; the axes of the chart from their ranges.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "karvex_lib/json_text.hpp"
@@ -196,14 +197,55 @@ TEST_F(Sweep, RefusesWhatItCannotEvaluateOrWrite) {
         {{"sweep", "D1000", "SPGR=1", "HEAD=0:1"}, "karvex-lib: D1000 has no symbol HEAD\n"},
         {{"sweep", "D1019", "A=0:1"},
          "karvex-lib: no equation D1019 in KARVEXQN.RPN: record 21 is a not-used record\n"},
-        {{"sweep", "D1000", "SPGR=1", "PRES=0:1", "--svg", "no/such/folder/a.svg"},
-         "karvex-lib: cannot write no/such/folder/a.svg\n"},
     };
     for (const Row& r : rows) {
         const ToolRun run = run_lib(r.args);
         EXPECT_EQ(run.status, 1) << r.args[2];
         EXPECT_EQ(run.err, r.err) << r.args[2];
     }
+}
+
+// A chart that cannot be written is a failure of status 2 with the
+// system's reason; a chart file that is one of the inputs, by whatever
+// name, is refused before anything is written.
+TEST_F(Sweep, TheChartIsNeverWrittenOverAnInputNorReportedWhenUnwritten) {
+    std::filesystem::create_directory("sub");
+    std::filesystem::create_symlink("../KARVEXQN.RPN", "sub/link.rpn");
+    std::filesystem::create_hard_link("KARVEXQN.CTX", "copy.ctx");
+    const std::string library = read_file("KARVEXQN.RPN");
+    const std::string directory = read_file("KARVEXQN.CTX");
+    struct Row {
+        std::string chart;
+        std::string err;
+    };
+    const std::vector<Row> rows = {
+        {"KARVEXQN.RPN", "karvex-lib: --svg KARVEXQN.RPN is the library KARVEXQN.RPN, which is read\n"},
+        {"./sub/../KARVEXQN.RPN",
+         "karvex-lib: --svg ./sub/../KARVEXQN.RPN is the library KARVEXQN.RPN, which is read\n"},
+        {"sub/link.rpn", "karvex-lib: --svg sub/link.rpn is the library KARVEXQN.RPN, which is read\n"},
+        {"KARVEXQN.CTX", "karvex-lib: --svg KARVEXQN.CTX is the directory copy KARVEXQN.CTX of the library\n"},
+        {"copy.ctx", "karvex-lib: --svg copy.ctx is the directory copy KARVEXQN.CTX of the library\n"},
+        {"no/such/folder/a.svg", "karvex-lib: error writing no/such/folder/a.svg: No such file or directory\n"},
+        {"/dev/full", "karvex-lib: error writing /dev/full: No space left on device\n"},
+    };
+    for (const Row& r : rows) {
+        const ToolRun run = run_lib({"sweep", "D1000", "SPGR=1", "PRES=0:1", "--svg", r.chart});
+        EXPECT_EQ(run.status, 2) << r.chart;
+        EXPECT_EQ(run.err, r.err) << r.chart;
+        const bool refused = r.err.find(" is the ") != std::string::npos;
+        EXPECT_EQ(run.out.empty(), refused) << r.chart;
+        EXPECT_EQ(read_file("KARVEXQN.RPN"), library) << r.chart;
+        EXPECT_EQ(read_file("KARVEXQN.CTX"), directory) << r.chart;
+    }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    // With --library the inputs are the files it names.
+    std::filesystem::rename("KARVEXQN.RPN", "sub/KARVEXQN.RPN");
+    EXPECT_EQ(run_lib({"sweep", "D1000", "SPGR=1", "PRES=0:1", "--library", "sub/KARVEXQN.RPN", "--svg",
+                       "./sub/../sub/KARVEXQN.RPN"}).status,
+              2);
+    EXPECT_EQ(run_lib({"sweep", "D1000", "SPGR=1", "PRES=0:1", "--library", "sub/KARVEXQN.RPN", "--svg",
+                       "KARVEXQN.CTX"}).status,
+              0);
 }
 
 TEST(SweepAt, EvenStepsFromEndToEndAtRoundValues) {

@@ -1,6 +1,7 @@
 #include "karvex_lib/byte_source.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -13,12 +14,19 @@ std::size_t MemoryBytes::read_at(std::uint64_t offset, char* out, std::size_t n)
     return count;
 }
 
-std::unique_ptr<FileBytes> FileBytes::open(const std::string& path) {
+std::unique_ptr<FileBytes> FileBytes::open(const std::string& path, std::string* why) {
+    auto refuse = [why](std::string text) {
+        if (why != nullptr) *why = std::move(text);
+        return nullptr;
+    };
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (ec) return refuse(ec.message());
+    if (!std::filesystem::is_regular_file(status)) return refuse("not a regular file");
     std::unique_ptr<FileBytes> file(new FileBytes);
+    errno = 0;
     file->in_.open(path, std::ios::binary);
-    if (!file->in_) return nullptr;
+    if (!file->in_) return refuse(errno != 0 ? std::strerror(errno) : "cannot be opened");
     return file;
 }
 

@@ -43,8 +43,8 @@ inline constexpr std::size_t read_block = 64 * 1024;
 class FileBytes final : public ByteSource {
 public:
     // The file opened for reading; no value when it is not a regular file
-    // or cannot be opened.
-    static std::unique_ptr<FileBytes> open(const std::string& path);
+    // or cannot be opened, and then `why` (when given) says which.
+    static std::unique_ptr<FileBytes> open(const std::string& path, std::string* why = nullptr);
     std::size_t read_at(std::uint64_t offset, char* out, std::size_t n) override;
 
 private:

@@ -30,6 +30,7 @@ const OptionRule option_rules[] = {
     {"--json", {Command::list, Command::show, Command::eval, Command::diff, Command::sweep},
      "list, show, eval, diff and sweep"},
     {"--all", {Command::list}, "list"},
+    {"--no-directory", {Command::check}, "check"},
     {"--csv", {Command::sweep}, "sweep"},
     {"--svg", {Command::sweep}, "sweep"},
 };
@@ -114,7 +115,8 @@ std::string usage_text() {
            "Reads a compiled equation library and the directory copy KARVEXQN.CTX beside it.\n"
            "\n"
            "Commands:\n"
-           "  check                      check every record; exit status 0 only for a sound library\n"
+           "  check [--no-directory]     check every record and the directory copy; exit status 0 only\n"
+           "                             for a sound library; --no-directory checks the library alone\n"
            "  list [--all]               one line per equation: class and number, name, unit system,\n"
            "                             minimum, maximum, counts of symbols, constants and codes;\n"
            "                             --all also lists the not-used numbers\n"
@@ -134,10 +136,12 @@ std::string usage_text() {
            "  --json           one JSON document on standard output (list, show, eval, diff, sweep)\n"
            "  --csv            sweep: the table as comma-separated values\n"
            "  --svg FILE       sweep: also write the values as a line chart to FILE\n"
+           "  --no-directory   check: the library alone, without its directory copy\n"
            "  --help           print this text\n"
            "  --version        print the version\n"
            "\n"
-           "Exit status: 0 done, 1 an error or a defect found, 2 a usage error.\n";
+           "Exit status: 0 done, 1 an error or a defect found, 2 a usage error or output that\n"
+           "could not be written.\n";
 }
 
 std::string usage_error_text(const std::string& error) {
@@ -156,6 +160,7 @@ Invocation parse_command_line(const std::vector<std::string>& words) {
     app.add_flag("--json", inv.json);
     app.add_flag("--all", inv.all);
     app.add_flag("--csv", inv.csv);
+    app.add_flag("--no-directory", inv.no_directory);
     CLI::Option* svg = app.add_option("--svg", inv.svg)->type_name("FILE");
     std::vector<std::string> args;
     for (const CommandName& c : command_names) {

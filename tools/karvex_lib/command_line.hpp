@@ -29,6 +29,7 @@ struct Invocation {
     std::string library = "KARVEXQN.RPN";
     bool json = false;
     bool all = false;                         // list
+    bool no_directory = false;                // check: the library without its directory copy
     bool csv = false;                         // sweep
     std::string svg;                          // sweep: the chart's file, empty for none
     std::vector<EquationId> ids;              // show: one or more; eval, sweep: one

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/shown_text.hpp"
 #include "expr/token_codes.hpp"
 #include "karvex_lib/check.hpp"
 #include "karvex_lib/decompile.hpp"
@@ -70,10 +71,11 @@ Json show_json(const Entry& e, const std::optional<Infix>& infix) {
 std::string show_text(const Entry& e, const std::optional<Infix>& infix) {
     const records::HeaderRecord& h = e.header;
     const CompiledStatement& b = e.body;
+    // Every text of the library shown safely.
     auto row = [](const char* label, const std::string& value) {
-        return field(std::string("  ") + label, 18) + value + "\n";
+        return field(std::string("  ") + label, 18) + tools::shown(value) + "\n";
     };
-    std::string text = e.id.text() + "  " + trim_right(h.fields.name) + "\n";
+    std::string text = e.id.text() + "  " + tools::shown(trim_right(h.fields.name)) + "\n";
     text += row("header record", std::to_string(e.header_record));
     text += row("unit", unit_text(h));
     text += row("minimum", minimum_text(h));
@@ -99,7 +101,8 @@ std::string show_text(const Entry& e, const std::optional<Infix>& infix) {
     text += row("RPN codes", list.empty() ? "none" : list);
     for (int i = 0; i < b.rpn_count; ++i) {
         const int code = b.rpn_list[static_cast<std::size_t>(i)];
-        text += "    " + int_field(i + 1, 2) + "  " + int_field(code, 2) + "  " + code_meaning(code, b) + "\n";
+        text += "    " + int_field(i + 1, 2) + "  " + int_field(code, 2) + "  " + tools::shown(code_meaning(code, b)) +
+                "\n";
     }
     text += row("infix", infix_line(b, infix));
     if (!infix) return text;
@@ -125,7 +128,7 @@ std::string list_line(const Entry& e) {
     } else {
         line += "(" + entry_problem(e) + ")";
     }
-    return trim_right(line);
+    return tools::shown(trim_right(line));
 }
 
 Json list_json(const Entry& e) {
@@ -142,19 +145,28 @@ Json list_json(const Entry& e) {
 
 }  // namespace
 
-int check_command(const Library& library, ByteSource* directory, const FileNames& names, Streams io) {
-    const std::vector<Defect> defects = check_library(library, directory);
+int check_command(const Library& library, const DirectoryCopy& directory, const FileNames& names, Streams io) {
+    std::vector<Defect> defects = check_library(library, directory.bytes);
+    if (directory.checked && directory.bytes == nullptr)
+        defects.push_back({DefectPlace::directory, 0, "cannot be opened: " + directory.cannot_open});
     for (const Defect& d : defects) {
         if (d.place == DefectPlace::library) {
-            io.out << names.library << " record " << d.number << ": " << d.text << "\n";
+            io.out << names.library << " record " << d.number << ": " << tools::shown(d.text) << "\n";
+        } else if (d.number == 0) {
+            io.out << names.directory << ": " << tools::shown(d.text) << "\n";
         } else {
-            io.out << names.directory << " line " << d.number << ": " << d.text << "\n";
+            io.out << names.directory << " line " << d.number << ": " << tools::shown(d.text) << "\n";
         }
     }
-    if (!defects.empty()) return 1;
+    if (!defects.empty()) {
+        // Standard error says so too, for a run whose report goes elsewhere.
+        io.err << program_prefix << names.library << ": " << defects.size()
+               << (defects.size() == 1 ? " defect" : " defects") << "\n";
+        return 1;
+    }
     const records::LibraryLayout& l = *library.layout();
-    std::string copy = ": not there";
-    if (directory != nullptr) {
+    std::string copy = ": not checked";
+    if (directory.bytes != nullptr) {
         copy = l.last_header_record >= 1 ? ": equal to records 1 to " + std::to_string(l.last_header_record)
                                          : std::string(": empty, as the header area");
     }
@@ -165,11 +177,17 @@ int check_command(const Library& library, ByteSource* directory, const FileNames
 
 int list_command(const Library& library, const FileNames& names, bool all, bool json, Streams io) {
     if (!readable(library, names.library, io.err)) return 1;
+    int status = 0;
     if (json) io.out << "{\"library\":" << json_text(names.library) << ",\"equations\":[";
     bool first = true;
     for (const EquationId& id : library.header_ids()) {
         const Entry e = *library.find(id);
         if (!all && e.state == EntryState::not_used) continue;
+        if (e.state != EntryState::equation && e.state != EntryState::not_used) {
+            io.err << program_prefix << names.library << ": " << id.text() << " cannot be read: " << entry_problem(e)
+                   << "\n";
+            status = 1;
+        }
         if (json) {
             io.out << (first ? "" : ",") << json_text(list_json(e));
         } else {
@@ -178,7 +196,7 @@ int list_command(const Library& library, const FileNames& names, bool all, bool 
         first = false;
     }
     if (json) io.out << "]}\n";
-    return 0;
+    return status;
 }
 
 int show_command(const Library& library, const FileNames& names, const std::vector<EquationId>& ids, bool json,
@@ -227,7 +245,7 @@ int eval_command(const Library& library, const FileNames& names, const EquationI
     if (!names_known(e->body, id, given, io.err)) return 1;
     const Evaluation result = evaluate(e->body, values);
     if (!result.ok) {
-        io.err << program_prefix << id.text() << " cannot be evaluated: " << result.error << "\n";
+        io.err << program_prefix << id.text() << " cannot be evaluated: " << tools::shown(result.error) << "\n";
         return 1;
     }
     if (!json) {

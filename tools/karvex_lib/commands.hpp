@@ -18,10 +18,17 @@ struct FileNames {
     std::string directory = "KARVEXQN.CTX";
 };
 
-// One line per defect, exit status 1 when there is any; a line saying the
-// library is sound otherwise. `directory` is the directory copy, or nullptr
-// when the file is not there.
-int check_command(const Library& library, ByteSource* directory, const FileNames& names, Streams io);
+// The directory copy as check meets it.
+struct DirectoryCopy {
+    bool checked = false;           // false: the library is checked alone
+    ByteSource* bytes = nullptr;    // nullptr when it could not be opened
+    std::string cannot_open;        // then why
+};
+
+// One line per defect, and their count on standard error, exit status 1
+// when there is any; a line saying the library is sound otherwise. A directory copy that is checked and cannot
+// be opened is a defect.
+int check_command(const Library& library, const DirectoryCopy& directory, const FileNames& names, Streams io);
 
 // One line per equation in library order (not-used numbers too with `all`).
 int list_command(const Library& library, const FileNames& names, bool all, bool json, Streams io);

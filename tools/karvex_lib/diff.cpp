@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/shown_text.hpp"
 #include "text/fixed.hpp"
 
 namespace karvex::libtool {
@@ -68,17 +69,20 @@ Json side_json(const Entry& e) {
 
 void write_text(const Difference& d, const std::optional<Entry>& old_entry, const std::optional<Entry>& new_entry,
                 std::ostream& out) {
-    const Entry& shown = d.change == Change::removed ? *old_entry : *new_entry;
+    const Entry& named = d.change == Change::removed ? *old_entry : *new_entry;
     std::string line = d.id.text() + "  " + change_name(d.change);
     line.resize(16, ' ');
-    out << trim_right(line + trim_right(shown.header.fields.name)) << "\n";
+    // Every text of the libraries shown safely.
+    using tools::shown;
+    out << shown(trim_right(line + trim_right(named.header.fields.name))) << "\n";
     for (const HeaderField& f : header_fields) {
         if (std::find(d.fields.begin(), d.fields.end(), f.name) == d.fields.end()) continue;
-        out << "    " << f.name << ": " << f.text(old_entry->header) << " -> " << f.text(new_entry->header) << "\n";
+        out << "    " << f.name << ": " << shown(f.text(old_entry->header)) << " -> "
+            << shown(f.text(new_entry->header)) << "\n";
     }
     if (!d.expression) return;
-    out << "    old infix: " << infix_line(old_entry->body, write_infix(old_entry->body)) << "\n";
-    out << "    new infix: " << infix_line(new_entry->body, write_infix(new_entry->body)) << "\n";
+    out << "    old infix: " << shown(infix_line(old_entry->body, write_infix(old_entry->body))) << "\n";
+    out << "    new infix: " << shown(infix_line(new_entry->body, write_infix(new_entry->body))) << "\n";
 }
 
 Json difference_json(const Difference& d, const std::optional<Entry>& old_entry,

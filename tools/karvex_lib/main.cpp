@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "common/tool_output.hpp"
 #include "karvex_lib/tool.hpp"
 
 int main(int argc, char** argv) {
+    karvex::tools::StandardOutput out("karvex-lib");
     std::vector<std::string> words(argv + 1, argv + argc);
-    return karvex::libtool::run_tool(words, std::cout, std::cerr);
+    const int status = karvex::libtool::run_tool(words, out.stream(), std::cerr);
+    return out.finish(status, std::cerr);
 }

@@ -7,6 +7,7 @@
 #include "karvex_lib/evaluate.hpp"
 #include "karvex_lib/number_text.hpp"
 #include "karvex_lib/svg_chart.hpp"
+#include "common/shown_text.hpp"
 #include "text/fixed.hpp"
 
 namespace karvex::libtool {
@@ -36,7 +37,7 @@ long undefined_count(const std::vector<SweepPoint>& points) {
 void write_text(const Entry& e, const Range& range, const std::map<std::string, double>& values,
                 const std::vector<SweepPoint>& points, std::ostream& out) {
     const std::string id = e.id.text();
-    out << id << "  " << trim_right(e.header.fields.name) << "\n";
+    out << id << "  " << tools::shown(trim_right(e.header.fields.name)) << "\n";
     if (!values.empty()) out << held_text(values) << "\n";
     std::size_t at_width = range.name.size();
     std::size_t value_width = id.size();
@@ -50,7 +51,7 @@ void write_text(const Entry& e, const Range& range, const std::map<std::string, 
     out << right(range.name, at_width) << "  " << right(id, value_width) << "\n";
     for (const SweepPoint& p : points) {
         out << right(number_text(p.at), at_width) << "  "
-            << (p.defined ? right(number_text(p.value), value_width) : "undefined: " + p.error) << "\n";
+            << (p.defined ? right(number_text(p.value), value_width) : "undefined: " + tools::shown(p.error)) << "\n";
     }
     if (const long n = undefined_count(points); n > 0)
         out << n << " of " << points.size() << " points undefined\n";
@@ -128,7 +129,7 @@ int sweep_command(const Library& library, const FileNames& names, const Equation
     std::string refusal;
     const std::vector<SweepPoint> points = sweep_points(e->body, range, values, refusal);
     if (!refusal.empty()) {
-        io.err << program_prefix << id.text() << " cannot be evaluated: " << refusal << "\n";
+        io.err << program_prefix << id.text() << " cannot be evaluated: " << tools::shown(refusal) << "\n";
         return 1;
     }
     switch (format) {

@@ -1,9 +1,11 @@
 #include "karvex_lib/tool.hpp"
 
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
+#include <system_error>
 
+#include "common/tool_output.hpp"
 #include "karvex/version.hpp"
 #include "karvex_lib/command_line.hpp"
 #include "karvex_lib/commands.hpp"
@@ -23,12 +25,27 @@ std::string directory_beside(const std::string& library) {
 
 // Writes the chart; the error on `err` when the file cannot be written.
 bool write_chart(const std::string& path, const std::string& svg, std::ostream& err) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << svg;
-    file.close();
-    if (file) return true;
-    err << program_prefix << "cannot write " << path << "\n";
+    const int code = tools::write_whole_file(path, svg);
+    if (code == 0) return true;
+    err << program_prefix << "error writing " << path << ": " << std::strerror(code) << "\n";
     return false;
+}
+
+// True when both paths name one file that exists (the same device and
+// file number, whatever the paths' texts).
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+// The refusal of an output file that is one of the command's inputs, which
+// writing it would destroy before or while it is read; empty when it is none.
+std::string output_over_input(const std::string& option, const std::string& output, const FileNames& inputs) {
+    const std::string named = option + " " + output + " is ";
+    if (same_file(output, inputs.library)) return named + "the library " + inputs.library + ", which is read";
+    if (same_file(output, inputs.directory))
+        return named + "the directory copy " + inputs.directory + " of the library";
+    return {};
 }
 
 int diff(const Invocation& inv, Streams io) {
@@ -64,6 +81,12 @@ int run_tool(const std::vector<std::string>& words, std::ostream& out, std::ostr
     FileNames names;
     names.library = inv.library;
     names.directory = directory_beside(inv.library);
+    if (!inv.svg.empty()) {
+        if (const std::string why = output_over_input("--svg", inv.svg, names); !why.empty()) {
+            err << program_prefix << why << "\n";
+            return 2;
+        }
+    }
     const std::unique_ptr<FileBytes> bytes = FileBytes::open(names.library);
     if (bytes == nullptr) {
         err << program_prefix << "cannot read " << names.library << "\n";
@@ -72,8 +95,10 @@ int run_tool(const std::vector<std::string>& words, std::ostream& out, std::ostr
     const Library library(*bytes);
     switch (inv.command) {
         case Command::check: {
-            const std::unique_ptr<FileBytes> directory = FileBytes::open(names.directory);
-            return check_command(library, directory.get(), names, io);
+            if (inv.no_directory) return check_command(library, DirectoryCopy{}, names, io);
+            std::string why;
+            const std::unique_ptr<FileBytes> directory = FileBytes::open(names.directory, &why);
+            return check_command(library, DirectoryCopy{true, directory.get(), why}, names, io);
         }
         case Command::list: return list_command(library, names, inv.all, inv.json, io);
         case Command::show: return show_command(library, names, inv.ids, inv.json, io);
@@ -84,7 +109,7 @@ int run_tool(const std::vector<std::string>& words, std::ostream& out, std::ostr
             const int status = sweep_command(library, names, inv.ids.front(), inv.range, inv.values, format,
                                              inv.svg.empty() ? nullptr : &chart, io);
             if (status != 0 || inv.svg.empty()) return status;
-            return write_chart(inv.svg, chart, err) ? 0 : 1;
+            return write_chart(inv.svg, chart, err) ? 0 : tools::status_unwritten;
         }
         default: return 2;
     }

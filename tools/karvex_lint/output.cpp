@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/shown_text.hpp"
 #include "karvex/version.hpp"
 #include "text/fixed.hpp"
 
@@ -111,14 +112,7 @@ private:
     static void append_shown_card(std::string& o, const std::string& card) {
         const std::size_t first = o.size();
         o += trim_right(card);
-        // Without a branch, so that the compiler can do many columns at a time.
-        char* const shown = o.data();
-        const std::size_t end = o.size();
-        for (std::size_t i = first; i < end; ++i) {
-            const auto u = static_cast<unsigned char>(shown[i]);
-            const bool control = static_cast<bool>(static_cast<unsigned>(u < 0x20) | static_cast<unsigned>(u == 0x7f));
-            shown[i] = control ? ' ' : shown[i];
-        }
+        tools::blank_controls(o.data() + first, o.data() + o.size());
     }
 };
 

@@ -7,6 +7,7 @@
 #include "karvex_lint/command_line.hpp"
 #include "karvex_lint/lsp/server.hpp"
 #include "karvex_lint/output.hpp"
+#include "karvex_lint/regular_file.hpp"
 #include "karvex_lint/source_walk.hpp"
 #include "io/file_layer.hpp"
 #include "io/units.hpp"
@@ -58,6 +59,11 @@ int run_tool(const std::vector<std::string>& words, std::ostream& out, std::ostr
     Counts total;
     bool trouble = false;
     for (const std::string& path : files) {
+        if (const std::string kind = not_regular_file(path); !kind.empty()) {
+            trouble = true;
+            err << "karvex-lint: " << path << ": cannot open: " << kind << "\n";
+            continue;
+        }
         const FileResult r = lint_file(path, inv.options, *output);
         total += r.counts;
         if (r.outcome != FileOutcome::linted) {
