@@ -8,7 +8,9 @@ source (c) (as engineers write them: about 26,000 warnings and 12 errors).
 Each change is an incremental edit of column 7 of a card in the middle of
 the source (a column the compiler never reads, so the findings stay alike),
 sent by hand over the server's standard input; the time ends when the whole
-message of the diagnostics of that version has been read.
+message of the diagnostics of that version has been read. Beside it, the
+lint of the same file from the command line (text output to /dev/null):
+the part of the latency that is the lint's own work.
 
   lsp_latency.py --build DIR --work DIR [--runs N]
 """
@@ -26,12 +28,15 @@ TARGET_MS = 100.0
 
 class Client:
     def __init__(self, lint):
-        self.p = subprocess.Popen([lint, "--lsp"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
+        # Buffered reading: a read of a body takes it in one call however
+        # many pieces the pipe hands over.
+        self.p = subprocess.Popen([lint, "--lsp"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.next_id = 1
 
     def send(self, message):
         body = json.dumps(message).encode()
         self.p.stdin.write(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+        self.p.stdin.flush()
 
     def read(self):
         """The next message body, unparsed."""
@@ -119,11 +124,19 @@ def main():
     print("karvex-lint --lsp: didChange to publishDiagnostics on 18,000 equations (target: %.0f ms)" % TARGET_MS)
     worst = 0.0
     for label, folder in (("(a)", "largest"), ("(c)", "realistic")):
-        times, count, size = measure(lint, os.path.join(args.work, folder, "KARVEXQN.DAT"), args.runs)
+        source = os.path.join(args.work, folder, "KARVEXQN.DAT")
+        times, count, size = measure(lint, source, args.runs)
         median = statistics.median(times)
         worst = max(worst, median)
         print("  source %s: median %.1f ms, min %.1f, max %.1f over %d changes; %d diagnostics, %.1f MB of JSON"
               % (label, median, min(times), max(times), len(times), count, size / 1e6))
+        alone = []
+        for _ in range(max(5, args.runs // 2)):
+            start = time.perf_counter()
+            subprocess.run([lint, source], stdout=subprocess.DEVNULL, check=False)
+            alone.append((time.perf_counter() - start) * 1000.0)
+        print("              the lint of the file alone, from the command line: median %.1f ms"
+              % statistics.median(alone))
     print("  %s" % ("target met" if worst <= TARGET_MS else "target missed"))
     return 0
 

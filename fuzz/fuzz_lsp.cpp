@@ -1,9 +1,8 @@
 // The language server's message loop on arbitrary bytes: framing, JSON and
 // requests of every kind, in pieces of sizes the input chooses, some pieces
 // arriving while the server works. Checked: the loop ends (status 0 after
-// shutdown and exit, 1 otherwise); everything it writes is framed, one
-// message a write, each body JSON-RPC 2.0 that the JSON library reads back,
-// an answer holding a result or an error.
+// shutdown and exit, 1 otherwise); each message it writes is JSON-RPC 2.0
+// that the JSON library reads back, an answer holding a result or an error.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
@@ -12,7 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_check.hpp"
-#include "karvex_lint/lsp/framing.hpp"
 #include "karvex_lint/lsp/server.hpp"
 
 namespace karvex {
@@ -60,12 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace karvex;
     if (size < 1) return 0;
     PiecesInput input(data + 1, size - 1, data[0]);
-    const int status = lint::lsp::serve(input, [&](const std::string& framed) {
-        lint::lsp::FrameDecoder d;
-        d.feed(framed);
-        std::string body, error;
-        require(d.next(body, error) == lint::lsp::FrameDecoder::Got::body, "a message written whole");
-        require(d.pending() == 0, "one message a write");
+    const int status = lint::lsp::serve(input, [&](const std::string& body) {
         const json m = json::parse(body, nullptr, false);
         require(!m.is_discarded() && m.is_object() && m.value("jsonrpc", "") == "2.0", "JSON-RPC 2.0 written");
         if (m.contains("id") && !m["id"].is_null()) {

@@ -230,13 +230,9 @@ Transcript run(std::vector<ScriptedInput::Chunk> chunks, long fail_after_writes 
     ScriptedInput input(std::move(chunks));
     Transcript t;
     long writes = 0;
-    t.status = serve(input, [&](const std::string& framed_message) {
+    t.status = serve(input, [&](const std::string& body) {
         if (fail_after_writes >= 0 && writes >= fail_after_writes) return false;
         ++writes;
-        FrameDecoder d;
-        d.feed(framed_message);
-        std::string body, error;
-        EXPECT_EQ(d.next(body, error), FrameDecoder::Got::body);
         t.messages.push_back(json::parse(body));
         return true;
     });

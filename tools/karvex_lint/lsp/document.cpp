@@ -81,6 +81,11 @@ long Document::character(long n, std::size_t byte, Encoding e) const {
     std::size_t at = 0;
     long units = 0;
     while (at < l.size() && at < byte) {
+        if (static_cast<unsigned char>(l[at]) < 0x80) {  // one unit in every encoding
+            ++at;
+            ++units;
+            continue;
+        }
         int u = 1;
         at += character_bytes(l, at, u, e);
         units += u;

@@ -58,7 +58,17 @@ std::string trim_blanks(std::string_view s) {
 class Collector : public DiagnosticSink {
 public:
     std::vector<Diagnostic> found;
-    void diagnostic(const std::string&, const Diagnostic& d) override { found.push_back(d); }
+    // Every field but the card, which the protocol's diagnostic does not show.
+    void diagnostic(const std::string&, const Diagnostic& d) override {
+        Diagnostic& kept = found.emplace_back();
+        kept.line = d.line;
+        kept.column = d.column;
+        kept.severity = d.severity;
+        kept.kind = d.kind;
+        kept.message = d.message;
+        kept.compiler_stops = d.compiler_stops;
+        kept.related_line = d.related_line;
+    }
 };
 
 // ---- Header fields in words ----
@@ -459,6 +469,10 @@ void append_range(std::string& out, const Document& doc, long line, std::size_t 
 
 void append_diagnostics(std::string& out, const Document& doc, const std::vector<Diagnostic>& found,
                         const std::string& uri, Encoding e) {
+    // Room for about what is written, so that the text is not moved as it grows.
+    std::size_t room = out.size() + 2;
+    for (const Diagnostic& d : found) room += d.message.size() + 200 + (d.related_line > 0 ? uri.size() + 150 : 0);
+    out.reserve(room);
     out += '[';
     bool first = true;
     for (const Diagnostic& d : found) {

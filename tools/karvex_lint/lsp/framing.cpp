@@ -135,8 +135,10 @@ FrameDecoder::Got FrameDecoder::next(std::string& body, std::string& error) {
     }
 }
 
+std::string frame_header(std::size_t length) { return "Content-Length: " + std::to_string(length) + "\r\n\r\n"; }
+
 std::string frame(std::string_view body) {
-    std::string out = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    std::string out = frame_header(body.size());
     out.append(body.data(), body.size());
     return out;
 }

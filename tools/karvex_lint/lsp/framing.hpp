@@ -41,7 +41,8 @@ private:
     void compact();
 };
 
-// The message `body` framed for writing.
+// The header of a body of `length` bytes, and a whole framed message.
+std::string frame_header(std::size_t length);
 std::string frame(std::string_view body);
 
 }  // namespace karvex::lint::lsp

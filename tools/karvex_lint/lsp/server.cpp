@@ -44,7 +44,7 @@ const std::string& uri_of(const json& params) { return params.at("textDocument")
 
 void Server::write(const json& message) {
     if (gone_) return;
-    if (!send_(frame(dump(message)))) gone_ = true;
+    if (!send_(dump(message))) gone_ = true;
 }
 
 void Server::reply(const json& id, json result) {
@@ -246,7 +246,7 @@ void Server::publish(Work work) {
     message += ",\"version\":" + std::to_string(work.version) + ",\"diagnostics\":";
     append_diagnostics(message, o.doc, o.found, work.uri, encoding_);
     message += "}}";
-    if (!gone_ && !send_(frame(message))) gone_ = true;
+    if (!gone_ && !send_(message)) gone_ = true;
 }
 
 int serve(Input& input, Send send) {
@@ -344,12 +344,12 @@ public:
 };
 #endif
 
-bool write_standard_output(const std::string& framed) {
-#ifdef _WIN32
-    static const bool binary = (_setmode(_fileno(stdout), _O_BINARY), true);
-    static_cast<void>(binary);
-#endif
-    if (std::fwrite(framed.data(), 1, framed.size(), stdout) != framed.size()) return false;
+// The header, then the body as it is (a body of the largest sources is
+// megabytes: not copied behind a header).
+bool write_standard_output(const std::string& body) {
+    const std::string header = frame_header(body.size());
+    if (std::fwrite(header.data(), 1, header.size(), stdout) != header.size()) return false;
+    if (std::fwrite(body.data(), 1, body.size(), stdout) != body.size()) return false;
     return std::fflush(stdout) == 0;
 }
 

@@ -28,9 +28,9 @@ public:
     virtual bool ready() = 0;
 };
 
-// Where the messages go: false once they cannot be written (the client is
-// gone).
-using Send = std::function<bool(const std::string& framed)>;
+// Where the messages go, each a JSON body to frame and write: false once
+// they cannot be written (the client is gone).
+using Send = std::function<bool(const std::string& body)>;
 
 class Server {
 public:
