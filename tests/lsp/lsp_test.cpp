@@ -260,6 +260,14 @@ TEST(LspLoop, AnswersBrokenMessagesAndGoesOn) {
                                frame("{\"id\":") + frame("\"text\"") + frame("[]") + frame(std::string("\xff\xfe", 2)) +
                                framed({{"jsonrpc", "2.0"}, {"id", 6}, {"method", "no/such"}}) +
                                framed({{"jsonrpc", "2.0"}, {"id", 7}, {"method", "textDocument/hover"}, {"params", 3}}) +
+                               open_text(1, "D1000D A I-P\n") +
+                               framed({{"jsonrpc", "2.0"}, {"id", 8}, {"method", "textDocument/hover"},
+                                       {"params", {{"textDocument", {{"uri", "file:///s"}}},
+                                                   {"position", {{"line", 1e30}, {"character", 0}}}}}}) +
+                               framed({{"jsonrpc", "2.0"}, {"id", 9}, {"method", "textDocument/hover"},
+                                       {"params", {{"textDocument", {{"uri", "file:///s"}}},
+                                                   {"position", {{"line", -5}, {"character", 99999999999LL}}}}}}) +
+                               frame(std::string(100000, '[') + std::string(100000, ']')) +
                                framed({{"jsonrpc", "2.0"}, {"id", true}, {"method", "shutdown"}}) + bye}});
     EXPECT_EQ(t.status, 0);
     ASSERT_EQ(t.with_id(5).size(), 1u);
@@ -267,9 +275,11 @@ TEST(LspLoop, AnswersBrokenMessagesAndGoesOn) {
     std::vector<int> null_id_codes;
     for (const json& m : t.messages)
         if (m.contains("id") && m["id"].is_null()) null_id_codes.push_back(m["error"]["code"]);
-    EXPECT_EQ(null_id_codes, (std::vector<int>{-32700, -32600, -32600, -32700, -32600}));
+    EXPECT_EQ(null_id_codes, (std::vector<int>{-32700, -32600, -32600, -32700, -32600, -32600}));
     EXPECT_EQ(t.with_id(6)[0]["error"]["code"], -32601);
     EXPECT_EQ(t.with_id(7)[0]["error"]["code"], -32602);
+    EXPECT_EQ(t.with_id(8)[0]["error"]["code"], -32602);  // a line of 1e30
+    EXPECT_EQ(t.with_id(9)[0]["error"]["code"], -32602);  // a character past 32 bits
     EXPECT_TRUE(t.with_id(99)[0]["result"].is_null());
 }
 

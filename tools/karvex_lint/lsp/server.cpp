@@ -1,7 +1,9 @@
 #include "karvex_lint/lsp/server.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 #include <exception>
 #include <iostream>
 
@@ -36,7 +38,22 @@ constexpr int server_not_initialized = -32002;
 
 std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-Position position_of(const json& p) { return Position{p.at("line").get<long>(), p.at("character").get<long>()}; }
+// A whole number of the protocol (a line, a character, a version): an
+// integer of 32 bits, or the parameters do not fit.
+long integer_of(const json& j) {
+    if (!j.is_number_integer()) throw std::invalid_argument("a line, character or version is a whole number");
+    const auto v = j.is_number_unsigned() ? static_cast<long long>(std::min<std::uint64_t>(j.get<std::uint64_t>(), 1ull << 40))
+                                          : j.get<long long>();
+    if (v < -2147483648LL || v > 2147483647LL) throw std::invalid_argument("a line, character or version out of range");
+    return static_cast<long>(v);
+}
+
+Position position_of(const json& p) { return Position{integer_of(p.at("line")), integer_of(p.at("character"))}; }
+
+long version_of(const json& text_document, long otherwise) {
+    return text_document.contains("version") && !text_document["version"].is_null() ? integer_of(text_document["version"])
+                                                                                     : otherwise;
+}
 
 const std::string& uri_of(const json& params) { return params.at("textDocument").at("uri").get_ref<const std::string&>(); }
 
@@ -87,6 +104,8 @@ void Server::handle(const std::string& body) {
         try {
             request(id, method, params);
         } catch (const json::exception& e) {
+            fail(id, invalid_params, std::string("the parameters of ") + method + " do not fit: " + e.what());
+        } catch (const std::invalid_argument& e) {
             fail(id, invalid_params, std::string("the parameters of ") + method + " do not fit: " + e.what());
         } catch (const std::exception& e) {
             fail(id, internal_error, e.what());
@@ -173,8 +192,8 @@ void Server::request(const json& id, const std::string& method, const json& para
     if (method == "textDocument/codeAction") {
         const json& range = params.at("range");
         const std::string& uri = uri_of(params);
-        return reply(id, code_actions(o->doc, current_findings(uri, *o), range.at("start").at("line").get<long>(),
-                                      range.at("end").at("line").get<long>(), uri, encoding_));
+        return reply(id, code_actions(o->doc, current_findings(uri, *o), integer_of(range.at("start").at("line")),
+                                      integer_of(range.at("end").at("line")), uri, encoding_));
     }
     fail(id, method_not_found, "no method " + method);
 }
@@ -189,7 +208,7 @@ void Server::notification(const std::string& method, const json& params) {
         const json& td = params.at("textDocument");
         Open& o = docs_[td.at("uri").get<std::string>()];
         o = Open{};
-        o.doc = Document(td.at("text").get<std::string>(), td.value("version", 0L));
+        o.doc = Document(td.at("text").get<std::string>(), version_of(td, 0));
         return;
     }
     if (method == "textDocument/didChange") {
@@ -204,7 +223,7 @@ void Server::notification(const std::string& method, const json& params) {
                 o->doc.replace_all(text);
             }
         }
-        o->doc.set_version(params.at("textDocument").value("version", o->doc.version() + 1));
+        o->doc.set_version(version_of(params.at("textDocument"), o->doc.version() + 1));
         o->changed = true;
         return;
     }
