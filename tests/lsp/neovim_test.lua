@@ -35,7 +35,6 @@ local ok, err = pcall(function()
   -- Line and column from 1 as karvex-lint prints them, text in the message.
   local expected = {
     { 3, 35, "I-P or METRIC indicator not found", vim.diagnostic.severity.ERROR, "header" },
-    { 3, 20, '"metric" is not the keyword METRIC', vim.diagnostic.severity.WARN, "case" },
     { 4, 22, 'did you mean DENS?', vim.diagnostic.severity.WARN, "unknown-symbol" },
     { 6, 13, "POWER/0.95/EFF is compiled as POWER / (0.95 / EFF)", vim.diagnostic.severity.WARN, "binding" },
     { 8, 20, "Open parenthesis not found", vim.diagnostic.severity.ERROR, "expression" },
@@ -50,7 +49,13 @@ local ok, err = pcall(function()
         string.format("the code %s at %d:%d", e[5], e[1], e[2]))
     end
   end
-  check(#diagnostics() == 7, "seven diagnostics, got " .. #diagnostics())
+  check(#diagnostics() == 6, "six diagnostics, got " .. #diagnostics())
+  -- The lint's notes come as related information: the lower-case keyword
+  -- under the missing-unit error.
+  local unit = find(2, 34, "I-P or METRIC indicator not found")
+  local related = unit and unit.user_data.lsp.relatedInformation or {}
+  check(#related == 1 and related[1].message:find('"metric" in column 20', 1, true) ~= nil and
+    related[1].location.range.start.character == 19, "the note of the missing unit at the lower-case keyword")
 
   -- Hover on the expression card of D1002: the compiled grouping.
   local hover = vim.lsp.buf_request_sync(buf, "textDocument/hover", {
@@ -77,12 +82,13 @@ local ok, err = pcall(function()
   if preferred then
     vim.lsp.util.apply_workspace_edit(preferred.edit, "utf-16")
     local line = vim.api.nvim_buf_get_lines(buf, 5, 6, false)[1]
-    check(line == "D1002E POWER / (0.95 / EFF)", "the fixed card reads " .. tostring(line))
+    check(preferred.title == "make the compiled grouping explicit: POWER/(0.95/EFF)", "the fix: " .. preferred.title)
+    check(line == "D1002E POWER/(0.95/EFF)", "the fixed card reads " .. tostring(line))
     check(vim.api.nvim_buf_line_count(buf) == 10, "the fix keeps every other card")
     -- The change reaches the server as the editor sends it; the warning goes.
-    check(vim.wait(10000, function() return find(5, 12, "is compiled as") == nil and #diagnostics() == 6 end, 20),
+    check(vim.wait(10000, function() return find(5, 12, "is compiled as") == nil and #diagnostics() == 5 end, 20),
       "the binding warning is gone after the fix, " .. #diagnostics() .. " diagnostics")
-    check(find(5, 23, 'EFF') ~= nil, "the unknown-symbol warning moved with its name")
+    check(find(5, 19, 'EFF') ~= nil, "the unknown-symbol warning moved with its name")
   end
 
   -- Typing: a lower-case letter in an expression is the compiler's error.

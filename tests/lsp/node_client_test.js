@@ -97,7 +97,7 @@ async function main() {
     { textDocument: { uri, languageId: 'karvex', version: 1, text } });
   const first = await s.diagnostics((d) => d.uri === uri && d.version === 1, 'for the opened text');
   const byCode = (list, code) => list.diagnostics.filter((d) => d.code === code);
-  check(first.diagnostics.length === 9, 'nine diagnostics, got ' + first.diagnostics.map((d) => d.code));
+  check(first.diagnostics.length === 8, 'eight diagnostics, got ' + first.diagnostics.map((d) => d.code));
   const dup = byCode(first, 'duplicate')[0];
   check(dup && dup.range.start.line === 11 && dup.relatedInformation &&
     dup.relatedInformation[0].location.range.start.line === 0 && dup.relatedInformation[0].location.uri === uri,
@@ -108,6 +108,8 @@ async function main() {
   const stops = first.diagnostics.find((d) => d.code === 'expression');
   check(stops && stops.severity === p.DiagnosticSeverity.Error && stops.source === 'karvex-lint' &&
     stops.range.start.line === 7 && stops.range.start.character === 19, 'the expression error at its card column');
+  check(stops && stops.relatedInformation && stops.relatedInformation.some((r) => /card column 20/.test(r.message)),
+    'the lint\'s notes as related information: ' + JSON.stringify(stops && stops.relatedInformation));
 
   // Incremental change: D1002E POWER/0.95/EFF -> POWER/(0.95/EFF), the same
   // grouping written out, and the binding warning goes.
@@ -116,7 +118,7 @@ async function main() {
     contentChanges: [{ range: { start: at(5, 13), end: at(5, 13) }, text: '(' }, { range: { start: at(5, 22), end: at(5, 22) }, text: ')' }],
   });
   const second = await s.diagnostics((d) => d.version === 2, 'after an incremental change');
-  check(byCode(second, 'binding').length === 0 && second.diagnostics.length === 8,
+  check(byCode(second, 'binding').length === 0 && second.diagnostics.length === 7,
     'the binding warning goes with the parentheses: ' + JSON.stringify(byCode(second, 'binding')));
   // A change after the letters outside ASCII: columns counted in UTF-16.
   c.sendNotification(p.DidChangeTextDocumentNotification.type, {
@@ -203,9 +205,16 @@ async function main() {
   await s.diagnostics((d) => d.version === 41, 'before the quick fixes');
   const actions = await c.sendRequest(p.CodeActionRequest.type,
     { textDocument: docId, range: { start: at(2, 0), end: at(5, 0) }, context: { diagnostics: [] } });
+  // The lint's fixes: the compiled grouping made explicit (every code
+  // stays: preferred), the conventional reading and a keyword in upper case
+  // (the codes or fields change: offered, not preferred).
   const grouping = actions.find((a) => a.isPreferred);
-  check(grouping && grouping.kind === 'quickfix' && grouping.edit.changes[uri][0].newText === 'POWER / (0.95 / EFF)',
-    'the compiled grouping as a preferred fix: ' + JSON.stringify(actions));
+  check(grouping && grouping.kind === 'quickfix' && grouping.edit.changes[uri][0].newText === 'D1002E POWER/(0.95/EFF)' &&
+    grouping.edit.changes[uri][0].range.start.line === 5, 'the compiled grouping as a preferred fix: ' + JSON.stringify(actions));
+  check(actions.filter((a) => a.isPreferred).length === 1, 'one preferred fix');
+  const conventional = actions.find((a) => /conventional/.test(a.title));
+  check(conventional && !conventional.isPreferred && conventional.edit.changes[uri][0].newText === 'D1002E (POWER/0.95)/EFF',
+    'the conventional reading, not preferred');
   const upper = actions.find((a) => /METRIC/.test(a.title));
   check(upper && !upper.isPreferred && upper.edit.changes[uri][0].newText === 'METRIC' &&
     upper.edit.changes[uri][0].range.start.character === 19, 'the upper-case keyword, not preferred');

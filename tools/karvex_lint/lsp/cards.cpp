@@ -25,11 +25,11 @@ public:
     explicit Recorder(std::vector<Said>& s) : said(s) {}
     void write_note(std::string_view line) override { said.push_back({false, trimmed(line), 0}); }
     void write_error(std::string_view line) override { said.push_back({true, trimmed(line), 0}); }
-    void write_note_at(std::string_view line, int position) override {
-        said.push_back({false, trimmed(line), position});
+    void write_note_at(std::string_view line, const MessageSite& site) override {
+        said.push_back({false, trimmed(line), site.position});
     }
-    void write_error_at(std::string_view line, int position) override {
-        said.push_back({true, trimmed(line), position});
+    void write_error_at(std::string_view line, const MessageSite& site) override {
+        said.push_back({true, trimmed(line), site.position});
     }
 };
 

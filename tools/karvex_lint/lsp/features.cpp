@@ -4,9 +4,7 @@
 #include <array>
 #include <cctype>
 
-#include "expr/compile_statement.hpp"
 #include "expr/token_codes.hpp"
-#include "io/reporter.hpp"
 #include "karvex_lib/decompile.hpp"
 #include "karvex_lint/lsp/cards.hpp"
 #include "karvex_lint/source_walk.hpp"
@@ -68,6 +66,8 @@ public:
         kept.message = d.message;
         kept.compiler_stops = d.compiler_stops;
         kept.related_line = d.related_line;
+        kept.notes = d.notes;
+        kept.fixes = d.fixes;
     }
 };
 
@@ -211,124 +211,7 @@ std::string word_markdown(const Word& w, const std::optional<StatementReading>& 
     return md + "\n\n---\n\n";
 }
 
-// ---- Quick fixes ----
-
-struct CardEdit {
-    long line;
-    std::size_t from, to;  // bytes of the line
-    std::string text;
-    bool insert_line_after = false;  // a new line after `line`
-    bool delete_line = false;
-};
-
-// Columns 8-79 of a card replaced by `text` (blank-filled to the card's
-// length where the line goes past column 79).
-std::string with_text(std::string_view line, const std::string& text, std::size_t& to) {
-    const std::size_t end = text_column - 1 + card_positions;  // after column 79
-    to = std::min(line.size(), end);
-    std::string t = text;
-    if (line.size() > end && t.size() < card_positions) t.resize(card_positions, ' ');
-    return t;
-}
-
-bool same_lists(const CompiledStatement& a, const CompiledStatement& b) {
-    if (a.symbol_count != b.symbol_count || a.constant_count != b.constant_count || a.rpn_count != b.rpn_count)
-        return false;
-    for (int i = 0; i < a.symbol_count; ++i)
-        if (a.symbol_list[static_cast<std::size_t>(i)] != b.symbol_list[static_cast<std::size_t>(i)]) return false;
-    for (int i = 0; i < a.constant_count; ++i)
-        if (a.constant_list[static_cast<std::size_t>(i)] != b.constant_list[static_cast<std::size_t>(i)]) return false;
-    for (int i = 0; i < a.rpn_count; ++i)
-        if (a.rpn_list[static_cast<std::size_t>(i)] != b.rpn_list[static_cast<std::size_t>(i)]) return false;
-    return true;
-}
-
-class Silent : public Reporter {
-public:
-    bool failed = false;
-    void write_note(std::string_view) override {}
-    void write_error(std::string_view) override { failed = true; }
-};
-
-// The statement's explicit grouping written onto its cards: parentheses
-// made explicit, proven by compiling the new cards and comparing every list.
-std::optional<std::vector<CardEdit>> grouping_fix(const Document& doc, const StatementReading& r,
-                                                  std::string& grouping) {
-    if (!r.compiled) return std::nullopt;
-    const std::optional<std::string> g = grouping_text(r.statement);
-    if (!g || g->size() > static_cast<std::size_t>(statement_positions)) return std::nullopt;
-    grouping = *g;
-    std::vector<CardEdit> edits;
-    const std::string_view expr = doc.line(r.expression_line);
-    const std::string first = g->substr(0, std::min<std::size_t>(g->size(), card_positions));
-    const std::string second = g->size() > card_positions ? g->substr(card_positions) : std::string();
-    std::size_t to = 0;
-    std::string t = with_text(expr, first, to);
-    std::string new_expr = std::string(expr.substr(0, std::min<std::size_t>(expr.size(), text_column - 1)));
-    new_expr.resize(text_column - 1, ' ');
-    edits.push_back({r.expression_line, std::min<std::size_t>(expr.size(), text_column - 1), to,
-                     std::string(text_column - 1 - std::min<std::size_t>(expr.size(), text_column - 1), ' ') + t});
-    new_expr += t + std::string(expr.substr(to));
-    std::string new_cont;
-    if (!second.empty()) {
-        if (r.continuation_line >= 0) {
-            const std::string_view cont = doc.line(r.continuation_line);
-            std::size_t cto = 0;
-            const std::string ct = with_text(cont, second, cto);
-            const std::size_t lead = std::min<std::size_t>(cont.size(), text_column - 1);
-            edits.push_back({r.continuation_line, lead, cto, std::string(text_column - 1 - lead, ' ') + ct});
-            new_cont = std::string(cont.substr(0, lead)) + std::string(text_column - 1 - lead, ' ') + ct +
-                       std::string(cont.substr(cto));
-        } else {
-            std::string id = std::string(expr.substr(0, std::min<std::size_t>(expr.size(), type_column - 1)));
-            id.resize(type_column - 1, ' ');
-            new_cont = id + "F " + second;
-            edits.push_back({r.expression_line, 0, 0, new_cont, true});
-        }
-    } else if (r.continuation_line >= 0) {
-        edits.push_back({r.continuation_line, 0, 0, std::string(), false, true});
-    }
-    // The proof: the new cards compile to the same lists.
-    StatementText statement;
-    start_statement(statement, card_of(new_expr));
-    int scan = card_positions;
-    if (!new_cont.empty()) {
-        join_continuation(statement, card_of(new_cont));
-        scan = statement_positions;
-    }
-    CompiledStatement out;
-    Silent silent;
-    if (compile_statement(statement, scan, out, silent) != Flow::go_on || silent.failed) return std::nullopt;
-    if (!same_lists(out, r.statement)) return std::nullopt;
-    return edits;
-}
-
-json text_edits_json(const Document& doc, const std::vector<CardEdit>& edits, Encoding e) {
-    json out = json::array();
-    for (const CardEdit& c : edits) {
-        if (c.insert_line_after) {
-            const std::size_t end = doc.line(c.line).size();
-            out.push_back({{"range", range_json(doc, c.line, end, end, e)}, {"newText", "\n" + c.text}});
-        } else if (c.delete_line) {
-            // From the end of the line before to the end of this one.
-            const long before = c.line - 1;
-            out.push_back({{"range", json{{"start", position_json(doc, before, doc.line(before).size(), e)},
-                                          {"end", position_json(doc, c.line, doc.line(c.line).size(), e)}}},
-                           {"newText", ""}});
-        } else {
-            out.push_back({{"range", range_json(doc, c.line, c.from, c.to, e)}, {"newText", c.text}});
-        }
-    }
-    return out;
-}
-
 constexpr std::array<std::string_view, 4> header_keywords{"METRIC", "I-P", "MIN=", "MAX="};
-
-std::string upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
 
 // ---- Semantic tokens ----
 
@@ -489,16 +372,32 @@ void append_diagnostics(std::string& out, const Document& doc, const std::vector
         out += ",\"source\":\"karvex-lint\",\"message\":";
         append_json_string(out, d.compiler_stops ? d.message + " (the compiler stops here)" : d.message);
         if (d.kind == kind_name(WarningKind::columns)) out += ",\"tags\":[1]";  // unnecessary: never read
-        if (d.related_line > 0) {
-            const long r = d.related_line - 1;
-            const bool header = card_kind(doc.line(r)) == CardKind::header;
-            out += ",\"relatedInformation\":[{\"location\":{\"uri\":";
-            append_json_string(out, uri);
-            out += ",\"range\":";
-            append_range(out, doc, r, 0, doc.line(r).size(), e);
-            out += "},\"message\":";
-            append_json_string(out, header ? "the earlier header card of this number" : "the expression card before");
-            out += "}]";
+        // The earlier card a duplicate names, and the lint's notes, each at
+        // its place.
+        if (d.related_line > 0 || !d.notes.empty()) {
+            out += ",\"relatedInformation\":[";
+            const auto related = [&](long r, std::size_t rf, std::size_t rt, std::string_view message) {
+                if (out.back() != '[') out += ',';
+                out += "{\"location\":{\"uri\":";
+                append_json_string(out, uri);
+                out += ",\"range\":";
+                append_range(out, doc, r, rf, rt, e);
+                out += "},\"message\":";
+                append_json_string(out, message);
+                out += '}';
+            };
+            if (d.related_line > 0) {
+                const long r = d.related_line - 1;
+                const bool header = card_kind(doc.line(r)) == CardKind::header;
+                related(r, 0, doc.line(r).size(),
+                        header ? "the earlier header card of this number" : "the expression card before");
+            }
+            for (const Note& n : d.notes) {
+                const long r = n.line > 0 ? n.line - 1 : line;
+                const auto [nf, nt] = n.column > 0 ? finding_span(doc.line(r), n.column) : std::make_pair(from, to);
+                related(r, nf, nt, n.message);
+            }
+            out += ']';
         }
         out += '}';
     }
@@ -620,40 +519,31 @@ json completion(const Document& doc, Position at, Encoding e) {
 json code_actions(const Document& doc, const std::vector<Diagnostic>& found, long first_line, long last_line,
                   const std::string& uri, Encoding e) {
     json out = json::array();
-    long fixed_statement = -1;
+    std::vector<std::string> offered;  // a fix that several diagnostics carry is offered once
     for (const Diagnostic& d : found) {
         const long line = d.line - 1;
-        if (line < first_line || line > last_line) continue;
-        const std::vector<Diagnostic> one{d};
+        if (line < first_line || line > last_line || d.fixes.empty()) continue;
         std::string written;
-        append_diagnostics(written, doc, one, uri, e);
+        append_diagnostics(written, doc, std::vector<Diagnostic>{d}, uri, e);
         const json diag = json::parse(written)[0];
-        if (d.kind == kind_name(WarningKind::binding)) {
-            const std::optional<StatementReading> r = read_statement(doc, line);
-            if (!r || r->expression_line == fixed_statement) continue;
-            std::string grouping;
-            const std::optional<std::vector<CardEdit>> edits = grouping_fix(doc, *r, grouping);
-            if (!edits) continue;
-            fixed_statement = r->expression_line;
-            out.push_back({{"title", "Write the compiled grouping: " + grouping},
-                           {"kind", "quickfix"},
-                           {"isPreferred", true},
-                           {"diagnostics", json::array({diag})},
-                           {"edit", {{"changes", {{uri, text_edits_json(doc, *edits, e)}}}}}});
-        } else if (d.kind == kind_name(WarningKind::letter_case)) {
-            const std::string_view text = doc.line(line);
-            const auto from = static_cast<std::size_t>(d.column - 1);
-            for (std::string_view k : header_keywords) {
-                if (from + k.size() > text.size() || upper(text.substr(from, k.size())) != k) continue;
-                out.push_back({{"title", "Write " + std::string(k) + " in upper case, as the compiler reads it"},
-                               {"kind", "quickfix"},
-                               {"isPreferred", false},
-                               {"diagnostics", json::array({diag})},
-                               {"edit", {{"changes", {{uri, json::array({json{
-                                    {"range", range_json(doc, line, from, from + k.size(), e)},
-                                    {"newText", std::string(k)}}})}}}}}});
-                break;
+        for (const Fix& f : d.fixes) {
+            json edits = json::array();
+            for (const TextEdit& t : f.edits) {
+                const long l = t.line - 1;
+                edits.push_back({{"range", range_json(doc, l, static_cast<std::size_t>(std::max(t.column, 1) - 1),
+                                                      static_cast<std::size_t>(std::max(t.end_column, 1) - 1), e)},
+                                 {"newText", t.text}});
             }
+            std::string key = f.description + edits.dump();
+            if (std::find(offered.begin(), offered.end(), key) != offered.end()) continue;
+            offered.push_back(std::move(key));
+            // A fix that keeps every compiled code is the one to take; one of
+            // evident intent or a suggestion changes what the compiler makes.
+            out.push_back({{"title", f.description},
+                           {"kind", "quickfix"},
+                           {"isPreferred", f.keeps_codes},
+                           {"diagnostics", json::array({diag})},
+                           {"edit", {{"changes", {{uri, edits}}}}}});
         }
     }
     return out;
