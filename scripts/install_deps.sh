@@ -61,6 +61,9 @@ python3 -c 'import jsonschema' >/dev/null 2>&1 || need+=(python3-jsonschema)
 have_cmd npm || need+=(npm)
 # The language server's tests: a real editor, and node for the client below.
 have_cmd nvim || need+=(neovim)
+# The browser test of karvex-lib's HTML report: Debian's Chromium, driven by
+# puppeteer-core (below), which downloads no browser of its own.
+have_cmd chromium || need+=(chromium)
 need+=("$@")
 
 install_missing
@@ -86,4 +89,13 @@ if [ ! -d "$client_dir/node_modules/vscode-languageserver-protocol" ]; then
     mkdir -p "$client_dir"
     (cd "$client_dir" && npm install --silent --no-audit --no-fund --prefix . \
         vscode-languageserver-protocol@3.17.5 vscode-jsonrpc@8.2.0 >/dev/null)
+fi
+
+# puppeteer-core for the browser test of the HTML report, into
+# build/browser-test/ (never at test time).
+browser_dir="$(cd "$(dirname "$0")/.." && pwd)/build/browser-test"
+if [ ! -f "$browser_dir/node_modules/puppeteer-core/package.json" ]; then
+    echo "Installing puppeteer-core into $browser_dir"
+    mkdir -p "$browser_dir"
+    (cd "$browser_dir" && npm install --silent --no-audit --no-fund --prefix . puppeteer-core@24.22.0 >/dev/null)
 fi

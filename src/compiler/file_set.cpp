@@ -6,13 +6,26 @@ namespace karvex {
 
 namespace {
 
+// What a killed run left under the name a file is written under before it
+// is put under its own, removed (the name itself, when it is a link).
+Flow remove_leftover(FileLayer& files, Units& u, Messages& messages, int& unit, const char* work_name) {
+    if (!files.is_link(work_name) && !files.exists(work_name)) return Flow::go_on;
+    if (int code = files.remove(work_name); code != 0) {
+        u.current_file_name = work_name;
+        messages.write_file_error(unit, u.current_file_name, "deleting", code);
+        return Flow::run_stop;
+    }
+    return Flow::go_on;
+}
+
 // Replace a file: remove an existing one (open "OLD", close "DELETE"), then
-// create it "NEW". A link under the name is removed itself, its target
-// untouched, and the creation fails when anything stands under the name by
-// then: no file is ever written through a link. Every failure is reported
-// with its verb.
+// create it "NEW", under `work_name` when one is given (the file goes under
+// its own name at the end of the run). A link under the name is removed
+// itself, its target untouched, and the creation fails when anything stands
+// under the name by then: no file is ever written through a link. Every
+// failure is reported with its verb.
 Flow replace(FileLayer& files, Units& u, Messages& messages, int& unit, const char* name, Organisation org,
-             int length) {
+             int length, const char* work_name = nullptr) {
     u.current_file_name = name;
     if (files.is_link(name)) {
         if (int code = files.remove(name); code != 0) {
@@ -30,7 +43,12 @@ Flow replace(FileLayer& files, Units& u, Messages& messages, int& unit, const ch
             return Flow::run_stop;
         }
     }
-    if (int code = files.open(unit, name, OpenStatus::new_file, org, length); code != 0) {
+    if (work_name != nullptr && remove_leftover(files, u, messages, unit, work_name) == Flow::run_stop) {
+        return Flow::run_stop;
+    }
+    if (int code = files.open_as(unit, name, work_name != nullptr ? work_name : name, OpenStatus::new_file, org,
+                                 length);
+        code != 0) {
         messages.write_file_error(unit, u.current_file_name, "creating", code);
         return Flow::run_stop;
     }
@@ -52,11 +70,39 @@ Flow open_scratch(FileLayer& files, Units& u, Messages& messages, int& unit, con
 // Close an output of a failed run with "DELETE". When the file cannot be
 // removed it is emptied instead, so that nothing that looks like a complete
 // library or directory copy stays behind a failed run. Nothing is reported.
-void discard(FileLayer& files, int unit, const char* name) {
-    if (files.close(unit, Disposition::remove) == 0 || !files.exists(name)) return;
-    if (files.open(unit, name, OpenStatus::old_file, Organisation::sequential, 0, Access::read_write) != 0) return;
+void discard(FileLayer& files, int unit, const char* work_name) {
+    if (files.close(unit, Disposition::remove) == 0 || !files.exists(work_name)) return;
+    if (files.open(unit, work_name, OpenStatus::old_file, Organisation::sequential, 0, Access::read_write) != 0) return;
     files.end_and_rewind(unit);
     files.close(unit, Disposition::keep);
+}
+
+// The library and the directory copy, written out and closed, go under their
+// names, each in one rename: the directory copy first, the library last, so
+// that a library under its name always has its copy beside it. A rename that
+// fails is reported as the failed creation of its file, and nothing this run
+// wrote stays under either name.
+void put_under_names(FileLayer& files, Units& u, Messages& messages) {
+    files.close(u.LUD, Disposition::keep);
+    files.close(u.unit_directory, Disposition::keep);
+    if (int code = files.rename(name_directory_work, name_directory); code != 0) {
+        messages.write_file_error(u.unit_directory, name_directory, "creating", code);
+        files.remove(name_directory_work);
+        files.remove(name_library_work);
+    } else if (int code2 = files.rename(name_library_work, name_library); code2 != 0) {
+        messages.write_file_error(u.LUD, name_library, "creating", code2);
+        files.remove(name_directory);
+        files.remove(name_library_work);
+    }
+}
+
+// The empty error file made at the start of the run goes; when it cannot be
+// opened for that (no handle left, say), its name is removed all the same.
+void remove_error_file(FileLayer& files, Units& u) {
+    if (files.open(u.unit_error, name_error, OpenStatus::old_file, Organisation::sequential, 0, Access::read) != 0) {
+        files.remove(name_error);
+    }
+    files.close(u.unit_error, Disposition::remove);
 }
 
 }  // namespace
@@ -87,9 +133,11 @@ Flow open_file_set(FileLayer& files, Units& u, Messages& messages) {
         return Flow::run_stop;
     }
     // 4. and 5. The library and the directory copy.
-    if (stops(replace(files, u, messages, u.LUD, name_library, Organisation::direct, record_length)))
+    if (stops(replace(files, u, messages, u.LUD, name_library, Organisation::direct, record_length,
+                      name_library_work)))
         return Flow::run_stop;
-    if (stops(replace(files, u, messages, u.unit_directory, name_directory, Organisation::sequential, 0)))
+    if (stops(replace(files, u, messages, u.unit_directory, name_directory, Organisation::sequential, 0,
+                      name_directory_work)))
         return Flow::run_stop;
     // 6. and 7. The scratch files, reused when an interrupted run left them.
     if (stops(open_scratch(files, u, messages, u.LUT, name_body_scratch, Organisation::sequential, 0)))
@@ -121,18 +169,15 @@ void close_file_set(FileLayer& files, Units& u, Messages& messages) {
         } else if (int code2 = files.flush(u.unit_directory); code2 != 0) {
             messages.write_file_error(u.unit_directory, name_directory, "writing", code2);
         }
+        if (messages.error_count <= 0) put_under_names(files, u, messages);
         // What those failures wrote to the report is on disk too.
         if (messages.error_count > 0) messages.flush_log_and_report();
     }
     if (messages.error_count <= 0) {
-        // Remove the empty error file made at the start of the run.
-        files.open(u.unit_error, name_error, OpenStatus::old_file, Organisation::sequential, 0, Access::read);
-        files.close(u.unit_error, Disposition::remove);
-        files.close(u.LUD, Disposition::keep);
-        files.close(u.unit_directory, Disposition::keep);
+        remove_error_file(files, u);
     } else {
-        discard(files, u.LUD, name_library);
-        discard(files, u.unit_directory, name_directory);
+        discard(files, u.LUD, name_library_work);
+        discard(files, u.unit_directory, name_directory_work);
     }
     files.close(u.unit_report, Disposition::keep);
     files.close(u.unit_input, Disposition::keep);

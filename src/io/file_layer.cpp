@@ -1,5 +1,6 @@
 #include "io/file_layer.hpp"
 
+#include "io/file_checks.hpp"
 #include "io/name_case.hpp"
 #include "text/fixed.hpp"
 
@@ -31,6 +32,14 @@ constexpr std::size_t block_size = 1 << 15;
 
 int errno_or(int fallback) { return errno != 0 ? errno : fallback; }
 
+// What refuses a file just opened: one the run writes without creating it
+// that has a second name, and a source that is not a regular file.
+int refused(OpenStatus status, Access access, int fd) {
+    if (access == Access::read_write && status != OpenStatus::new_file) return file_checks::refuse_second_name(fd);
+    if (access == Access::read_via_link) return file_checks::refuse_not_regular(fd);
+    return 0;
+}
+
 // The system's own calls on a file descriptor. Each returns 0 or the
 // system's status code (errno); the transfers return the byte count or -1.
 namespace os {
@@ -56,7 +65,14 @@ int open(const std::string& name, OpenStatus status, Access access, int& fd, lon
     int flags = _O_BINARY | _O_NOINHERIT | (access == Access::read_write ? _O_RDWR : _O_RDONLY);
     if (status == OpenStatus::new_file) flags |= _O_CREAT | _O_EXCL;
     if (status == OpenStatus::unknown) flags |= _O_CREAT;
-    const int rc = _sopen_s(&fd, name.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    const bool existed = status == OpenStatus::unknown && exists(name);
+    int rc = _sopen_s(&fd, name.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    if (rc == 0) rc = refused(status, access, fd);
+    if (rc != 0 && fd >= 0) {
+        _close(fd);
+        fd = -1;
+        if (status == OpenStatus::new_file || (status == OpenStatus::unknown && !existed)) _unlink(name.c_str());
+    }
     size = rc == 0 ? _filelengthi64(fd) : -1;
     return rc;
 }
@@ -80,27 +96,33 @@ bool is_link(const std::string& name) {
 int open(const std::string& name, OpenStatus status, Access access, int& fd, long long& size) {
     int flags = O_CLOEXEC | (access == Access::read_write ? O_RDWR : O_RDONLY);
     if (access != Access::read_via_link) flags |= O_NOFOLLOW;
-    // A file opened only to be removed does not wait for a writer when it
-    // is a named pipe.
-    if (access == Access::read) flags |= O_NONBLOCK;
+    // A file opened only to be read or removed does not wait for a writer
+    // when it is a named pipe.
+    if (access != Access::read_write) flags |= O_NONBLOCK;
     if (status == OpenStatus::new_file) flags |= O_CREAT | O_EXCL;
     if (status == OpenStatus::unknown) flags |= O_CREAT;
+    struct stat st {};
+    const bool existed = status == OpenStatus::unknown && ::lstat(name.c_str(), &st) == 0;
     do {
         fd = ::open(name.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno_or(EIO);
-    struct stat st {};
     int rc = 0;
     if (::fstat(fd, &st) != 0) {
         rc = errno_or(EIO);
     } else if (S_ISDIR(st.st_mode)) {
         rc = EISDIR;  // as an open for writing says of a directory
-    } else if ((flags & O_NONBLOCK) != 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK & ~O_CLOEXEC) != 0) {
-        rc = errno_or(EIO);
+    } else {
+        rc = refused(status, access, fd);
+        if (rc == 0 && (flags & O_NONBLOCK) != 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK & ~O_CLOEXEC) != 0) {
+            rc = errno_or(EIO);
+        }
     }
     if (rc != 0) {
         ::close(fd);
         fd = -1;
+        // What this open made goes with it.
+        if (status == OpenStatus::new_file || (status == OpenStatus::unknown && !existed)) ::unlink(name.c_str());
     }
     size = S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1;
     return rc;
@@ -124,6 +146,7 @@ int cut(int fd, long long length) { return ::ftruncate(fd, static_cast<off_t>(le
 int close(int fd) { return ::close(fd) == 0 ? 0 : errno_or(EIO); }
 int unlink(const std::string& name) { return ::unlink(name.c_str()) == 0 ? 0 : errno_or(EIO); }
 #endif
+int rename(const std::string& from, const std::string& to) { return file_checks::rename_replacing(from, to); }
 
 // Writes all of the bytes; 0 or the status code of the refusal.
 int write_all(int fd, const char* from, std::size_t size) {
@@ -179,6 +202,7 @@ const char* file_op_name(FileOp op) {
         case FileOp::flush: return "flush";
         case FileOp::close: return "close";
         case FileOp::remove: return "remove";
+        case FileOp::rename: return "rename";
     }
     return "?";
 }
@@ -258,6 +282,11 @@ bool FileLayer::is_open(int unit) const { return find(unit) != nullptr; }
 
 int FileLayer::open(int unit, const std::string& name, OpenStatus status, Organisation org, int record_length,
                     Access access) {
+    return open_as(unit, name, name, status, org, record_length, access);
+}
+
+int FileLayer::open_as(int unit, const std::string& name, const std::string& disk_name, OpenStatus status,
+                       Organisation org, int record_length, Access access) {
     // The slot last used by this unit keeps its block; else a slot never
     // used; else any closed one.
     Slot* chosen = nullptr;
@@ -276,14 +305,14 @@ int FileLayer::open(int unit, const std::string& name, OpenStatus status, Organi
         if (fails(FileOp::open, index, code)) return failure(code, false);
         if (is_open(unit)) return failure(EBUSY, false);
         if (chosen == nullptr) return failure(EMFILE, false);
-        return open_slot(*chosen, unit, name, status, org, record_length, access);
+        return open_slot(*chosen, unit, name, disk_name, status, org, record_length, access);
     } catch (const std::bad_alloc&) {
         return failure(ENOMEM, false);
     }
 }
 
-int FileLayer::open_slot(Slot& s, int unit, const std::string& name, OpenStatus status, Organisation org,
-                         int record_length, Access access) {
+int FileLayer::open_slot(Slot& s, int unit, const std::string& name, const std::string& disk_name,
+                         OpenStatus status, Organisation org, int record_length, Access access) {
     const std::size_t record_size = static_cast<std::size_t>(std::max(record_length, 0)) + line_end_.size();
     if (org == Organisation::direct && (record_length <= 0 || record_size > block_size)) {
         return failure(EINVAL, false);
@@ -292,15 +321,15 @@ int FileLayer::open_slot(Slot& s, int unit, const std::string& name, OpenStatus 
         s.block.reset(new (std::nothrow) char[block_size]);
         if (!s.block) return failure(ENOMEM, false);
     }
-    s.name.reserve(name.size());  // may throw: before anything is open
+    s.name.reserve(disk_name.size());  // may throw: before anything is open
     int fd = -1;
     long long size = -1;
-    if (int rc = os::open(name, status, access, fd, size); rc != 0) return failure(rc, false);
+    if (int rc = os::open(disk_name, status, access, fd, size); rc != 0) return failure(rc, false);
     s.unit = unit;
     s.open = true;
     if (in_unit_table(unit)) by_unit_[static_cast<std::size_t>(unit)] = &s;
     s.fd = fd;
-    s.name = name;
+    s.name = disk_name;
     s.name_index = name_index(name);
     s.org = org;
     s.record_length = record_length;
@@ -352,6 +381,17 @@ int FileLayer::remove(const std::string& name) {
         return failure(ENOMEM, false);
     }
     const int rc = os::unlink(name);
+    return rc == 0 ? 0 : failure(rc, false);
+}
+
+int FileLayer::rename(const std::string& from, const std::string& to) {
+    int code = 0;
+    try {
+        if (fails(FileOp::rename, name_index(to), code)) return failure(code, false);
+    } catch (const std::bad_alloc&) {
+        return failure(ENOMEM, false);
+    }
+    const int rc = os::rename(from, to);
     return rc == 0 ? 0 : failure(rc, false);
 }
 

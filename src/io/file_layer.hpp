@@ -52,7 +52,7 @@ enum class Access {
 
 // The kinds of operation the fault plan can make fail. `flush` is the
 // handing of written bytes to the system, wherever it happens.
-enum class FileOp { open, write, read, seek, truncate, flush, close, remove };
+enum class FileOp { open, write, read, seek, truncate, flush, close, remove, rename };
 
 const char* file_op_name(FileOp op);
 
@@ -151,6 +151,11 @@ public:
     // records of `record_length` characters (plus the line end).
     int open(int unit, const std::string& name, OpenStatus status, Organisation org, int record_length = 0,
              Access access = Access::read_write);
+    // The same for a file the run knows as `name` (the fault plan and the
+    // record count its operations under that name) that stands on disk
+    // under `disk_name` until it is renamed.
+    int open_as(int unit, const std::string& name, const std::string& disk_name, OpenStatus status,
+                Organisation org, int record_length = 0, Access access = Access::read_write);
     bool is_open(int unit) const;
 
     // Closing a unit that is not open does nothing and returns 0. A file
@@ -159,6 +164,10 @@ public:
 
     // Removes the name itself (a link, not its target).
     int remove(const std::string& name);
+    // Puts the closed file `from` under the name `to`, in one step that
+    // replaces whatever stood there (the name itself, when it is a link).
+    // Counted as an operation on `to`.
+    int rename(const std::string& from, const std::string& to);
 
     // Sequential files. The file ends after the last line written: a write
     // that follows the open, a read or a rewind cuts off whatever stood
@@ -246,8 +255,8 @@ private:
     }
     bool planned_failure(FileOp op, int name_index, int n, int& code);
     int name_index(const std::string& name);
-    int open_slot(Slot& s, int unit, const std::string& name, OpenStatus status, Organisation org,
-                  int record_length, Access access);
+    int open_slot(Slot& s, int unit, const std::string& name, const std::string& disk_name, OpenStatus status,
+                  Organisation org, int record_length, Access access);
     Slot* find(int unit);
     const Slot* find(int unit) const;
     static bool in_unit_table(int unit) { return unit >= 0 && unit < unit_table_size; }
@@ -297,7 +306,7 @@ private:
     std::array<Slot*, unit_table_size> by_unit_{};
     // Operations counted per file name and kind, for the fault plan.
     std::vector<std::string> names_;
-    std::vector<std::array<int, 8>> counts_;
+    std::vector<std::array<int, 9>> counts_;
     long op_count_ = 0;
     bool last_failure_was_write_ = false;
 };

@@ -23,6 +23,10 @@ public:
     // Opens the file for reading and closes it again; false when it cannot
     // be opened.
     virtual bool can_open_for_reading(const std::string& path) = 0;
+    // Takes the lock that lets one run at a time work in the current
+    // directory, held until the process ends (so a killed run leaves none
+    // behind); false when another run holds it.
+    virtual bool lock_directory() { return true; }
     // Creates the hidden window of the shell; false when that fails.
     virtual bool create_hidden_window() { return true; }
     // Dispatches every waiting window message without waiting for more.

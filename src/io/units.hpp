@@ -15,6 +15,11 @@ inline constexpr const char* name_body_scratch = "TMP$FIL";
 inline constexpr const char* name_header_scratch = "TMP$EQN";
 inline constexpr const char* name_diag_marker = "DIAG.FIL";
 inline constexpr const char* name_diag = "DIAG.LOG";
+// The library and the directory copy stand under these names while the run
+// writes them, and under their own only once the run has ended without an
+// error: a run killed on the way never leaves a library under its name.
+inline constexpr const char* name_library_work = "TMP$RPN";
+inline constexpr const char* name_directory_work = "TMP$CTX";
 
 inline constexpr int message_length = 80;
 

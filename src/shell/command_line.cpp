@@ -69,4 +69,9 @@ std::string argument_text_from_args(const std::vector<std::string>& args) {
     return text;
 }
 
+std::optional<std::string> typed_source_path(const std::vector<std::string>& args) {
+    if (args.empty() || (!args[0].empty() && args[0][0] == '"')) return std::nullopt;
+    return args[0];
+}
+
 }  // namespace karvex

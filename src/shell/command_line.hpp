@@ -2,6 +2,7 @@
 // extraction, the source path and its directory. All pure.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,11 @@ std::string directory_path_of(const std::string& source_path);
 // argument that starts with a double quote is taken as raw text; otherwise it
 // is the source path as typed and is put in double quotes.
 std::string argument_text_from_args(const std::vector<std::string>& args);
+
+// The source path as typed: a first argument that does not start with a
+// double quote, whatever characters it holds (quotes, blanks, line ends);
+// none when there is no argument or the first starts with a double quote,
+// whose path the argument text's rules give.
+std::optional<std::string> typed_source_path(const std::vector<std::string>& args);
 
 }  // namespace karvex

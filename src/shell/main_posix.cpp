@@ -1,5 +1,6 @@
 // The Linux console program: the argument text from the command line, a
 // console platform, one compilation; exit status 0 in every case.
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,13 @@
 #include "shell/start_application.hpp"
 
 int main(int argc, char** argv) {
+    // A file-size limit is a failed write, reported as one, not a signal
+    // that ends the run without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     karvex::PosixPlatform platform;
     karvex::start_application(platform, karvex::argument_text_from_args(args),
-                              [](karvex::Platform& p) { karvex::compiler_main(p); });
+                              [](karvex::Platform& p) { karvex::compiler_main(p); },
+                              karvex::typed_source_path(args));
     return 0;
 }

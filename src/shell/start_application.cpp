@@ -11,7 +11,8 @@ void probe_source_file(Platform& platform, const std::string& path) {
 }
 
 bool start_application(Platform& platform, const std::string& argument_text,
-                       const std::function<void(Platform&)>& compile) {
+                       const std::function<void(Platform&)>& compile,
+                       const std::optional<std::string>& typed_source_path) {
     if (!platform.create_hidden_window()) return false;
 
     // An argument text the 260-character buffers cannot hold is refused with
@@ -31,12 +32,18 @@ bool start_application(Platform& platform, const std::string& argument_text,
         return false;
     }
 
-    std::string source_path = source_path_of(argument_text);
+    const std::string source_path = typed_source_path ? *typed_source_path : source_path_of(argument_text);
     probe_source_file(platform, source_path);
 
     std::string directory = directory_path_of(source_path);
     if (directory.empty() || !platform.change_directory(directory)) {
         platform.show_box(directory, "Error changing directory", BoxKind::error);
+        return false;
+    }
+    // One run at a time in a directory: the lock is taken before the run
+    // removes or creates any file there.
+    if (!platform.lock_directory()) {
+        platform.show_box(busy_text + directory, busy_caption, BoxKind::error);
         return false;
     }
 

@@ -36,6 +36,37 @@ bool Win32Platform::can_open_for_reading(const std::string& path) {
     return true;
 }
 
+// A handle on the directory that shares everything, so that no other
+// program's work in it is hindered: it only tells which directory this is.
+// Where the directory cannot be told, or the mutex made, the run goes on
+// without the lock, as it did before there was one; only a mutex held by
+// another run refuses it. The handle of the mutex stays open until the
+// process ends; a run that ends without releasing it leaves it abandoned,
+// which the next run takes as free.
+bool Win32Platform::lock_directory() {
+    if (lock_ != nullptr) return true;
+    HANDLE directory = CreateFileA(".", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (directory == INVALID_HANDLE_VALUE) return true;
+    BY_HANDLE_FILE_INFORMATION info;
+    const BOOL known = GetFileInformationByHandle(directory, &info);
+    CloseHandle(directory);
+    if (known == 0) return true;
+    char name[96];
+    std::snprintf(name, sizeof name, "Global\\KarVexRun-%08lx-%08lx%08lx",
+                  static_cast<unsigned long>(info.dwVolumeSerialNumber), static_cast<unsigned long>(info.nFileIndexHigh),
+                  static_cast<unsigned long>(info.nFileIndexLow));
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
+    if (mutex == nullptr) return true;
+    const DWORD waited = WaitForSingleObject(mutex, 0);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+        lock_ = mutex;
+        return true;
+    }
+    CloseHandle(mutex);
+    return waited != WAIT_TIMEOUT;
+}
+
 // The hidden window: extended style 0, no title, WS_OVERLAPPEDWINDOW, at
 // (0, 0) with width and height 0, no parent and no menu. It is never shown.
 bool Win32Platform::create_hidden_window() {

@@ -21,6 +21,11 @@ public:
     void show_box(const std::string& text, const std::string& caption, BoxKind kind) override;
     bool change_directory(const std::string& path) override;
     bool can_open_for_reading(const std::string& path) override;
+    // A named mutex of the current directory, named by the directory's
+    // volume and file index, so that every spelling of its path and every
+    // source put in it by a rename meet the same one; the system releases it
+    // when the process ends.
+    bool lock_directory() override;
     bool create_hidden_window() override;
     void drain_messages() override;
     void post_quit() override;
@@ -28,6 +33,7 @@ public:
 private:
     HINSTANCE instance_;
     HWND window_ = nullptr;
+    HANDLE lock_ = nullptr;
 };
 
 }  // namespace karvex

@@ -50,7 +50,8 @@ const char* const sweep_source =
 const std::string failing_source = std::string(sweep_source) + "D1004D NO EXPRESSION      I-P\n";
 
 const std::vector<std::string> output_names = {"KARVEXQN.ERR", "KARVEXQN.REP", "KARVEXQN.RPN", "KARVEXQN.CTX",
-                                               "TMP$FIL",      "TMP$EQN",      "DIAG.LOG"};
+                                               "TMP$FIL",      "TMP$EQN",      "DIAG.LOG",     "TMP$RPN",
+                                               "TMP$CTX"};
 
 // Outputs and scratch files of an earlier run, which the opening phase
 // removes or reuses.
@@ -157,6 +158,14 @@ protected:
             } else {
                 EXPECT_TRUE(out.has(scratch) && out.file(scratch) == scenario.stale->at(scratch)) << scratch;
             }
+        }
+
+        // The library and the directory copy are written under names of
+        // their own; a run leaves nothing under those, whatever failed, but
+        // for a failed removal of the file itself.
+        for (const std::string work : {"TMP$RPN", "TMP$CTX"}) {
+            if (hit.op == FileOp::remove) continue;
+            EXPECT_FALSE(out.has(work)) << work;
         }
 
         // Reported, or one of the failures the rules let pass.
@@ -291,16 +300,22 @@ TEST_F(FaultSweep, OpenWriteAndReadFailingWithOtherCodes) {
 }
 
 // A failed run whose library and directory copy cannot be removed empties
-// them: nothing that looks like a complete library stays behind.
+// them: nothing that looks like a complete library stays behind, and
+// nothing at all under the library's own names, which they never reached.
 TEST_F(FaultSweep, FailedRunEmptiesALibraryItCannotRemove) {
-    for (const char* name : {"KARVEXQN.RPN", "KARVEXQN.CTX"}) {
-        SCOPED_TRACE(name);
+    const struct {
+        const char* name;
+        const char* written_as;
+    } rows[] = {{"KARVEXQN.RPN", "TMP$RPN"}, {"KARVEXQN.CTX", "TMP$CTX"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
         FaultPlan plan;
-        plan.faults.push_back({name, FileOp::remove, 1, 13});
+        plan.faults.push_back({row.name, FileOp::remove, 1, 13});
         const Outcome out = run_scenario(failing_scenario, plan);
         EXPECT_GE(out.error_count, 1);
-        ASSERT_TRUE(out.has(name));
-        EXPECT_EQ(out.file(name), "");
+        EXPECT_FALSE(out.has(row.name));
+        ASSERT_TRUE(out.has(row.written_as));
+        EXPECT_EQ(out.file(row.written_as), "");
         EXPECT_TRUE(out.boxes.empty());
     }
 }

@@ -104,22 +104,31 @@ TEST(PlantedLinks, TheSourceMayBeALink) {
 }
 
 // The error file is opened again for every error: a link put in its place
-// during the run is refused there, and its target keeps its bytes.
+// during the run, symbolic or hard, is refused there, and its target keeps
+// its bytes.
 TEST(PlantedLinks, AnErrorFileTurnedIntoALinkDuringTheRun) {
-    test::TempDir elsewhere(false);
-    test::RunFixture fx;
-    test::write_file(elsewhere.file("target"), victim_bytes);
-    fx.put("KARVEXQN.DAT", "");
-    ASSERT_EQ(fx.open_files(), Flow::go_on);
-    fs::remove(fx.dir.file("KARVEXQN.ERR"));
-    fs::create_symlink(elsewhere.file("target"), fx.dir.file("KARVEXQN.ERR"));
-    fx.run->messages.write_error(" an error");
-    fx.close_files();
-    ASSERT_EQ(fx.platform.boxes.size(), 2u);
-    EXPECT_EQ(fx.platform.boxes[1].text,
-              line80(" Error opening 'KARVEXQN.ERR'.  Error code=" + std::string(6 - std::to_string(ELOOP).size(), ' ') +
-                     std::to_string(ELOOP)));
-    EXPECT_EQ(test::read_file(elsewhere.file("target")), victim_bytes);
+    for (bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "a hard link" : "a symbolic link");
+        test::RunFixture fx;
+        const std::string target = fx.dir.file("target");
+        test::write_file(target, victim_bytes);
+        fx.put("KARVEXQN.DAT", "");
+        ASSERT_EQ(fx.open_files(), Flow::go_on);
+        fs::remove(fx.dir.file("KARVEXQN.ERR"));
+        if (hard) {
+            fs::create_hard_link(target, fx.dir.file("KARVEXQN.ERR"));
+        } else {
+            fs::create_symlink(target, fx.dir.file("KARVEXQN.ERR"));
+        }
+        fx.run->messages.write_error(" an error");
+        fx.close_files();
+        const int code = hard ? EMLINK : ELOOP;
+        ASSERT_EQ(fx.platform.boxes.size(), 2u);
+        EXPECT_EQ(fx.platform.boxes[1].text,
+                  line80(" Error opening 'KARVEXQN.ERR'.  Error code=" +
+                         std::string(6 - std::to_string(code).size(), ' ') + std::to_string(code)));
+        EXPECT_EQ(test::read_file(target), victim_bytes);
+    }
 }
 
 // Each open of the file layer on a link: those that may write, and the
@@ -178,23 +187,97 @@ bool run_in_child(test::RunFixture& fx, Prepare prepare, unsigned seconds) {
     return WIFEXITED(status) && WEXITSTATUS(status) <= 1;
 }
 
-// A source on a named pipe ends when its writer closes it: the run holds no
-// end of the pipe for writing itself.
-TEST(SourceOpen, ASourceOnANamedPipeEndsWithItsWriter) {
-    test::RunFixture fx;
-    ASSERT_EQ(::mkfifo(fx.dir.file("KARVEXQN.DAT").c_str(), 0600), 0);
-    const pid_t writer = ::fork();
-    if (writer == 0) {
-        const int fd = ::open("KARVEXQN.DAT", O_WRONLY);
-        const bool written = fd >= 0 && ::write(fd, both_classes.data(), both_classes.size()) ==
-                                            static_cast<ssize_t>(both_classes.size());
-        ::_exit(written ? 0 : 1);
+// A source that is not a regular file is refused at its open, at once: a
+// named pipe without a writer would hold the run for ever, a device such as
+// /dev/zero (here through a link, as a source may be) would feed it without
+// end. The open box names the source with EINVAL, and no library is made.
+TEST(SourceOpen, ASourceThatIsNotARegularFileIsRefusedAtOnce) {
+    struct Row {
+        const char* what;
+        void (*make)(const std::string& path);
+    } rows[] = {
+        {"a named pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        test::RunFixture fx;
+        row.make(fx.dir.file("KARVEXQN.DAT"));
+        EXPECT_TRUE(run_in_child(fx, [] { return true; }, 10)) << "the run did not end";
+        const std::string line = file_line("openning", "KARVEXQN.DAT", EINVAL);
+        EXPECT_EQ(fx.contents("KARVEXQN.ERR"), std::string(80, ' ') + "\n" + line + "\n");
+        EXPECT_EQ(fx.contents("KARVEXQN.REP"), line + "\n");
+        EXPECT_FALSE(fx.has("KARVEXQN.RPN"));
+        EXPECT_FALSE(fx.has("TMP$RPN"));
     }
-    EXPECT_TRUE(run_in_child(fx, [] { return true; }, 10)) << "the run did not end";
-    ::kill(writer, SIGKILL);
-    ::waitpid(writer, nullptr, 0);
-    EXPECT_TRUE(fx.has("KARVEXQN.RPN"));
-    EXPECT_FALSE(fx.has("KARVEXQN.ERR"));
+}
+
+// A hard link under the name of every file the run writes (a snapshot of
+// the directory made with links leaves them), to a file elsewhere that must
+// keep its bytes: the replace rule removes the name, and the other name
+// keeps the file; the scratch files refuse it with EMLINK, and the run ends
+// at their open; the log is left out.
+TEST(PlantedLinks, NoFileOfTheRunIsWrittenThroughASecondName) {
+    struct Row {
+        const char* name;
+        bool refused;  // the open fails: " Error accessing NAME."
+    } rows[] = {
+        {"KARVEXQN.ERR", false}, {"KARVEXQN.REP", false}, {"KARVEXQN.RPN", false}, {"KARVEXQN.CTX", false},
+        {"TMP$FIL", true},       {"TMP$EQN", true},       {"DIAG.LOG", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::RunFixture fx;
+        const std::string other = fx.dir.file("other name");
+        test::write_file(other, victim_bytes);
+        ASSERT_EQ(::link(other.c_str(), fx.dir.file(row.name).c_str()), 0);
+        fx.put("KARVEXQN.DAT", both_classes);
+        fx.put("DIAG.FIL", "");
+        compiler_main(fx.platform, fx.files);
+        EXPECT_EQ(test::read_file(other), victim_bytes);
+        if (row.refused) {
+            const std::string line = file_line("accessing", row.name, EMLINK);
+            ASSERT_EQ(fx.platform.boxes.size(), 1u);
+            EXPECT_EQ(fx.platform.boxes[0].text, line);
+            EXPECT_EQ(fx.contents("KARVEXQN.ERR"), std::string(80, ' ') + "\n" + line + "\n");
+            EXPECT_FALSE(fx.has("KARVEXQN.RPN"));
+            continue;
+        }
+        EXPECT_TRUE(fx.platform.boxes.empty());
+        EXPECT_TRUE(fx.has("KARVEXQN.RPN"));
+        EXPECT_FALSE(fx.has("KARVEXQN.ERR"));
+        // The log keeps its second name and is not written; every other
+        // name is the run's own file by now.
+        EXPECT_EQ(fx.contents(row.name) == victim_bytes, std::string(row.name) == "DIAG.LOG");
+    }
+}
+
+// Each open of the file layer on a file with a second name: an open that may
+// write a file it does not create refuses it; the read-only opens (of a file
+// to be removed, and of the source) take it.
+TEST(PlantedLinks, TheFileLayerOpensOnAFileWithASecondName) {
+    struct Row {
+        const char* what;
+        OpenStatus status;
+        Access access;
+        int result;
+    } rows[] = {
+        {"NEW", OpenStatus::new_file, Access::read_write, EEXIST},
+        {"UNKNOWN", OpenStatus::unknown, Access::read_write, EMLINK},
+        {"OLD for writing", OpenStatus::old_file, Access::read_write, EMLINK},
+        {"OLD to be removed", OpenStatus::old_file, Access::read, 0},
+        {"OLD, the source", OpenStatus::old_file, Access::read_via_link, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        test::TempDir dir;
+        test::write_file("other", victim_bytes);
+        ASSERT_EQ(::link("other", "NAME"), 0);
+        FileLayer files;
+        EXPECT_EQ(files.open(1, "NAME", row.status, Organisation::sequential, 0, row.access), row.result);
+        files.close(1, Disposition::keep);
+        EXPECT_EQ(test::read_file("other"), victim_bytes);
+    }
 }
 
 // A scratch file left by another account that this one may not write: the

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <string>
+#include <vector>
+
 #include "compiler/compiler_main.hpp"
 #include "support/run_fixture.hpp"
 
@@ -77,9 +81,11 @@ TEST_F(FileSetTest, EveryFailureOfTheOpeningPhase) {
         {"KARVEXQN.RPN", FileOp::open, 1, true, "openning", true, true},
         {"KARVEXQN.RPN", FileOp::remove, 1, true, "deleting", true, true},
         {"KARVEXQN.RPN", FileOp::open, 1, false, "creating", true, true},
+        {"TMP$RPN", FileOp::remove, 1, true, "deleting", true, true},  // a killed run's library, under its working name
         {"KARVEXQN.CTX", FileOp::open, 1, true, "openning", true, true},
         {"KARVEXQN.CTX", FileOp::remove, 1, true, "deleting", true, true},
         {"KARVEXQN.CTX", FileOp::open, 1, false, "creating", true, true},
+        {"TMP$CTX", FileOp::remove, 1, true, "deleting", true, true},
         {"TMP$FIL", FileOp::open, 1, false, "accessing", true, true},
         {"TMP$EQN", FileOp::open, 1, false, "accessing", true, true},
     };
@@ -110,6 +116,67 @@ TEST_F(FileSetTest, EveryFailureOfTheOpeningPhase) {
             if (std::string(name) == r.file) later = true;
         }
     }
+}
+
+// A run without errors leaves no error file, whatever the open of the empty
+// one for its removal meets: the name is removed without it.
+TEST_F(FileSetTest, NoErrorFileAfterARunWithoutErrorsWhateverItsLastOpenMeets) {
+    for (int code : {EMFILE, EACCES}) {
+        SCOPED_TRACE(code);
+        test::RunFixture fx;
+        fx.put("KARVEXQN.DAT", "");
+        fx.files.plan.faults.push_back({"KARVEXQN.ERR", FileOp::open, 2, code});
+        compiler_main(fx.platform, fx.files);
+        EXPECT_TRUE(fx.platform.boxes.empty());
+        EXPECT_FALSE(fx.has("KARVEXQN.ERR"));
+        EXPECT_TRUE(fx.has("KARVEXQN.RPN"));
+    }
+}
+
+// The library and its directory copy are written under names of their own
+// and put under theirs at the end: a rename that fails is reported as the
+// failed creation of its file, and neither name then holds anything of the
+// run. What a killed run left under the working names goes at the start.
+TEST_F(FileSetTest, TheLibraryIsPutUnderItsNameOnlyAtTheEnd) {
+    struct Row {
+        const char* name;  // the file whose rename fails
+    } rows[] = {{"KARVEXQN.CTX"}, {"KARVEXQN.RPN"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::RunFixture fx;
+        fx.put("KARVEXQN.DAT", "D1000D PUMP HEAD I-P\nD1000E PRES*2.31/SPGR\n");
+        fx.put("TMP$RPN", "a killed run's library\n");
+        fx.put("TMP$CTX", "a killed run's copy\n");
+        fx.files.plan.faults.push_back({row.name, FileOp::rename, 1, 18});
+        compiler_main(fx.platform, fx.files);
+        const std::string line = line80(std::string(" Error creating ") + row.name + ".  Error code=    18");
+        ASSERT_EQ(fx.platform.boxes.size(), 1u);
+        EXPECT_EQ(fx.platform.boxes[0].text, line);
+        EXPECT_EQ(fx.contents("KARVEXQN.ERR").substr(81), line + "\n");
+        for (const char* name : {"KARVEXQN.RPN", "KARVEXQN.CTX", "TMP$RPN", "TMP$CTX", "TMP$FIL", "TMP$EQN"}) {
+            EXPECT_FALSE(fx.has(name)) << name;
+        }
+    }
+    // Without a failure: the killed run's files gone, the run's own under
+    // the names.
+    test::RunFixture fx;
+    fx.put("KARVEXQN.DAT", "D1000D PUMP HEAD I-P\nD1000E PRES*2.31/SPGR\n");
+    fx.put("TMP$RPN", "a killed run's library\n");
+    fx.put("TMP$CTX", "a killed run's copy\n");
+    fx.files.record_ops = true;
+    compiler_main(fx.platform, fx.files);
+    EXPECT_TRUE(fx.platform.boxes.empty());
+    EXPECT_FALSE(fx.has("TMP$RPN"));
+    EXPECT_FALSE(fx.has("TMP$CTX"));
+    // The copy holds the library's control and header records.
+    ASSERT_EQ(fx.contents("KARVEXQN.CTX").size(), 2 * 83u);
+    EXPECT_EQ(fx.contents("KARVEXQN.RPN").substr(0, 2 * 83), fx.contents("KARVEXQN.CTX"));
+    // The library is the last file to reach its name, after its copy.
+    std::vector<std::string> renamed;
+    for (const FileOpRecord& op : fx.files.ops) {
+        if (op.op == FileOp::rename) renamed.push_back(op.name);
+    }
+    EXPECT_EQ(renamed, (std::vector<std::string>{"KARVEXQN.CTX", "KARVEXQN.RPN"}));
 }
 
 TEST_F(FileSetTest, StaleScratchFilesAreReusedAndRemoved) {

@@ -6,19 +6,23 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/run_fixture.hpp"
+#include "support/generated_source.hpp"
 #include "support/temp_dir.hpp"
 
 extern char** environ;
@@ -26,6 +30,7 @@ extern char** environ;
 namespace karvex {
 namespace {
 
+using test::equations;
 using test::line80;
 
 // The program on the source in the current directory, after `before` (shell
@@ -43,16 +48,6 @@ std::string writing_line(const std::string& name, int code) {
     return line80(" Error writing " + name + ".  Error code=" + std::string(6 - digits.size(), ' ') + digits);
 }
 
-std::string equations(char klass, int first, int count, const std::string& expression) {
-    std::string out;
-    char card[16];
-    for (int n = first; n < first + count; ++n) {
-        std::snprintf(card, sizeof card, "%c%04d", klass, n);
-        out += std::string(card) + "D EQUATION " + std::to_string(n) + " I-P\n" + card + "E " + expression + "\n";
-    }
-    return out;
-}
-
 // A source of one D and one L equation.
 const std::string d_and_l = "D1000D A METRIC\nD1000E AREA\nL1000D B I-P\nL1000E DIA\n";
 
@@ -63,14 +58,15 @@ void expect_reported_and_nothing_kept(const std::string& line) {
     const std::vector<std::string> err = test::read_lines("KARVEXQN.ERR");
     ASSERT_EQ(err.size(), 2u);
     EXPECT_EQ(err[1], line);
-    for (const char* name : {"KARVEXQN.RPN", "KARVEXQN.CTX", "TMP$FIL", "TMP$EQN"}) {
+    for (const char* name : {"KARVEXQN.RPN", "KARVEXQN.CTX", "TMP$FIL", "TMP$EQN", "TMP$RPN", "TMP$CTX"}) {
         EXPECT_FALSE(test::file_exists(name)) << name;
     }
 }
 
-// A file-size limit, as ulimit -f sets it (in blocks of 512 bytes), with
-// SIGXFSZ ignored: the write that takes the file past the limit fails with
-// EFBIG. Each source makes one file of the run the first to pass it.
+// A file-size limit, as ulimit -f sets it (in blocks of 512 bytes): the
+// write that takes the file past the limit fails with EFBIG, whether the
+// caller left SIGXFSZ at its default (the program ignores it itself) or
+// ignored it. Each source makes one file of the run the first to pass it.
 TEST(SystemWriteFailures, AFileSizeLimitIsAFailedWriteOfTheFileThatMeetsIt) {
     struct Row {
         const char* name;
@@ -92,14 +88,19 @@ TEST(SystemWriteFailures, AFileSizeLimitIsAFailedWriteOfTheFileThatMeetsIt) {
              return s;
          }(), 4},
     };
+    // The signal at its default in the test, so that the first row's shell
+    // hands it on so.
+    ::signal(SIGXFSZ, SIG_DFL);
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        test::TempDir dir;
-        test::write_file("KARVEXQN.DAT", row.source);
-        const std::string err = run_karvex("ulimit -f " + std::to_string(row.blocks) + "; trap '' XFSZ;");
-        const std::string line = writing_line(row.name, EFBIG);
-        EXPECT_EQ(err, "[Est Sys Msg] " + line + "\n");
-        expect_reported_and_nothing_kept(line);
+        for (const char* signal : {"trap - XFSZ;", "trap '' XFSZ;"}) {
+            SCOPED_TRACE(std::string(row.name) + ", " + signal);
+            test::TempDir dir;
+            test::write_file("KARVEXQN.DAT", row.source);
+            const std::string err = run_karvex("ulimit -f " + std::to_string(row.blocks) + "; " + signal);
+            const std::string line = writing_line(row.name, EFBIG);
+            EXPECT_EQ(err, "[Est Sys Msg] " + line + "\n");
+            expect_reported_and_nothing_kept(line);
+        }
     }
 }
 
@@ -107,12 +108,16 @@ TEST(SystemWriteFailures, AFileSizeLimitIsAFailedWriteOfTheFileThatMeetsIt) {
 // writes: the failure is reported as a failed write of that file, whichever
 // call of the run handed the bytes over.
 TEST(SystemWriteFailures, AFullDiskIsAFailedWriteOfEveryFileTheRunWrites) {
+    // The library and its directory copy are written under names of their
+    // own until the run ends; their failures are reported under the names
+    // the user knows.
     struct Row {
         const char* name;
         int occurrence;
+        const char* written_as = nullptr;
     } rows[] = {
-        {"KARVEXQN.RPN", 2}, {"KARVEXQN.RPN", 3},  // the last: at the read for the directory copy
-        {"KARVEXQN.CTX", 1}, {"KARVEXQN.REP", 1}, {"TMP$FIL", 1},
+        {"KARVEXQN.RPN", 2, "TMP$RPN"}, {"KARVEXQN.RPN", 3, "TMP$RPN"},  // the last: at the read for the directory copy
+        {"KARVEXQN.CTX", 1, "TMP$CTX"}, {"KARVEXQN.REP", 1}, {"TMP$FIL", 1},
         {"TMP$EQN", 1},  // at the assembly's read of the L header
         {"DIAG.LOG", 1},
     };
@@ -122,8 +127,9 @@ TEST(SystemWriteFailures, AFullDiskIsAFailedWriteOfEveryFileTheRunWrites) {
         test::write_file("KARVEXQN.DAT", d_and_l);
         test::write_file("DIAG.FIL", "");
         const std::string err = run_karvex(std::string("LD_PRELOAD='") + KARVEX_WRITE_FAULT +
-                                           "' ASAN_OPTIONS=verify_asan_link_order=0 KARVEX_FAIL_WRITE='" + row.name +
-                                           ":" + std::to_string(row.occurrence) + ":28'");
+                                           "' ASAN_OPTIONS=verify_asan_link_order=0 KARVEX_FAIL_WRITE='" +
+                                           (row.written_as != nullptr ? row.written_as : row.name) + ":" +
+                                           std::to_string(row.occurrence) + ":28'");
         const std::string line = writing_line(row.name, 28);
         EXPECT_EQ(err, "[Est Sys Msg] " + line + "\n");
         expect_reported_and_nothing_kept(line);
@@ -141,6 +147,64 @@ TEST(SystemWriteFailures, AFullDiskIsAFailedWriteOfEveryFileTheRunWrites) {
     EXPECT_EQ(std::count(report.begin(), report.end(), failure), 1);
     EXPECT_EQ(std::count(report.begin(), report.end(), error), 0);
     EXPECT_FALSE(test::file_exists("KARVEXQN.RPN"));
+}
+
+// A status query that fails right after the open that created a file: the
+// open fails with the query's code, reported with its verb, and the file it
+// made goes with it; nothing stands under the library's names.
+TEST(SystemWriteFailures, AFailedStatusQueryAfterACreationRemovesWhatItMade) {
+    struct Row {
+        const char* queried;  // the file whose first status query fails
+        const char* line;
+    } rows[] = {
+        {"TMP$RPN", " Error creating KARVEXQN.RPN.  Error code=     5"},
+        {"TMP$CTX", " Error creating KARVEXQN.CTX.  Error code=     5"},
+        {"TMP$FIL", " Error accessing TMP$FIL.  Error code=     5"},
+        {"TMP$EQN", " Error accessing TMP$EQN.  Error code=     5"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.queried);
+        test::TempDir dir;
+        test::write_file("KARVEXQN.DAT", d_and_l);
+        const std::string err = run_karvex(std::string("LD_PRELOAD='") + KARVEX_WRITE_FAULT +
+                                           "' ASAN_OPTIONS=verify_asan_link_order=0 KARVEX_FAIL_FSTAT='" + row.queried +
+                                           ":1:5'");
+        EXPECT_EQ(err, "[Est Sys Msg] " + line80(row.line) + "\n");
+        expect_reported_and_nothing_kept(line80(row.line));
+    }
+}
+
+// Every descriptor the run may have in use at once taken (the standard
+// three, the directory's lock and the six files the run keeps open): the
+// run ends without an error and leaves no error file beside its library.
+// (The library and its copy are closed before the empty error file is
+// opened to be removed; should that open fail all the same, the file is
+// removed by its name: the file set's tests make it fail.)
+// (Not under the sanitizers, whose checks open files of their own.)
+TEST(SystemLimits, ADescriptorLimitLeavesNoErrorFileBesideASoundLibrary) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' checks need descriptors beyond the limit";
+#else
+    test::TempDir dir;
+    test::write_file("KARVEXQN.DAT", d_and_l);
+    // The program gets the standard three alone, whatever this process was
+    // handed; prlimit sets the limit for the program alone (a shell's own
+    // redirection would need a descriptor above it).
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        if (fd > 2) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    std::string err;
+    EXPECT_EQ(test::run_command(std::string("exec prlimit --nofile=10 '") + KARVEX_BINARY +
+                                    "' '\"./KARVEXQN.DAT\"' KARVEXQN.RPN KARVEXQN.CTX",
+                                &err),
+              0);
+    EXPECT_EQ(err, "");
+    EXPECT_FALSE(test::file_exists("KARVEXQN.ERR"));
+    EXPECT_EQ(test::read_lines("KARVEXQN.CTX").size(), 3u);  // the control record and two headers
+    EXPECT_TRUE(test::file_exists("KARVEXQN.RPN"));
+    EXPECT_FALSE(test::file_exists("TMP$RPN"));
+#endif
 }
 
 // A run stays within a few megabytes of address space, whatever its source:
@@ -182,7 +246,7 @@ TEST(SystemLimits, UnderAnAddressSpaceLimitTheRunEndsNormally) {
 std::map<std::string, std::string> files_of_the_run() {
     std::map<std::string, std::string> out;
     for (const char* name : {"KARVEXQN.RPN", "KARVEXQN.CTX", "KARVEXQN.REP", "KARVEXQN.ERR", "DIAG.LOG", "TMP$FIL",
-                             "TMP$EQN"}) {
+                             "TMP$EQN", "TMP$RPN", "TMP$CTX"}) {
         if (test::file_exists(name)) out[name] = test::read_file(name);
     }
     return out;
@@ -200,9 +264,11 @@ pid_t start_karvex() {
     return child;
 }
 
-// A run killed (signal 9) at twenty moments or more of its work never spoils
-// the next one: run again, it leaves the files a run in a clean directory
-// leaves.
+// A run killed (signal 9) at twenty moments or more of its work never leaves
+// a library or a directory copy under its name that is not complete (the
+// fault-free run's, byte for byte), and never spoils the next one: run
+// again, it leaves the files a run in a clean directory leaves. The figures
+// go to standard output; KARVEX_KILL_MOMENTS sets the number of moments.
 TEST(Interrupted, AKilledRunDoesNotSpoilTheNextOne) {
     const std::string source = equations('D', 1000, 1200, "SQRT(FLOWRATE/(0.7854*DIA**2))+2.5*HEAD") +
                                equations('L', 1000, 1200, "LIQ:PRES-PRES2*FACTOR");
@@ -226,10 +292,15 @@ TEST(Interrupted, AKilledRunDoesNotSpoilTheNextOne) {
     }
     std::mt19937 pick(20261224);
     int interrupted = 0;  // kills that found the run at its work, its scratch files there
+    int complete = 0;     // kills after which a complete library stood under its name
+    int none = 0;         // kills after which no library stood under its name
+    const char* setting = std::getenv("KARVEX_KILL_MOMENTS");
+    const int moments = setting != nullptr ? std::atoi(setting) : 20;
     // Twenty moments at least; on a loaded machine, where a run may take
     // longer or shorter than the one measured, more rounds of them until
     // five kills have found the run at its work.
-    for (int moment = 0; moment < 20 || (interrupted < 5 && moment < 200); ++moment) {
+    int moment = 0;
+    for (; moment < moments || (interrupted < 5 && moment < 200); ++moment) {
         // Spread over the whole run, with a little of chance in each.
         const auto at = whole * (moment % 20) / 20 + std::chrono::microseconds(pick() % 500);
         SCOPED_TRACE("killed after " + std::to_string(at.count()) + " us of a " + std::to_string(whole.count()) +
@@ -242,6 +313,18 @@ TEST(Interrupted, AKilledRunDoesNotSpoilTheNextOne) {
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         interrupted += test::file_exists("TMP$FIL") ? 1 : 0;
+        // What stands under the names: nothing, or the complete file.
+        for (const char* name : {"KARVEXQN.RPN", "KARVEXQN.CTX"}) {
+            if (test::file_exists(name)) {
+                EXPECT_TRUE(test::read_file(name) == clean.at(name)) << name << " not complete";
+            }
+        }
+        if (test::file_exists("KARVEXQN.RPN")) {
+            EXPECT_TRUE(test::file_exists("KARVEXQN.CTX")) << "a library without its directory copy";
+            ++complete;
+        } else {
+            ++none;
+        }
         run_karvex();
         const auto after = files_of_the_run();
         EXPECT_EQ(after.size(), clean.size());
@@ -249,6 +332,9 @@ TEST(Interrupted, AKilledRunDoesNotSpoilTheNextOne) {
             EXPECT_TRUE(after.count(name) == 1 && after.at(name) == content) << name;
         }
     }
+    std::printf("%d kills: %d found the run at its work; then %d times a complete library under its name, %d "
+                "times none, never a partial one\n",
+                moment, interrupted, complete, none);
     EXPECT_GE(interrupted, 5) << "too few kills found the run at its work";
 }
 

@@ -74,6 +74,50 @@ TEST(ArgumentText, FromConsoleArguments) {
     EXPECT_EQ(argument_text_from_args({"/my dir/K.DAT", "a"}), "\"/my dir/K.DAT\" a");
 }
 
+// On Linux the first argument is the source path exactly as typed unless it
+// starts with a double quote; the argument text still gives the word count.
+TEST(ArgumentText, ThePathAsTypedIsThePath) {
+    struct Row {
+        std::vector<std::string> args;
+        std::string path;       // the path the start uses
+        std::string directory;  // and the directory it changes to
+    } rows[] = {
+        {{"/jobs/new\"job/KARVEXQN.DAT", "a", "b"}, "/jobs/new\"job/KARVEXQN.DAT", "/jobs/new\"job/"},
+        {{"/jobs/a \"b\" c/KARVEXQN.DAT", "a", "b"}, "/jobs/a \"b\" c/KARVEXQN.DAT", "/jobs/a \"b\" c/"},
+        {{"  lead/KARVEXQN.DAT", "a", "b"}, "  lead/KARVEXQN.DAT", "  lead/"},
+        {{"/jobs/$HOME\nnext/KARVEXQN.DAT", "a", "b"}, "/jobs/$HOME\nnext/KARVEXQN.DAT", "/jobs/$HOME\nnext/"},
+        {{"\"/raw/text\" x/KARVEXQN.DAT\"", "a", "b"}, "/raw/text", "/raw/"},
+    };
+    for (const Row& r : rows) {
+        RecordingPlatform platform;
+        int compiled = 0;
+        EXPECT_TRUE(start_application(platform, argument_text_from_args(r.args), [&](Platform&) { ++compiled; },
+                                      typed_source_path(r.args)))
+            << r.args[0];
+        ASSERT_EQ(platform.probes.size(), 1u) << r.args[0];
+        EXPECT_EQ(platform.probes[0], r.path);
+        EXPECT_EQ(platform.directories, std::vector<std::string>{r.directory}) << r.args[0];
+        EXPECT_EQ(compiled, 1) << r.args[0];
+    }
+    EXPECT_EQ(typed_source_path({}), std::nullopt);
+}
+
+// A directory another run works in: one box, and the compiler does not run.
+// The lock is taken once the directory is current, before anything else.
+TEST(StartApplication, AnotherRunInTheDirectoryStopsTheStart) {
+    RecordingPlatform platform;
+    platform.lock_result = false;
+    int compiled = 0;
+    EXPECT_FALSE(start_application(platform, "\"/jobs/K.DAT\" a b", [&](Platform&) { ++compiled; }));
+    EXPECT_EQ(compiled, 0);
+    EXPECT_EQ(platform.directories, std::vector<std::string>{"/jobs/"});
+    EXPECT_EQ(platform.locks, 1);
+    EXPECT_EQ(platform.boxes, (std::vector<Box>{{"Another KarVex run is working in directory /jobs/",
+                                                 "Error locking directory", BoxKind::error}}));
+    EXPECT_EQ(platform.drains, 0);
+    EXPECT_EQ(platform.quits, 0);
+}
+
 // What the shell shows and does for each kind of argument text.
 TEST(StartApplication, BoxesAndOutcomes) {
     const std::string cmdline_caption = "Error reading KarVex system command line";

@@ -1,7 +1,8 @@
 // Test support, loaded with LD_PRELOAD into the karvex program: the system's
 // write(2) on the file named in KARVEX_FAIL_WRITE ("NAME:N:CODE") fails with
-// errno CODE at its N-th call on that file, as a full disk makes it fail.
-// Every other write goes through.
+// errno CODE at its N-th call on that file, as a full disk makes it fail;
+// and fstat(2) so, as KARVEX_FAIL_FSTAT says, as a failing disk or file
+// system makes a status query fail. Every other call goes through.
 #include <dlfcn.h>
 #include <limits.h>
 #include <unistd.h>
@@ -22,6 +23,21 @@ struct Plan {
     long seen = 0;
     bool active = false;
 };
+
+Plan read_plan(const char* variable) {
+    Plan made;
+    const char* setting = std::getenv(variable);
+    if (setting != nullptr &&
+        std::sscanf(setting, "%255[^:]:%ld:%d", made.name, &made.occurrence, &made.code) == 3) {
+        made.active = true;
+    }
+    return made;
+}
+
+Plan& fstat_plan() {
+    static Plan p = read_plan("KARVEX_FAIL_FSTAT");
+    return p;
+}
 
 Plan& plan() {
     static Plan p = [] {
@@ -68,3 +84,28 @@ extern "C" ssize_t write(int fd, const void* data, size_t size) {
     }
     return real_write()(fd, data, size);
 }
+
+// The status queries, under both of the names the C library gives them;
+// the status itself is only handed on, so its layout is not needed here.
+using fstat_function = int (*)(int, void*);
+
+fstat_function real_fstat(const char* name) {
+    void* found = dlsym(RTLD_NEXT, name);
+    fstat_function f = nullptr;
+    std::memcpy(&f, &found, sizeof f);
+    return f;
+}
+
+int planned_fstat(const char* name, int fd, void* st) {
+    Plan& p = fstat_plan();
+    if (p.active && on_planned_file(fd, p) && ++p.seen == p.occurrence) {
+        errno = p.code;
+        return -1;
+    }
+    static fstat_function plain = real_fstat("fstat");
+    static fstat_function large = real_fstat("fstat64");
+    return (name[5] == '6' ? large : plain)(fd, st);
+}
+
+extern "C" int fstat(int fd, void* st) { return planned_fstat("fstat", fd, st); }
+extern "C" int fstat64(int fd, void* st) { return planned_fstat("fstat64", fd, st); }

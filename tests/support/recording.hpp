@@ -25,6 +25,8 @@ public:
     bool probe_result = true;
     bool chdir_result = true;
     bool window_result = true;
+    bool lock_result = true;
+    int locks = 0;   // lock_directory calls
     int drains = 0;
     int quits = 0;
 
@@ -38,6 +40,10 @@ public:
     bool can_open_for_reading(const std::string& path) override {
         probes.push_back(path);
         return probe_result;
+    }
+    bool lock_directory() override {
+        ++locks;
+        return lock_result;
     }
     bool create_hidden_window() override { return window_result; }
     void drain_messages() override { ++drains; }

@@ -1,6 +1,7 @@
 // Run under Wine: the shell's own word count, path split and probe message
 // against the Windows run-time library's sscanf, _splitpath/_makepath and
-// sprintf, on the same inputs. One line per row: "ok|GROUP|INPUT" or
+// sprintf, on the same inputs; and the directory lock of the Windows
+// program's platform, taken by two threads as by two runs. One line per row: "ok|GROUP|INPUT" or
 // "FAIL|GROUP|INPUT|platform=...|shell=..." (inputs %-escaped); exit status 1
 // when a row fails.
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "shell/command_line.hpp"
 #include "shell/start_application.hpp"
+#include "shell/win32_platform.hpp"
 #include "escape.hpp"
 #include "support/recording.hpp"
 
@@ -52,9 +54,55 @@ std::string probe_text(const std::string& path) {
     return text.data();
 }
 
+// Whether a fresh platform takes the lock of the current directory on a
+// thread of its own: the mutex belongs to the thread that holds it, as it
+// belongs to the process of a run.
+std::string lock_on_another_thread() {
+    struct Attempt {
+        bool taken = false;
+    } attempt;
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID data) -> DWORD {
+            karvex::Win32Platform platform(nullptr);
+            static_cast<Attempt*>(data)->taken = platform.lock_directory();
+            return 0;
+        },
+        &attempt, 0, nullptr);
+    if (thread == nullptr) return "no thread";
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return attempt.taken ? "taken" : "refused";
+}
+
+// The lock of a directory held here refuses every other holder, whatever
+// spelling of the path leads there, and leaves another directory free.
+void check_directory_lock() {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string top = std::string(temp) + "karvex-lock-" + std::to_string(GetCurrentProcessId());
+    const std::string jobs = top + "\\jobs", other = top + "\\other";
+    CreateDirectoryA(top.c_str(), nullptr);
+    CreateDirectoryA(jobs.c_str(), nullptr);
+    CreateDirectoryA(other.c_str(), nullptr);
+    karvex::Win32Platform holder(nullptr);
+    SetCurrentDirectoryA(jobs.c_str());
+    check("lock", "the run holding it", "taken", holder.lock_directory() ? "taken" : "refused");
+    check("lock", "a second run in the directory", "refused", lock_on_another_thread());
+    SetCurrentDirectoryA(other.c_str());
+    check("lock", "a run in another directory", "taken", lock_on_another_thread());
+    SetCurrentDirectoryA((other + "\\..\\JOBS").c_str());
+    check("lock", "a second run through another spelling", "refused", lock_on_another_thread());
+    SetCurrentDirectoryA(temp);
+    RemoveDirectoryA(other.c_str());
+    RemoveDirectoryA(jobs.c_str());
+    RemoveDirectoryA(top.c_str());
+}
+
 }  // namespace
 
 int main() {
+    check_directory_lock();
     const std::vector<std::string> texts = {
         "",
         " ",

@@ -204,6 +204,15 @@ setup_stale_outputs() {
 add_case stale_outputs linux "$usage_args"
 setup_stale_outputs_good_run() { setup_stale_outputs; cp "$src/EQUATIONS.DAT" KARVEXQN.DAT; }
 add_case stale_outputs_good_run linux "$usage_args"
+# A killed run's library and directory copy under their working names: the
+# next run removes them and puts its own under the library's names.
+setup_killed_run_left_work() {
+    setup_source
+    printf 'a killed run\047s library\n' >'TMP$RPN'
+    printf 'a killed run\047s copy\n' >'TMP$CTX'
+    printf 'old scratch\n' >'TMP$FIL'
+}
+add_case killed_run_left_work linux "$usage_args"
 if [ -f "$here/../../examples/KARVEXQN.DAT" ]; then
     setup_example() { cp "$here/../../examples/KARVEXQN.DAT" KARVEXQN.DAT; }
     add_case example linux "$usage_args"
