@@ -34,7 +34,7 @@ std::string usage_text() {
     std::string text =
         "Usage: karvex-lint [--format text|json|sarif] [--werror] [-Wno-KIND] [--fix[=intent] [--dry-run]]\n"
         "                   [FILE...]\n"
-        "       karvex-lint --list-names | --version | --help\n"
+        "       karvex-lint --list-names | --lsp | --version | --help\n"
         "Checks KarVex equation sources as the compiler reads them, and writes nothing to disk\n"
         "unless told to fix them.\n"
         "Every error is the compiler's own; where the compiler would stop its run, the check\n"
@@ -60,6 +60,7 @@ std::string usage_text() {
         "                   no unknown-symbol warning for the names in FILE (one or more a line),\n"
         "                   which the program that loads the library defines\n"
         "  --list-names     the known symbol names, the functions and the fluid prefixes\n"
+        "  --lsp            serve the Language Server Protocol on standard input and output\n"
         "  --version        the version\n"
         "  --help           this text\n"
         "\n"
@@ -81,12 +82,13 @@ Invocation parse_command_line(const std::vector<std::string>& words) {
     Invocation inv;
     CLI::App app("karvex-lint", "karvex-lint");
     app.set_help_flag();  // our own text, below
-    bool help = false, version = false, list_names = false;
+    bool help = false, version = false, list_names = false, lsp = false;
     std::string format = "text";
     std::vector<std::string> warnings;
     app.add_flag("--help,-h", help);
     app.add_flag("--version", version);
     app.add_flag("--list-names", list_names);
+    app.add_flag("--lsp", lsp);
     app.add_flag("--werror", inv.werror);
     std::string fix;
     app.add_flag("--fix{keeps-codes}", fix);
@@ -115,6 +117,14 @@ Invocation parse_command_line(const std::vector<std::string>& words) {
     }
     if (list_names) {
         inv.action = Action::list_names;
+        return inv;
+    }
+    if (lsp) {
+        if (!inv.files.empty()) {
+            inv.error = "--lsp takes no FILE: the editor sends the texts";
+            return inv;
+        }
+        inv.action = Action::lsp;
         return inv;
     }
     for (const std::string& w : warnings) {

@@ -1,6 +1,6 @@
 // The command line of karvex-lint:
 //   karvex-lint [--format text|json|sarif] [--werror] [-Wno-KIND] [FILE...]
-//   karvex-lint --list-names | --version | --help
+//   karvex-lint --list-names | --lsp | --version | --help
 #pragma once
 
 #include <string>
@@ -11,7 +11,7 @@
 
 namespace karvex::lint {
 
-enum class Action { lint, list_names, version, help };
+enum class Action { lint, list_names, version, help, lsp };
 
 // Which fixes are applied to the sources: none, those that keep every
 // compiled code, those and the fixes of evident intent.

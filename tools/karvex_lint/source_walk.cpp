@@ -88,6 +88,43 @@ int after_text(const Card& card) {
     return std::min(std::max(after, text_column), card_columns);
 }
 
+// Where the walk takes the source's lines from: a file through the file
+// layer, or a text in memory read by the same rule.
+class SourceLines {
+public:
+    virtual ~SourceLines() = default;
+    virtual ReadResult read_line(std::string& line, int& code, LineRest& rest) = 0;
+};
+
+class FileLines : public SourceLines {
+public:
+    // Read only, and through a link: the lint never writes the source.
+    int open(const std::string& path) {
+        return files_.open(source_unit, path, OpenStatus::old_file, Organisation::sequential, 0,
+                           Access::read_via_link);
+    }
+    ~FileLines() override { files_.close(source_unit, Disposition::keep); }
+    ReadResult read_line(std::string& line, int& code, LineRest& rest) override {
+        return files_.read_line(source_unit, line, code, rest);
+    }
+
+private:
+    FileLayer files_;
+};
+
+class TextLines : public SourceLines {
+public:
+    explicit TextLines(std::string_view text) : text_(text) {}
+    ReadResult read_line(std::string& line, int& code, LineRest& rest) override {
+        code = 0;
+        return read_text_line(text_, at_, line, rest) ? ReadResult::ok : ReadResult::end;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
 // The lint's work on each card of the card loop's road (walk_cards): the
 // compiler's own card rules, header parser, expression compiler and checks
 // of emission, their messages turned into diagnostics, and the lint's own
@@ -97,21 +134,12 @@ class Walk {
 public:
     static constexpr bool resumes_after_stop = true;
 
-    Walk(const std::string& path, const LintOptions& options, DiagnosticSink& sink)
-        : path_(path), options_(options), sink_(sink) {}
+    Walk(const std::string& path, const LintOptions& options, DiagnosticSink& sink, SourceLines& lines)
+        : path_(path), options_(options), sink_(sink), lines_(lines) {}
 
     FileResult run() {
-        // Read only, and through a link: the lint never writes the source.
-        if (int code = files_.open(source_unit, path_, OpenStatus::old_file, Organisation::sequential, 0,
-                                   Access::read_via_link);
-            code != 0) {
-            result_.outcome = FileOutcome::cannot_open;
-            result_.code = code;
-            return result_;
-        }
         // How the walk ended is in the result: a failed read, or the end.
         static_cast<void>(walk_cards(*this));
-        files_.close(source_unit, Disposition::keep);
         return result_;
     }
 
@@ -121,7 +149,7 @@ public:
     // ends the walk.
     CardRead read_card() {
         int code = 0;
-        switch (files_.read_line(source_unit, cs_.line, code, rest_)) {
+        switch (lines_.read_line(cs_.line, code, rest_)) {
         case ReadResult::ok:
             ++line_number_;
             cs_.card = cs_.line;
@@ -141,8 +169,8 @@ private:
     const std::string& path_;
     const LintOptions& options_;
     DiagnosticSink& sink_;
+    SourceLines& lines_;
     FileResult result_;
-    FileLayer files_;
 
     // The compiler's state for the road of one source.
     CardState cs_;
@@ -833,9 +861,40 @@ public:
 
 }  // namespace
 
+bool read_text_line(std::string_view text, std::size_t& at, std::string& line, LineRest& rest) {
+    line.clear();
+    rest = LineRest{};
+    if (at >= text.size()) return false;
+    const std::size_t newline = text.find('\n', at);
+    std::string_view whole = text.substr(at, newline == std::string_view::npos ? std::string_view::npos : newline - at);
+    at = newline == std::string_view::npos ? text.size() : newline + 1;
+    if (!whole.empty() && whole.back() == '\r') whole.remove_suffix(1);
+    line.assign(whole.substr(0, line_kept));
+    if (whole.size() > line_kept) {
+        const std::string_view past = whole.substr(line_kept);
+        rest.length = past.size();
+        rest.nonblank = past.find_first_not_of(' ') != std::string_view::npos;
+    }
+    return true;
+}
+
 FileResult lint_file(const std::string& path, const LintOptions& options, DiagnosticSink& sink) {
+    FileLines lines;
+    if (int code = lines.open(path); code != 0) {
+        FileResult result;
+        result.outcome = FileOutcome::cannot_open;
+        result.code = code;
+        return result;
+    }
     // The walk's state holds the used-number flags and line tables: off the stack.
-    auto walk = std::make_unique<Walk>(path, options, sink);
+    auto walk = std::make_unique<Walk>(path, options, sink, lines);
+    return walk->run();
+}
+
+FileResult lint_text(std::string_view text, const std::string& path, const LintOptions& options,
+                     DiagnosticSink& sink) {
+    TextLines lines(text);
+    auto walk = std::make_unique<Walk>(path, options, sink, lines);
     return walk->run();
 }
 

@@ -11,7 +11,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "io/file_layer.hpp"
 
 #include "karvex_lint/diagnostic.hpp"
 
@@ -76,5 +79,16 @@ struct FileResult {
 
 // Lints the source at `path`; nothing is written to disk.
 FileResult lint_file(const std::string& path, const LintOptions& options, DiagnosticSink& sink);
+
+// Lints a source held in memory (an editor's open text) as lint_file lints
+// the same bytes on disk; `path` names it in the diagnostics.
+FileResult lint_text(std::string_view text, const std::string& path, const LintOptions& options,
+                     DiagnosticSink& sink);
+
+// The next line of `text` from byte `at` as the file layer reads a file: a
+// "\n" ends it, a "\r" just before its end belongs to the line end, the first
+// 80 characters are kept in `line` and of the rest only what `rest` tells.
+// False at the end of the text.
+bool read_text_line(std::string_view text, std::size_t& at, std::string& line, LineRest& rest);
 
 }  // namespace karvex::lint

@@ -13,6 +13,7 @@
 #include "karvex/version.hpp"
 #include "karvex_lint/apply_fixes.hpp"
 #include "karvex_lint/command_line.hpp"
+#include "karvex_lint/lsp/server.hpp"
 #include "karvex_lint/output.hpp"
 #include "karvex_lint/regular_file.hpp"
 #include "karvex_lint/source_walk.hpp"
@@ -146,6 +147,8 @@ int run_tool(const std::vector<std::string>& words, std::ostream& out, std::ostr
     case Action::list_names:
         out << names_text();
         return status_clean;
+    case Action::lsp:
+        return lsp::run_language_server();
     case Action::lint:
         break;
     }
