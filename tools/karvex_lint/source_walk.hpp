@@ -82,8 +82,7 @@ FileResult lint_file(const std::string& path, const LintOptions& options, Diagno
 
 // Lints a source held in memory (an editor's open text) as lint_file lints
 // the same bytes on disk; `path` names it in the diagnostics.
-FileResult lint_text(std::string_view text, const std::string& path, const LintOptions& options,
-                     DiagnosticSink& sink);
+FileResult lint_text(std::string_view text, const std::string& path, const LintOptions& options, DiagnosticSink& sink);
 
 // The next line of `text` from byte `at` as the file layer reads a file: a
 // "\n" ends it, a "\r" just before its end belongs to the line end, the first

@@ -242,9 +242,8 @@ void header_tokens(std::string_view line, std::vector<Token>& out) {
         const std::size_t last = name.find_last_not_of(' ');
         if (last != std::string_view::npos) out.push_back({text_column - 1, text_column + last, t_string, 0});
     }
-    const Card card = card_of(line);
-    auto keyword = [&](std::string_view word, bool value) {
-        const int at = find_keyword(card, word);
+    const HeaderKeywords found = find_header_keywords(card_of(line));
+    auto keyword = [&](std::string_view word, int at, bool value) {
         if (at == 0) return;
         const auto from = static_cast<std::size_t>(at - 1);
         out.push_back({from, from + word.size(), t_keyword, 0});
@@ -254,10 +253,10 @@ void header_tokens(std::string_view line, std::vector<Token>& out) {
         while (end < std::min<std::size_t>(line.size(), card_columns) && end < v + 8 && line[end] != ' ') ++end;
         if (end > v) out.push_back({v, end, t_number, 0});
     };
-    keyword("METRIC", false);
-    keyword("I-P", false);
-    keyword("MIN=", true);
-    keyword("MAX=", true);
+    keyword("METRIC", found.metric, false);
+    keyword("I-P", found.ip, false);
+    keyword("MIN=", found.minimum, true);
+    keyword("MAX=", found.maximum, true);
     if (line.size() > card_columns) out.push_back({card_columns, line.size(), t_comment, m_ignored});
 }
 
