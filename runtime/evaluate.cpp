@@ -15,36 +15,81 @@ namespace {
 int symbol_input(int code) { return code - symbol_code_base - 1; }
 int constant_place(int code) { return code - (is_decimal_code(code) ? decimal_code_base : integer_code_base) - 1; }
 
-// One operation on finite values; Fault::none when it has a finite result.
-Fault apply(int code, double a, double b, double& result) {
+// The step of a code: its operation, and for an operand its place.
+Step operand_step(int code, const CompiledStatement& body, const Program& p) {
+    if (code == code_calc) return {Op::push_input, static_cast<std::uint8_t>(body.symbol_count)};
+    if (is_symbol_code(code)) return {Op::push_input, static_cast<std::uint8_t>(symbol_input(code))};
+    const int place = constant_place(code);
+    const bool finite = std::isfinite(p.constants[static_cast<std::size_t>(place)]);
+    return {finite ? Op::push_constant : Op::push_not_finite, static_cast<std::uint8_t>(place)};
+}
+
+Op operation_step(int code) {
     switch (code) {
-        case code_unary_minus: result = -a; break;
-        case function_code_base + 1:
-            if (a < 0) return Fault::sqrt_domain;
-            result = std::sqrt(a);
-            break;
-        case function_code_base + 2:
-        case function_code_base + 3:
-            if (a <= 0) return Fault::log_domain;
-            result = code == function_code_base + 2 ? std::log(a) : std::log10(a);
-            break;
-        case function_code_base + 4: result = std::exp(a); break;
-        case code_power:
-            if (a == 0 && b < 0) return Fault::division_by_zero;
-            if (a < 0 && b != std::floor(b)) return Fault::power_domain;
-            result = std::pow(a, b);
-            break;
-        case code_multiply: result = a * b; break;
-        case code_divide:
-            if (b == 0) return Fault::division_by_zero;
-            result = a / b;
-            break;
-        case code_add: result = a + b; break;
-        case code_subtract: result = a - b; break;
-        default: return Fault::malformed;
+        case code_unary_minus: return Op::negate;
+        case function_code_base + 1: return Op::square_root;
+        case function_code_base + 2: return Op::natural_log;
+        case function_code_base + 3: return Op::common_log;
+        case function_code_base + 4: return Op::exponential;
+        case code_power: return Op::power;
+        case code_multiply: return Op::multiply;
+        case code_divide: return Op::divide;
+        case code_add: return Op::add;
+        case code_subtract: return Op::subtract;
+        default: return Op::fluid;
     }
-    if (!std::isfinite(result)) return Fault::not_finite;
+}
+
+// The binary operation `op` with its right operand taken from the inputs
+// (by = push_input) or the constants.
+Op fused(Op op, Op by) {
+    const int offset = static_cast<int>(op) - static_cast<int>(Op::power);
+    const Op base = by == Op::push_input ? Op::power_input : Op::power_constant;
+    return static_cast<Op>(static_cast<int>(base) + offset);
+}
+static_assert(static_cast<int>(Op::subtract) - static_cast<int>(Op::power) == 4 &&
+                  static_cast<int>(Op::subtract_input) - static_cast<int>(Op::power_input) == 4 &&
+                  static_cast<int>(Op::subtract_constant) - static_cast<int>(Op::power_constant) == 4,
+              "each run of binary steps in the order power, multiply, divide, add, subtract");
+
+// A power or a quotient of finite values, or why there is none.
+inline Fault power(double a, double b, double& result) {
+    if (a == 0 && b < 0) return Fault::division_by_zero;
+    if (a < 0 && b != std::floor(b)) return Fault::power_domain;
+    result = std::pow(a, b);
     return Fault::none;
+}
+
+inline Fault divide(double a, double b, double& result) {
+    if (b == 0) return Fault::division_by_zero;
+    result = a / b;
+    return Fault::none;
+}
+
+// The steps of a well-formed list: an operand directly before a binary
+// operation becomes its right operand.
+void make_steps(Program& p) {
+    const CompiledStatement& body = p.body;
+    for (int i = 0; i < body.rpn_count; ++i) {
+        const int code = body.rpn_list[static_cast<std::size_t>(i)];
+        Step step;
+        int position = i + 1;
+        if (is_operand_code(code)) {
+            step = operand_step(code, body, p);
+            const int next = i + 1 < body.rpn_count ? body.rpn_list[static_cast<std::size_t>(i + 1)] : 0;
+            if (step.op != Op::push_not_finite && is_binary_code(next)) {
+                step.op = fused(operation_step(next), step.op);
+                position = i + 2;
+                ++i;
+            }
+        } else {
+            step.op = operation_step(code);
+            if (step.op == Op::fluid) step.place = static_cast<std::uint8_t>(code);
+        }
+        p.steps[static_cast<std::size_t>(p.step_count)] = step;
+        p.step_positions[static_cast<std::size_t>(p.step_count)] = static_cast<std::uint8_t>(position);
+        ++p.step_count;
+    }
 }
 
 }  // namespace
@@ -71,6 +116,7 @@ Program prepare(const CompiledStatement& body) {
         p.malformed_text = "the RPN list is empty";
     } else {
         p.well_formed = true;
+        make_steps(p);
     }
     return p;
 }
@@ -106,43 +152,91 @@ Outcome run(const Program& program, const double* values, FluidFunction fluid, v
         }
     }
     // A well-formed list of at most max_codes codes never holds more values.
+    // The inputs are finite, and so is every constant but those of
+    // push_not_finite; `sp` is the first free place of the stack.
     double stack[max_codes];
-    int top = -1;
-    for (int i = 0; i < body.rpn_count; ++i) {
-        const int code = body.rpn_list[static_cast<std::size_t>(i)];
-        if (is_operand_code(code)) {
-            double v = 0.0;
-            if (code == code_calc) {
-                v = values[body.symbol_count];
-            } else if (is_symbol_code(code)) {
-                v = values[symbol_input(code)];
-            } else {
-                v = program.constants[static_cast<std::size_t>(constant_place(code))];
-            }
-            if (!std::isfinite(v)) {
-                out = Outcome{Fault::not_finite, 0.0, i + 1, code, v};
-                return out;
-            }
-            stack[++top] = v;
-            continue;
-        }
-        double b = 0.0;
-        if (is_binary_code(code)) b = stack[top--];
-        const double a = stack[top];
-        double result = 0.0;
+    double* sp = stack;
+    const double* constants = program.constants.data();
+    for (int i = 0; i < program.step_count; ++i) {
+        const Step step = program.steps[static_cast<std::size_t>(i)];
         Fault fault = Fault::none;
-        if (is_fluid_code(code)) {
-            if (fluid(context, code, a, &result) != 0 || !std::isfinite(result)) fault = Fault::fluid_function;
-        } else {
-            fault = apply(code, a, b, result);
+        double a = 0.0;
+        double result = 0.0;
+        switch (step.op) {
+            case Op::push_input: *sp++ = values[step.place]; continue;
+            case Op::push_constant: *sp++ = constants[step.place]; continue;
+            case Op::push_not_finite:
+                a = constants[step.place];
+                fault = Fault::not_finite;
+                break;
+            case Op::negate: sp[-1] = -sp[-1]; continue;
+            case Op::square_root:
+                a = sp[-1];
+                if (a < 0) {
+                    fault = Fault::sqrt_domain;
+                    break;
+                }
+                sp[-1] = std::sqrt(a);
+                continue;
+            case Op::natural_log:
+            case Op::common_log:
+                a = sp[-1];
+                if (a <= 0) {
+                    fault = Fault::log_domain;
+                    break;
+                }
+                result = step.op == Op::natural_log ? std::log(a) : std::log10(a);
+                break;
+            case Op::exponential:
+                a = sp[-1];
+                result = std::exp(a);
+                break;
+            case Op::fluid:
+                a = sp[-1];
+                if (fluid(context, step.place, a, &result) != 0 || !std::isfinite(result)) fault = Fault::fluid_function;
+                break;
+            case Op::power:
+                --sp;
+                fault = power(sp[-1], sp[0], result);
+                break;
+            case Op::multiply:
+                --sp;
+                result = sp[-1] * sp[0];
+                break;
+            case Op::divide:
+                --sp;
+                fault = divide(sp[-1], sp[0], result);
+                break;
+            case Op::add:
+                --sp;
+                result = sp[-1] + sp[0];
+                break;
+            case Op::subtract:
+                --sp;
+                result = sp[-1] - sp[0];
+                break;
+            case Op::power_input: fault = power(sp[-1], values[step.place], result); break;
+            case Op::multiply_input: result = sp[-1] * values[step.place]; break;
+            case Op::divide_input: fault = divide(sp[-1], values[step.place], result); break;
+            case Op::add_input: result = sp[-1] + values[step.place]; break;
+            case Op::subtract_input: result = sp[-1] - values[step.place]; break;
+            case Op::power_constant: fault = power(sp[-1], constants[step.place], result); break;
+            case Op::multiply_constant: result = sp[-1] * constants[step.place]; break;
+            case Op::divide_constant: fault = divide(sp[-1], constants[step.place], result); break;
+            case Op::add_constant: result = sp[-1] + constants[step.place]; break;
+            case Op::subtract_constant: result = sp[-1] - constants[step.place]; break;
         }
+        if (fault == Fault::none && !std::isfinite(result)) fault = Fault::not_finite;
         if (fault != Fault::none) {
-            out = Outcome{fault, 0.0, i + 1, code, a};
-            return out;
+            // The operand a fault concerns: the one an operation had, its left
+            // one for two; the stack's top is the left operand of two.
+            if (step.op >= Op::power) a = sp[-1];
+            const int position = program.step_positions[static_cast<std::size_t>(i)];
+            return Outcome{fault, 0.0, position, body.rpn_list[static_cast<std::size_t>(position - 1)], a};
         }
-        stack[top] = result;
+        sp[-1] = result;
     }
-    out.value = stack[top];
+    out.value = sp[-1];
     return out;
 }
 

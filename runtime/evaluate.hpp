@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,22 +30,47 @@ enum class Fault {
 // code and the value it governs, stores the value to use; non-zero refuses.
 using FluidFunction = int (*)(void* context, int prefix_code, double value, double* result);
 
-// An equation made ready to evaluate: its list checked once, its constants
-// as numbers, its inputs by position (the symbols in list order, then CALC
-// when the list holds code 99). Immutable, so any number of threads run it.
+// One step of a prepared equation: an operation and the place of its
+// operand (an input, a constant or a fluid code). A binary operation whose
+// right operand is an input or a constant takes it from there (one step for
+// the two codes), the others from the stack.
+enum class Op : std::uint8_t {
+    push_input, push_constant,
+    push_not_finite,  // a constant whose text gives no finite value
+    negate, square_root, natural_log, common_log, exponential, fluid,
+    power, multiply, divide, add, subtract,
+    power_input, multiply_input, divide_input, add_input, subtract_input,
+    power_constant, multiply_constant, divide_constant, add_constant, subtract_constant,
+};
+struct Step {
+    Op op = Op::push_input;
+    std::uint8_t place = 0;
+};
+
+// An equation made ready to evaluate: its list checked once, its codes as
+// steps, its constants as numbers, its inputs by position (the symbols in
+// list order, then CALC when the list holds code 99). What an evaluation
+// reads comes first, in a few cache lines; the lists after. Immutable, so
+// any number of threads run it.
 struct Program {
-    CompiledStatement body;
-    std::array<double, max_constants> constants{};
     int input_count = 0;
-    bool uses_calc = false;
-    // Set when the list cannot be evaluated at any values: malformed (with
-    // the text of why and the position of the code, 0 for none) or, first
-    // of all fluid prefixes, the position of one (fluid_position).
+    // The position (from 1) of the first fluid prefix, 0 for none.
+    int fluid_position = 0;
+    int step_count = 0;
+    // Set when the list can be evaluated at some values; when not, the list
+    // is malformed (malformed_text says why, malformed_position is the
+    // position of the code, 0 for none).
     bool well_formed = false;
+    bool uses_calc = false;
+    std::array<Step, max_codes> steps{};
+    std::array<double, max_constants> constants{};
+    // The RPN position (from 1) of each step's code, its operator's for two.
+    std::array<std::uint8_t, max_codes> step_positions{};
+    CompiledStatement body;
     std::string malformed_text;
     int malformed_position = 0;
-    int fluid_position = 0;
 };
+static_assert(max_codes <= 255 && max_constants <= 255 && max_symbols < 255, "a step's places fit a byte");
 
 Program prepare(const CompiledStatement& body);
 

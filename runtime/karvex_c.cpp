@@ -44,7 +44,10 @@ struct LimitData {
 
 }  // namespace
 
+// What an evaluation reads, the program's steps and constants and the
+// limits, comes first, in one allocation; the texts after.
 struct karvex_equation {
+    Limits limits;
     Program program;
     char equation_class = 'D';
     long number = 0;
@@ -53,7 +56,6 @@ struct karvex_equation {
     char unit = 'I';
     LimitData minimum;
     LimitData maximum;
-    Limits limits;
     long header_record = 0;
     long first_body_record = 0;
     int body_record_count = 0;

@@ -111,4 +111,111 @@ inline Evaluation reference_evaluate(const CompiledStatement& body, const std::m
     return Evaluation{true, false, stack.back(), {}};
 }
 
+
+// The runtime's evaluation of a prepared program as it was before its codes
+// became steps: every code looked at as it comes, on the program's list and
+// constants. The steps must give the same value to the bit, or the same
+// fault at the same position and code, with the same operand.
+namespace reference_detail {
+
+// One operation on finite values; runtime::Fault::none when it has a finite result.
+inline runtime::Fault apply_fault(int code, double a, double b, double& result) {
+    switch (code) {
+        case code_unary_minus: result = -a; break;
+        case function_code_base + 1:
+            if (a < 0) return runtime::Fault::sqrt_domain;
+            result = std::sqrt(a);
+            break;
+        case function_code_base + 2:
+        case function_code_base + 3:
+            if (a <= 0) return runtime::Fault::log_domain;
+            result = code == function_code_base + 2 ? std::log(a) : std::log10(a);
+            break;
+        case function_code_base + 4: result = std::exp(a); break;
+        case code_power:
+            if (a == 0 && b < 0) return runtime::Fault::division_by_zero;
+            if (a < 0 && b != std::floor(b)) return runtime::Fault::power_domain;
+            result = std::pow(a, b);
+            break;
+        case code_multiply: result = a * b; break;
+        case code_divide:
+            if (b == 0) return runtime::Fault::division_by_zero;
+            result = a / b;
+            break;
+        case code_add: result = a + b; break;
+        case code_subtract: result = a - b; break;
+        default: return runtime::Fault::malformed;
+    }
+    if (!std::isfinite(result)) return runtime::Fault::not_finite;
+    return runtime::Fault::none;
+}
+
+}  // namespace reference_detail
+
+inline runtime::Outcome reference_run(const runtime::Program& program, const double* values,
+                                      runtime::FluidFunction fluid = nullptr, void* context = nullptr) {
+    const CompiledStatement& body = program.body;
+    runtime::Outcome out;
+    if (!program.well_formed) {
+        out.fault = runtime::Fault::malformed;
+        out.position = program.malformed_position;
+        if (out.position > 0) out.code = body.rpn_list[static_cast<std::size_t>(out.position - 1)];
+        return out;
+    }
+    if (program.fluid_position != 0 && fluid == nullptr) {
+        out.fault = runtime::Fault::fluid_prefix;
+        out.position = program.fluid_position;
+        out.code = body.rpn_list[static_cast<std::size_t>(out.position - 1)];
+        return out;
+    }
+    for (int i = 0; i < program.input_count; ++i) {
+        if (!std::isfinite(values[i])) {
+            out.fault = runtime::Fault::bad_value;
+            out.position = i + 1;
+            out.a = values[i];
+            return out;
+        }
+    }
+    // A well-formed list of at most max_codes codes never holds more values.
+    double stack[max_codes];
+    int top = -1;
+    for (int i = 0; i < body.rpn_count; ++i) {
+        const int code = body.rpn_list[static_cast<std::size_t>(i)];
+        if (is_operand_code(code)) {
+            double v = 0.0;
+            if (code == code_calc) {
+                v = values[body.symbol_count];
+            } else if (is_symbol_code(code)) {
+                v = values[code - symbol_code_base - 1];
+            } else {
+                v = program.constants[static_cast<std::size_t>(
+                    code - (is_decimal_code(code) ? decimal_code_base : integer_code_base) - 1)];
+            }
+            if (!std::isfinite(v)) {
+                out = runtime::Outcome{runtime::Fault::not_finite, 0.0, i + 1, code, v};
+                return out;
+            }
+            stack[++top] = v;
+            continue;
+        }
+        double b = 0.0;
+        if (is_binary_code(code)) b = stack[top--];
+        const double a = stack[top];
+        double result = 0.0;
+        runtime::Fault fault = runtime::Fault::none;
+        if (is_fluid_code(code)) {
+            if (fluid(context, code, a, &result) != 0 || !std::isfinite(result)) fault = runtime::Fault::fluid_function;
+        } else {
+            fault = reference_detail::apply_fault(code, a, b, result);
+        }
+        if (fault != runtime::Fault::none) {
+            out = runtime::Outcome{fault, 0.0, i + 1, code, a};
+            return out;
+        }
+        stack[top] = result;
+    }
+    out.value = stack[top];
+    return out;
+}
+
 }  // namespace karvex::test
