@@ -1,7 +1,9 @@
 #include "runtime/evaluate.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "expr/token_codes.hpp"
 #include "runtime/codes.hpp"
@@ -14,6 +16,11 @@ namespace {
 // The place of an operand code among the inputs or constants.
 int symbol_input(int code) { return code - symbol_code_base - 1; }
 int constant_place(int code) { return code - (is_decimal_code(code) ? decimal_code_base : integer_code_base) - 1; }
+
+struct Step {
+    Op op = Op::push_input;
+    std::uint8_t place = 0;
+};
 
 // The step of a code: its operation, and for an operand its place.
 Step operand_step(int code, const CompiledStatement& body, const Program& p) {
@@ -70,6 +77,8 @@ inline Fault divide(double a, double b, double& result) {
 // operation becomes its right operand.
 void make_steps(Program& p) {
     const CompiledStatement& body = p.body;
+    p.step_offset = std::min(body.constant_count, max_constants) * static_cast<int>(sizeof(double));
+    std::memcpy(p.block.data(), p.constants.data(), static_cast<std::size_t>(p.step_offset));
     for (int i = 0; i < body.rpn_count; ++i) {
         const int code = body.rpn_list[static_cast<std::size_t>(i)];
         Step step;
@@ -86,7 +95,9 @@ void make_steps(Program& p) {
             step.op = operation_step(code);
             if (step.op == Op::fluid) step.place = static_cast<std::uint8_t>(code);
         }
-        p.steps[static_cast<std::size_t>(p.step_count)] = step;
+        const std::size_t at = static_cast<std::size_t>(p.step_offset + 2 * p.step_count);
+        p.block[at] = static_cast<unsigned char>(step.op);
+        p.block[at + 1] = step.place;
         p.step_positions[static_cast<std::size_t>(p.step_count)] = static_cast<std::uint8_t>(position);
         ++p.step_count;
     }
@@ -156,81 +167,86 @@ Outcome run(const Program& program, const double* values, FluidFunction fluid, v
     // push_not_finite; `sp` is the first free place of the stack.
     double stack[max_codes];
     double* sp = stack;
-    const double* constants = program.constants.data();
+    const unsigned char* const block = program.block.data();
+    const unsigned char* const steps = block + program.step_offset;
+    const auto constant = [block](unsigned place) {
+        double v;
+        std::memcpy(&v, block + place * sizeof(double), sizeof v);
+        return v;
+    };
     for (int i = 0; i < program.step_count; ++i) {
-        const Step step = program.steps[static_cast<std::size_t>(i)];
+        const Step step{static_cast<Op>(steps[2 * i]), steps[2 * i + 1]};
+        // The operations by a chain of tests, the most frequent first: over
+        // many equations these are predicted better than one jump by a table.
+        if (step.op == Op::push_input) {
+            *sp++ = values[step.place];
+            continue;
+        }
+        if (step.op == Op::push_constant) {
+            *sp++ = constant(step.place);
+            continue;
+        }
         Fault fault = Fault::none;
         double a = 0.0;
         double result = 0.0;
-        switch (step.op) {
-            case Op::push_input: *sp++ = values[step.place]; continue;
-            case Op::push_constant: *sp++ = constants[step.place]; continue;
-            case Op::push_not_finite:
-                a = constants[step.place];
-                fault = Fault::not_finite;
-                break;
-            case Op::negate: sp[-1] = -sp[-1]; continue;
-            case Op::square_root:
-                a = sp[-1];
-                if (a < 0) {
-                    fault = Fault::sqrt_domain;
+        if (step.op >= Op::power) {
+            double b = 0.0;
+            int kind = 0;
+            if (step.op >= Op::power_constant) {
+                b = constant(step.place);
+                kind = static_cast<int>(step.op) - static_cast<int>(Op::power_constant);
+            } else if (step.op >= Op::power_input) {
+                b = values[step.place];
+                kind = static_cast<int>(step.op) - static_cast<int>(Op::power_input);
+            } else {
+                b = *--sp;
+                kind = static_cast<int>(step.op) - static_cast<int>(Op::power);
+            }
+            a = sp[-1];
+            if (kind == 1) {
+                result = a * b;
+            } else if (kind == 3) {
+                result = a + b;
+            } else if (kind == 4) {
+                result = a - b;
+            } else if (kind == 2) {
+                fault = divide(a, b, result);
+            } else {
+                fault = power(a, b, result);
+            }
+        } else if (step.op == Op::negate) {
+            sp[-1] = -sp[-1];
+            continue;
+        } else if (step.op == Op::push_not_finite) {
+            a = constant(step.place);
+            fault = Fault::not_finite;
+        } else {
+            a = sp[-1];
+            switch (step.op) {
+                case Op::square_root:
+                    if (a < 0) {
+                        fault = Fault::sqrt_domain;
+                    } else {
+                        result = std::sqrt(a);
+                    }
                     break;
-                }
-                sp[-1] = std::sqrt(a);
-                continue;
-            case Op::natural_log:
-            case Op::common_log:
-                a = sp[-1];
-                if (a <= 0) {
-                    fault = Fault::log_domain;
+                case Op::natural_log:
+                case Op::common_log:
+                    if (a <= 0) {
+                        fault = Fault::log_domain;
+                    } else {
+                        result = step.op == Op::natural_log ? std::log(a) : std::log10(a);
+                    }
                     break;
-                }
-                result = step.op == Op::natural_log ? std::log(a) : std::log10(a);
-                break;
-            case Op::exponential:
-                a = sp[-1];
-                result = std::exp(a);
-                break;
-            case Op::fluid:
-                a = sp[-1];
-                if (fluid(context, step.place, a, &result) != 0 || !std::isfinite(result)) fault = Fault::fluid_function;
-                break;
-            case Op::power:
-                --sp;
-                fault = power(sp[-1], sp[0], result);
-                break;
-            case Op::multiply:
-                --sp;
-                result = sp[-1] * sp[0];
-                break;
-            case Op::divide:
-                --sp;
-                fault = divide(sp[-1], sp[0], result);
-                break;
-            case Op::add:
-                --sp;
-                result = sp[-1] + sp[0];
-                break;
-            case Op::subtract:
-                --sp;
-                result = sp[-1] - sp[0];
-                break;
-            case Op::power_input: fault = power(sp[-1], values[step.place], result); break;
-            case Op::multiply_input: result = sp[-1] * values[step.place]; break;
-            case Op::divide_input: fault = divide(sp[-1], values[step.place], result); break;
-            case Op::add_input: result = sp[-1] + values[step.place]; break;
-            case Op::subtract_input: result = sp[-1] - values[step.place]; break;
-            case Op::power_constant: fault = power(sp[-1], constants[step.place], result); break;
-            case Op::multiply_constant: result = sp[-1] * constants[step.place]; break;
-            case Op::divide_constant: fault = divide(sp[-1], constants[step.place], result); break;
-            case Op::add_constant: result = sp[-1] + constants[step.place]; break;
-            case Op::subtract_constant: result = sp[-1] - constants[step.place]; break;
+                case Op::exponential: result = std::exp(a); break;
+                default:
+                    if (fluid(context, step.place, a, &result) != 0 || !std::isfinite(result))
+                        fault = Fault::fluid_function;
+                    break;
+            }
         }
         if (fault == Fault::none && !std::isfinite(result)) fault = Fault::not_finite;
         if (fault != Fault::none) {
-            // The operand a fault concerns: the one an operation had, its left
-            // one for two; the stack's top is the left operand of two.
-            if (step.op >= Op::power) a = sp[-1];
             const int position = program.step_positions[static_cast<std::size_t>(i)];
             return Outcome{fault, 0.0, position, body.rpn_list[static_cast<std::size_t>(position - 1)], a};
         }

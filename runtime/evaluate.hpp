@@ -30,8 +30,8 @@ enum class Fault {
 // code and the value it governs, stores the value to use; non-zero refuses.
 using FluidFunction = int (*)(void* context, int prefix_code, double value, double* result);
 
-// One step of a prepared equation: an operation and the place of its
-// operand (an input, a constant or a fluid code). A binary operation whose
+// The operation of one step of a prepared equation, beside the place of
+// its operand (an input, a constant or a fluid code). A binary operation whose
 // right operand is an input or a constant takes it from there (one step for
 // the two codes), the others from the stack.
 enum class Op : std::uint8_t {
@@ -42,11 +42,6 @@ enum class Op : std::uint8_t {
     power_input, multiply_input, divide_input, add_input, subtract_input,
     power_constant, multiply_constant, divide_constant, add_constant, subtract_constant,
 };
-struct Step {
-    Op op = Op::push_input;
-    std::uint8_t place = 0;
-};
-
 // An equation made ready to evaluate: its list checked once, its codes as
 // steps, its constants as numbers, its inputs by position (the symbols in
 // list order, then CALC when the list holds code 99). What an evaluation
@@ -57,15 +52,21 @@ struct Program {
     // The position (from 1) of the first fluid prefix, 0 for none.
     int fluid_position = 0;
     int step_count = 0;
+    // Where the steps start in `block`: after the constants.
+    int step_offset = 0;
     // Set when the list can be evaluated at some values; when not, the list
     // is malformed (malformed_text says why, malformed_position is the
     // position of the code, 0 for none).
     bool well_formed = false;
     bool uses_calc = false;
-    std::array<Step, max_codes> steps{};
-    std::array<double, max_constants> constants{};
+    // What an evaluation reads, in as few cache lines as the equation
+    // allows: the constants' values (8 bytes each), then the steps (an Op
+    // byte and the byte of its place: the input, the constant or the fluid
+    // code).
+    alignas(8) std::array<unsigned char, max_constants * sizeof(double) + max_codes * 2> block{};
     // The RPN position (from 1) of each step's code, its operator's for two.
     std::array<std::uint8_t, max_codes> step_positions{};
+    std::array<double, max_constants> constants{};
     CompiledStatement body;
     std::string malformed_text;
     int malformed_position = 0;

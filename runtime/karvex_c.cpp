@@ -44,11 +44,11 @@ struct LimitData {
 
 }  // namespace
 
-// What an evaluation reads, the program's steps and constants and the
-// limits, comes first, in one allocation; the texts after.
+// One allocation: what an evaluation reads at its front (the program's
+// steps and constants, then the limits), the texts after.
 struct karvex_equation {
-    Limits limits;
     Program program;
+    Limits limits;
     char equation_class = 'D';
     long number = 0;
     std::string id;
