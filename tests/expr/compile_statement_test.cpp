@@ -261,6 +261,7 @@ struct ErrorCase {
     std::string message;        // the exact error text, blank-filled to 80 when compared
     std::vector<int> rpn{};     // the list as far as it was built, when given
     int scan_length = 72;
+    std::vector<std::string> unknown{};  // names warned of before the error, when given
 };
 
 std::vector<ErrorCase> error_cases() {
@@ -322,6 +323,11 @@ std::vector<ErrorCase> error_cases() {
         {"SQRT()-A", mismatch, {11, 81, 25}},
         // Too few values for some operators, and as many values added later.
         {"(/A/B/)(C)(D)", mismatch, {81, 82, 23, 23, 23, 83, 84}},
+        // Blanks join two names or two numbers into one, which then lacks
+        // the operand an operator needs.
+        {"AREA DIA+", mismatch, {81, 24}, 72, {"AREADIA"}},
+        {"2 3+", mismatch, {51, 24}},
+        {at_positions({{58, "AREA"}, {70, "DIA+"}}), mismatch, {81, 24}, 144, {"AREADIA"}},  // blanks over bit 64
         // Capacities.
         {"AREA+CAP+DENS+DIA+DUTY+HEAD+HGT+LTH+POWER+VOL", " Too many symbols in equation, at most 9"},
         {twenty_constants, " Too many constants in equation, at most 19"},
@@ -351,6 +357,13 @@ TEST(CompileStatement, ReportsEachErrorWithItsExactLineAndStops) {
         expect_full_width_lines(r.reporter, label);
         if (!row.rpn.empty()) {
             EXPECT_EQ(r.rpn(), row.rpn) << label;
+        }
+        if (!row.unknown.empty()) {
+            std::vector<std::string> notes;
+            for (std::size_t i = 0; i + 1 < r.reporter.lines.size(); ++i) notes.push_back(r.reporter.lines[i].line);
+            std::vector<std::string> expected_notes;
+            for (const std::string& name : row.unknown) expected_notes.push_back(unknown_symbol_line(name));
+            EXPECT_EQ(notes, expected_notes) << label;
         }
         EXPECT_LE(r.out.rpn_count, max_codes) << label;
     }
