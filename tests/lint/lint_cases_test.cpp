@@ -63,6 +63,9 @@ TEST(LintErrors, EveryMessageOfTheCompilerAtItsLineAndColumn) {
         // The card loop.
         {"a blank card", {header, "D1000E DENS", ""},
          {{3, 6, "card", "***ERROR*** Decoding the following line:", true}}},
+        // Of a card that cannot be decoded only that is said, whatever it holds.
+        {"an undecodable card holding a tab", {header, "D1000E DENS", "D1000X\tA"},
+         {{3, 6, "card", "***ERROR*** Decoding the following line:", true}}},
         {"a continuation card after a header card", {header, "D1000F DENS"},
          {{2, 6, "card", "***ERROR*** Decoding the following line:", true}}},
         {"an expression card of another number", {header, "D1001E DENS"},
@@ -72,6 +75,8 @@ TEST(LintErrors, EveryMessageOfTheCompilerAtItsLineAndColumn) {
         {"a continuation card of another number", {header, "D1000E DENS", "D1001F +HEAD"},
          {{3, 1, "card", "Sequence numbers out of sequence: D1000E D1001F +HEAD", true}}},
         {"a second continuation card", {header, "D1000E DENS", "D1000F +HEAD", "D1000F +AREA"},
+         {{4, 6, "card", "Only ONE continuation card allowed: D1000F +AREA", true}}},
+        {"a third continuation card", {header, "D1000E DENS", "D1000F +HEAD", "D1000F +AREA", "D1000F +DIA"},
          {{4, 6, "card", "Only ONE continuation card allowed: D1000F +AREA", true}}},
         {"a header card as the last card", {header},
          {{1, 1, "card", "**ERROR** Did not find equation for item: D1000D", false}}},
@@ -147,7 +152,11 @@ TEST(LintErrors, TheWalkGoesOnAtTheNextHeaderCardAfterAStop) {
                         {6, 10, "expression", "Error in constant in column:   3", true},
                         {9, 14, "header", "Minimum NOT allowed for line equations", false},
                         {9, 1, "card", "**ERROR** Did not find equation for item: L1003D", false}});
-    // The same after a stop at a card rule: a second continuation card.
+    // The same after a stop at a card rule: an expression card out of
+    // sequence, and a second continuation card.
+    expect_diagnostics({header, "D1001E DENS", "D1001D PUMP", "D1001E AREA"},
+                       {{2, 1, "card", "Sequence numbers out of sequence: D1000D D1001E DENS", true},
+                        {3, 12, "header", "I-P or METRIC indicator not found", false}});
     expect_diagnostics({header, "D1000E AREA+", "D1000F DIA+", "D1000F HEAD", "D1001D PUMP", "D1001E AREA"},
                        {{4, 6, "card", "Only ONE continuation card allowed: D1000F HEAD", true},
                         {5, 12, "header", "I-P or METRIC indicator not found", false}});
@@ -219,6 +228,16 @@ TEST(LintWarnings, EachKindAtItsColumnSayingWhatTheCompilerDoes) {
         {"a grouping the conventional reading differs from", {header, "D1000E PRES-HEAD-DENS"},
          {{2, 12, "binding",
            "PRES-HEAD-DENS is compiled as PRES - (HEAD - DENS); the conventional reading is (PRES - HEAD) - DENS; "
+           "write the parentheses you mean",
+           false}}},
+        {"a grouping after a power", {header, "D1000E DIA**2-AREA-HEAD"},
+         {{2, 14, "binding",
+           "DIA**2-AREA-HEAD is compiled as (DIA ** 2) - (AREA - HEAD); the conventional reading is "
+           "((DIA ** 2) - AREA) - HEAD; write the parentheses you mean",
+           false}}},
+        {"a grouping quoted with its own parentheses", {header, "D1000E DIA*(AREA-HEAD-(CAP))"},
+         {{2, 17, "binding",
+           "AREA-HEAD-(CAP) is compiled as AREA - (HEAD - CAP); the conventional reading is (AREA - HEAD) - CAP; "
            "write the parentheses you mean",
            false}}},
         {"a grouping on the continuation card", {header, "D1000E PRES", "D1000F *(HEAD/DENS/AREA)"},
