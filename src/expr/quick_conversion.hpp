@@ -57,6 +57,7 @@ public:
     // The stack grows downwards from its bottom mark, so that the entries
     // popped, top first, lie in the order they are written in.
     static constexpr std::size_t bottom = max_tokens + 1;
+    static_assert(pop_width == 8, "a step of popping is one comparison of eight entries");
     // Room for the copies written past the count, in whole steps of four.
     static constexpr std::size_t code_room = (max_tokens + pop_width + 3) / 4 * 4;
 
@@ -77,7 +78,9 @@ public:
     // Not set at the start: what stands from the count on is never taken
     // (write_codes keeps the places below the count alone).
     std::array<int, code_room> codes;
-    // Read only from the top down to the bottom mark.
+    // Read only from the top down to the bottom mark, a step of popping at
+    // a time: the pop_width marks from the bottom on hold the step that
+    // starts at an empty stack's top.
     std::array<int, bottom + pop_width> stack;
 };
 

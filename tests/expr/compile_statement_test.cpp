@@ -1,9 +1,11 @@
 #include "expr/compile_statement.hpp"
 #include "expr/quick_compile.hpp"
+#include "expr/quick_conversion.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -479,6 +481,26 @@ TEST(CompileStatement, ArbitraryTextStaysWithinTheTables) {
             EXPECT_EQ(r.reporter.errors, 1) << label;
         }
     }
+}
+
+// The quick conversion reads its stack a step of entries at a time, from
+// the top down; in a room of its own on the heap, where the sanitizer sees
+// the bytes past it, every read of a statement whose operators find the
+// stack empty stays inside the room: in "A+B*C" the "+" finds it empty,
+// the "*" leaves the "+", and the end pops both down to the bottom mark.
+TEST(QuickConversion, PopsTheEmptyStackWithinItsRoom) {
+    const auto room = std::make_unique<QuickConversionRoom>();
+    QuickConversion conversion(*room);
+    conversion.word(81, code_none);
+    EXPECT_TRUE(conversion.push_operator(code_add, code_add, 0));
+    conversion.word(82, code_none);
+    EXPECT_TRUE(conversion.push_operator(code_multiply, code_multiply, 0));
+    conversion.word(83, code_none);
+    EXPECT_TRUE(conversion.finish());
+    CompiledStatement out;
+    conversion.write_codes(out);
+    EXPECT_EQ(std::vector<int>(out.rpn_list.begin(), out.rpn_list.begin() + out.rpn_count),
+              (std::vector<int>{81, 82, 83, 22, 24}));
 }
 
 // The quick sweep takes the common well-formed statement itself, and hands
