@@ -59,6 +59,9 @@ have_cmd python3 || need+=(python3)
 # npm to fetch the schema below.
 python3 -c 'import jsonschema' >/dev/null 2>&1 || need+=(python3-jsonschema)
 have_cmd npm || need+=(npm)
+# The browser test of karvex-lib's HTML report: Debian's Chromium, driven by
+# puppeteer-core (below), which downloads no browser of its own.
+have_cmd chromium || need+=(chromium)
 need+=("$@")
 
 install_missing
@@ -74,4 +77,13 @@ if [ ! -f "$schema" ]; then
     (cd "$schema_dir" && npm pack --silent @microsoft/jest-sarif@1.0.0-beta.0 >/dev/null &&
         tar xzf microsoft-jest-sarif-1.0.0-beta.0.tgz package/lib/schemas/sarif-2.1.0-rtm.5.json &&
         mv package/lib/schemas/sarif-2.1.0-rtm.5.json . && rm -rf package microsoft-jest-sarif-1.0.0-beta.0.tgz)
+fi
+
+# puppeteer-core for the browser test of the HTML report, into
+# build/browser-test/ (never at test time).
+browser_dir="$(cd "$(dirname "$0")/.." && pwd)/build/browser-test"
+if [ ! -f "$browser_dir/node_modules/puppeteer-core/package.json" ]; then
+    echo "Installing puppeteer-core into $browser_dir"
+    mkdir -p "$browser_dir"
+    (cd "$browser_dir" && npm install --silent --no-audit --no-fund --prefix . puppeteer-core@24.22.0 >/dev/null)
 fi

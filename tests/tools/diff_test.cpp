@@ -3,6 +3,7 @@
 // its exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "karvex_lib/json_text.hpp"
@@ -56,6 +57,7 @@ TEST_F(Diff, NamesEachEquationAddedRemovedOrChanged) {
               "D1000  changed  PUMP HEAD FROM PRESSURE\n"
               "    old infix: (PRES * 2.31) / SPGR\n"
               "    new infix: (PRES * 2.306) / SPGR\n"
+              "    tokens: PRES*[-2.31-]{+2.306+}/SPGR\n"
               "D1001  changed  PUMP POWER\n"
               "    maximum: 2000 (Y) -> 2500 (Y)\n"
               "D1002  changed  DRIVER POWER AT SHAFT\n"
@@ -113,6 +115,46 @@ TEST_F(Diff, TheSameEquationsWhereverTheirRecordsLie) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "{\"old\":\"old/KARVEXQN.RPN\",\"new\":\"new/KARVEXQN.RPN\",\"equations\":[],\"added\":0,"
                      "\"removed\":0,\"changed\":0,\"unchanged\":37}\n");
+}
+
+TEST_F(Diff, ComparesSourcesCompiledInMemoryWithTheirLines) {
+    std::filesystem::create_directories("src");
+    write_file("src/old.DAT", example);
+    write_file("src/new.DAT", edited(example, "D1012E DUTY/(500*DTMP2)", "D1012E DUTY/(500*(DTMP-DTMP2))"));
+    ASSERT_TRUE(compile_source_in("lib", example));
+    // A source and the library compiled from it hold the same equations.
+    ToolRun r = run_lib({"diff", "lib/KARVEXQN.RPN", "src/old.DAT"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "lib/KARVEXQN.RPN and src/old.DAT hold the same equations (37)\n");
+    // Two sources: the tokens that changed and the lines of both sides.
+    r = run_lib({"diff", "src/old.DAT", "src/new.DAT"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out,
+              "D1012  changed  COOLING WATER FLOW\n"
+              "    old infix: DUTY / (500 * DTMP2)\n"
+              "    new infix: DUTY / (500 * (DTMP - DTMP2))\n"
+              "    tokens: DUTY/500*{+(DTMP-+}DTMP2{+)+}\n"
+              "    old line 30: D1012D COOLING WATER FLOW       I-P\n"
+              "    old line 31: D1012E DUTY/(500*DTMP2)\n"
+              "    new line 30: D1012D COOLING WATER FLOW       I-P\n"
+              "    new line 31: D1012E DUTY/(500*(DTMP-DTMP2))\n"
+              "1 of 37 equations differ: 0 added, 0 removed, 1 changed\n");
+    r = run_lib({"diff", "lib/KARVEXQN.RPN", "src/new.DAT", "--json"});
+    const Json d = Json::parse(r.out)["equations"][0];
+    EXPECT_EQ(d["tokens"][4], Json({{"edit", "added"}, {"text", "("}}));
+    EXPECT_FALSE(d["old"].contains("lines"));
+    EXPECT_EQ(d["new"]["lines"][1], Json({{"line", 31}, {"text", "D1012E DUTY/(500*(DTMP-DTMP2))"}}));
+    // Nothing is written beside a source.
+    std::vector<std::string> files;
+    for (const auto& f : std::filesystem::directory_iterator("src")) files.push_back(f.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"new.DAT", "old.DAT"}));
+    // A source the compiler refuses: its first error and its line.
+    write_file("src/bad.DAT", edited(example, "D1012E DUTY/(500*DTMP2)", "D1012E DUTY/(500*DTMP2"));
+    r = run_lib({"diff", "src/old.DAT", "src/bad.DAT"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "karvex-lib: src/bad.DAT is neither an equation library nor a source that compiles: line 31: "
+                     "Close parenthesis not found\n");
 }
 
 TEST_F(Diff, ALibraryThatCannotBeReadIsStatusTwo) {

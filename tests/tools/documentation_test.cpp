@@ -40,8 +40,9 @@ std::string in_roff(const std::string& word) {
 TEST(Documentation, ThePageAndTheCompletionNameEveryCommandAndOption) {
     TempDir dir;
     const std::vector<std::string> words = help_words();
-    ASSERT_EQ(words, (std::vector<std::string>{"check", "list", "show", "eval", "sweep", "diff", "--library",
-                                               "--json", "--csv", "--svg", "--no-directory", "--help", "--version"}));
+    ASSERT_EQ(words, (std::vector<std::string>{"check", "list", "show", "eval", "sweep", "diff", "report", "--library",
+                                               "--json", "--csv", "--svg", "--no-directory", "--precision", "--fluid",
+                                               "--log", "--html", "--source", "--help", "--version"}));
     const std::string page = read_file(page_path);
     const std::string completion = read_file(completion_path);
     // On the page each has a paragraph of its own: ".TP", then the word in
@@ -80,7 +81,10 @@ TEST(Documentation, TheCompletionOffersCommandsOptionsEquationsAndNames) {
         std::string offered;
     };
     const std::vector<Row> rows = {
-        {"karvex-lib ", "check list show eval sweep diff"},
+        {"karvex-lib ", "check list show eval sweep diff report"},
+        {"karvex-lib report --", "--library --help --version --html --source"},
+        {"karvex-lib sweep D1001 --", "--library --help --version --csv --json --svg --precision --fluid --log"},
+        {"karvex-lib eval D1001 --fluid ", "identity"},
         {"karvex-lib s", "show sweep"},
         {"karvex-lib list --", "--library --help --version --all --json"},
         {"karvex-lib sweep D1001 --c", "--csv"},

@@ -349,7 +349,8 @@ TEST_F(KarvexLib, ListAndShowWriteWholeJsonDocuments) {
                          R"j("rpn":[{"code":81,"meaning":"symbol AREA"},{"code":82,"meaning":"symbol DIA"},)j"
                          R"j({"code":31,"meaning":"decimal constant 2.5"},{"code":24,"meaning":"addition"},)j"
                          R"j({"code":22,"meaning":"multiplication"}],)j"
-                         R"j("infix":"AREA * (DIA + 2.5)","infix_exact":true,"infix_all_grouped":true},)j"
+                         R"j("infix":"AREA * (DIA + 2.5)","infix_exact":true,"infix_all_grouped":true,)j"
+                         R"j("exact":"AREA*(DIA+2.5)","exact_cards":["AREA*(DIA+2.5)"],"exact_why":null},)j"
                          R"j({"equation":"L1002","record":8,)j" + l1002_header +
                          R"j("body_offset":7,"body_record_count":3,"body_records":[15,17],)j"
                          R"j("symbols":[{"code":81,"name":"A"},{"code":82,"name":"B"},{"code":83,"name":"C"}],)j"
@@ -357,12 +358,14 @@ TEST_F(KarvexLib, ListAndShowWriteWholeJsonDocuments) {
                          R"j("rpn":[{"code":81,"meaning":"symbol A"},{"code":82,"meaning":"symbol B"},)j"
                          R"j({"code":83,"meaning":"symbol C"},{"code":25,"meaning":"subtraction"},)j"
                          R"j({"code":25,"meaning":"subtraction"}],)j"
-                         R"j("infix":"A - (B - C)","infix_exact":true,"infix_all_grouped":true}]})j" "\n");
+                         R"j("infix":"A - (B - C)","infix_exact":true,"infix_all_grouped":true,)j"
+                         R"j("exact":"A-B-C","exact_cards":["A-B-C"],"exact_why":null}]})j" "\n");
     // An expression the compiler's binding alone gives back: not all grouped.
     r = run_lib({"show", "D1003", "--json"});
     const Json d1003 = Json::parse(r.out)["equations"][0];
     EXPECT_EQ(d1003["infix"], "LIQ:(((-DENS) * SQRT(2 * HEAD)) / 3.5)");
     EXPECT_EQ(d1003["infix_exact"], true);
+    EXPECT_EQ(d1003["exact"], "LIQ:-DENS*SQRT(2*HEAD)/3.5");
 }
 
 TEST_F(KarvexLib, ShowWritesHeaderListsCodesAndInfix) {
@@ -384,7 +387,8 @@ TEST_F(KarvexLib, ShowWritesHeaderListsCodesAndInfix) {
               "     3  31  decimal constant 2.5\n"
               "     4  24  addition\n"
               "     5  22  multiplication\n"
-              "  infix           AREA * (DIA + 2.5)\n");
+              "  infix           AREA * (DIA + 2.5)\n"
+              "  exact           AREA*(DIA+2.5)\n");
     r = run_lib({"show", "D1003", "D1002"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("  infix           LIQ:(((-DENS) * SQRT(2 * HEAD)) / 3.5)\n"), std::string::npos) << r.out;
@@ -417,13 +421,14 @@ TEST_F(KarvexLib, EvalPrintsTheValueOrRefuses) {
         // Plain notation where it is no longer, every digit that reading
         // back needs.
         {{"eval", "D1001", "AREA=40", "DIA=-1.5"}, 0, "D1001 = 40\n", ""},
-        {{"eval", "D1001", "AREA=40", "DIA=0"}, 0, "D1001 = 100\n", ""},
-        {{"eval", "D1001", "AREA=0.0004", "DIA=0"}, 0, "D1001 = 0.001\n", ""},
-        {{"eval", "D1001", "AREA=0.1", "DIA=0.5"}, 0, "D1001 = 0.30000000000000004\n", ""},
-        {{"eval", "D1001", "AREA=4e299", "DIA=0"}, 0, "D1001 = 1e+300\n", ""},
+        {{"eval", "D1001", "AREA=40", "DIA=0"}, 0, "D1001 = 100  above MAX=90\n", ""},
+        {{"eval", "D1001", "AREA=0.0004", "DIA=0"}, 0, "D1001 = 0.001  below MIN=5\n", ""},
+        {{"eval", "D1001", "AREA=0.1", "DIA=0.5"}, 0, "D1001 = 0.30000000000000004  below MIN=5\n", ""},
+        {{"eval", "D1001", "AREA=4e299", "DIA=0"}, 0, "D1001 = 1e+300  above MAX=90\n", ""},
         {{"eval", "D1001", "AREA=40", "DIA=0", "--json"},
          0,
-         "{\"equation\":\"D1001\",\"values\":{\"AREA\":40,\"DIA\":0},\"value\":100}\n",
+         "{\"equation\":\"D1001\",\"values\":{\"AREA\":40,\"DIA\":0},\"value\":100,\"minimum\":5,\"maximum\":90,"
+         "\"limit\":\"above MAX=90\"}\n",
          ""},
         {{"eval", "L1002", "A=1", "B=0.001", "C=0.0001"},
          0,
@@ -432,7 +437,8 @@ TEST_F(KarvexLib, EvalPrintsTheValueOrRefuses) {
         {{"eval", "L1002", "A=10", "B=4", "C=1"}, 0, "L1002 = 7\n", ""},
         {{"eval", "D1001", "AREA=2", "dia=0.5", "--json"},
          0,
-         "{\"equation\":\"D1001\",\"values\":{\"AREA\":2,\"DIA\":0.5},\"value\":6}\n",
+         "{\"equation\":\"D1001\",\"values\":{\"AREA\":2,\"DIA\":0.5},\"value\":6,\"minimum\":5,\"maximum\":90,"
+         "\"limit\":null}\n",
          ""},
         {{"eval", "D1001", "AREA=2"}, 1, "", "karvex-lib: D1001 cannot be evaluated: no value given for DIA\n"},
         {{"eval", "D1001", "AREA=2", "DIA=1", "X=1"}, 1, "", "karvex-lib: D1001 has no symbol X\n"},
@@ -441,7 +447,28 @@ TEST_F(KarvexLib, EvalPrintsTheValueOrRefuses) {
          "",
          "karvex-lib: D1003 cannot be evaluated: it uses the fluid prefix LIQ: at RPN position 10, whose meaning "
          "belongs to the program that loads the library\n"},
-        {{"eval", "D1001", "AREA=1", "DIA=-2.5"}, 0, "D1001 = 0\n", ""},
+        {{"eval", "D1001", "AREA=1", "DIA=-2.5"}, 0, "D1001 = 0  below MIN=5\n", ""},
+        // Significant digits on request; L1002's MAX=SCH40 is no limit of a value.
+        {{"eval", "D1001", "AREA=0.1", "DIA=0.5", "--precision", "3"}, 0, "D1001 = 0.3  below MIN=5\n", ""},
+        {{"eval", "D1001", "AREA=3.3333", "DIA=0.5", "--precision", "2", "--json"},
+         0,
+         "{\"equation\":\"D1001\",\"values\":{\"AREA\":3.3333,\"DIA\":0.5},\"value\":10,\"minimum\":5,"
+         "\"maximum\":90,\"limit\":null}\n",
+         ""},
+        {{"eval", "D1001", "AREA=1", "DIA=1", "--precision", "18"}, 2, "",
+         "karvex-lib: --precision takes a whole number from 1 to 17: 18\nTry 'karvex-lib --help'.\n"},
+        // A fluid prefix taken as absent, and said so.
+        {{"eval", "D1003", "DENS=2", "HEAD=7", "--fluid", "identity"},
+         0,
+         "D1003 = -2.138089935299395  (fluid prefixes taken as absent (--fluid identity))\n",
+         ""},
+        {{"eval", "D1003", "DENS=2", "HEAD=7", "--fluid", "identity", "--json"},
+         0,
+         "{\"equation\":\"D1003\",\"values\":{\"DENS\":2,\"HEAD\":7},\"value\":-2.138089935299395,"
+         "\"minimum\":null,\"maximum\":null,\"limit\":null,\"fluid\":\"identity\"}\n",
+         ""},
+        {{"eval", "D1003", "DENS=2", "HEAD=7", "--fluid", "gas"}, 2, "",
+         "karvex-lib: --fluid takes identity: gas\nTry 'karvex-lib --help'.\n"},
         {{"eval", "L1009", "A=1"}, 1, "", "karvex-lib: no equation L1009 in KARVEXQN.RPN\n"},
         {{"eval", "L1002", "A=1", "B=1", "C=1"}, 0, "L1002 = 1\n", ""},
         // The square root of 0 is 0; of a negative value, none.
@@ -502,6 +529,48 @@ TEST_F(KarvexLib, ErrorsExitWithOneAndUsageErrorsWithTwo) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, std::string("karvex-lib ") + project_version + "\n");
     EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
+}  // namespace karvex::test
+
+namespace karvex::test {
+namespace {
+
+TEST_F(KarvexLib, ReportIsWrittenWholeAndNeverOverAnInput) {
+    compile(small_source);
+    ToolRun r = run_lib({"report", "--html", "r.html", "--source", "KARVEXQN.DAT"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string page = read_file("r.html");
+    EXPECT_EQ(r.out, "r.html: " + std::to_string(page.size()) + " bytes\n");
+    // One page that needs nothing else: no reference to another file or host.
+    for (const char* outside : {"src=", "href=", "@import", "url("})
+        EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+    // The one address is the SVG namespace, which names and loads nothing.
+    std::string rest = page;
+    const std::string svg_namespace = "http://www.w3.org/2000/svg";
+    for (std::size_t at; (at = rest.find(svg_namespace)) != std::string::npos;) rest.erase(at, svg_namespace.size());
+    EXPECT_EQ(rest.find("://"), std::string::npos);
+    EXPECT_NE(page.find("\"D1001\""), std::string::npos);
+    const std::string before = read_file("KARVEXQN.RPN");
+    struct Row {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Row> rows = {
+        {{"report", "--html", "KARVEXQN.RPN"}, "karvex-lib: --html KARVEXQN.RPN is the library KARVEXQN.RPN, which is read\n"},
+        {{"report", "--html", "KARVEXQN.DAT", "--source", "./KARVEXQN.DAT"},
+         "karvex-lib: --html KARVEXQN.DAT is the source ./KARVEXQN.DAT, which is read\n"},
+    };
+    for (const Row& row : rows) {
+        const ToolRun run = run_lib(row.args);
+        EXPECT_EQ(run.status, 2) << row.args[2];
+        EXPECT_EQ(run.err, row.err) << row.args[2];
+    }
+    EXPECT_EQ(read_file("KARVEXQN.RPN"), before);
+    r = run_lib({"report", "--html", "r.html", "--source", "nowhere.DAT"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "karvex-lib: cannot read nowhere.DAT\n");
 }
 
 }  // namespace

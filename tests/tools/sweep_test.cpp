@@ -94,13 +94,13 @@ TEST_F(Sweep, CsvAndJsonHoldTheSameTable) {
     ASSERT_EQ(csv.status, 0) << csv.err;
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_EQ(csv.out,
-              "DTMP,D1011,undefined\n"
-              "0,,\"at RPN position 10 (code 12, function ALOG): logarithm of the value 0, which is not above zero\"\n"
-              "20,,\"at RPN position 11 (code 23, division): division by zero\"\n"
-              "40,693.1471805599454,\n"
-              "60,549.3061443340549,\n"
-              "80,462.09812037329687,\n"
-              "100,402.3594781085251,\n");
+              "DTMP,D1011,undefined,limit\n"
+              "0,,\"at RPN position 10 (code 12, function ALOG): logarithm of the value 0, which is not above zero\",\n"
+              "20,,\"at RPN position 11 (code 23, division): division by zero\",\n"
+              "40,693.1471805599454,,\n"
+              "60,549.3061443340549,,\n"
+              "80,462.09812037329687,,\n"
+              "100,402.3594781085251,,\n");
     const Json doc = Json::parse(json.out);
     EXPECT_EQ(doc["equation"], "D1011");
     EXPECT_EQ(doc["name"], "EXCHANGER AREA");
@@ -165,7 +165,9 @@ TEST_F(Sweep, TheChartIsWellFormedAndLeavesUndefinedPointsOut) {
               "polylines [8]\n"
               "circles 9\n"
               "crosses 2\n"
-              "tick labels ['0', '20', '40', '60', '80', '100', '400', '600', '800', '1000', '1200', '1400']\n"
+              // The value axis reaches down to D1011's MIN=10, drawn as a line.
+              "tick labels ['0', '20', '40', '60', '80', '100', '0', '200', '400', '600', '800', '1000', '1200', "
+              "'1400']\n"
               "texts outside []\n");
 
     // Every point defined: no note; none defined: only the axes and the note.
@@ -205,6 +207,141 @@ TEST_F(Sweep, TheChartIsWellFormedAndLeavesUndefinedPointsOut) {
         ASSERT_EQ(run_lib(words).status, 0) << c.values[1];
         const std::string facts = svg_facts("chart.svg");
         EXPECT_NE(facts.find(c.part), std::string::npos) << facts;
+    }
+}
+
+TEST_F(Sweep, FlagsValuesOutsideTheLimitsInEveryFormat) {
+    // D1000 is PRES*2.31/SPGR with MIN=1 MAX=5000.
+    const std::vector<std::string> args = {"sweep", "D1000", "SPGR=1", "PRES=0:3000:4"};
+    ToolRun r = run_lib(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "D1000  PUMP HEAD FROM PRESSURE\n"
+              "SPGR = 1\n"
+              "PRES  D1000\n"
+              "   0      0  below MIN=1\n"
+              "1000   2310\n"
+              "2000   4620\n"
+              "3000   6930  above MAX=5000\n"
+              "2 of 4 points outside the limits\n");
+    std::vector<std::string> more = args;
+    more.push_back("--csv");
+    r = run_lib(more);
+    EXPECT_EQ(r.out, "PRES,D1000,undefined,limit\n0,0,,below MIN=1\n1000,2310,,\n2000,4620,,\n3000,6930,,above MAX=5000\n");
+    more.back() = "--json";
+    const Json doc = Json::parse(run_lib(more).out);
+    EXPECT_EQ(doc["minimum"], 1);
+    EXPECT_EQ(doc["maximum"], 5000);
+    EXPECT_EQ(doc["points"][0]["limit"], "below MIN=1");
+    EXPECT_EQ(doc["points"][1]["limit"], nullptr);
+    EXPECT_EQ(doc["points"][3]["limit"], "above MAX=5000");
+    // The chart: both limits as dashed lines with their labels, the unit
+    // system in the title.
+    more.back() = "--svg";
+    more.push_back("limits.svg");
+    ASSERT_EQ(run_lib(more).status, 0);
+    const std::string svg = read_file("limits.svg");
+    EXPECT_NE(svg.find("<title>D1000  PUMP HEAD FROM PRESSURE  (I-P)</title>"), std::string::npos);
+    const std::size_t limits = svg.find("<g id=\"limits\" stroke=\"#c0392b\" stroke-dasharray=\"6 4\">");
+    ASSERT_NE(limits, std::string::npos) << svg;
+    const std::string group = svg.substr(limits, svg.find("</g>", limits) - limits);
+    int lines = 0;
+    for (std::size_t at = group.find("<line"); at != std::string::npos; at = group.find("<line", at + 1)) ++lines;
+    EXPECT_EQ(lines, 2) << group;
+    EXPECT_NE(svg.find(">MIN=1</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">MAX=5000</text>"), std::string::npos);
+    // A limit far from every value is named instead of squeezing the curve.
+    ASSERT_EQ(run_lib({"sweep", "D1000", "SPGR=1", "PRES=1:2", "--svg", "far.svg"}).status, 0);
+    EXPECT_NE(read_file("far.svg").find(">MAX=5000 off the chart</text>"), std::string::npos);
+}
+
+TEST_F(Sweep, LogScaleSignificantDigitsAndFluidPrefixesTakenAsAbsent) {
+    ToolRun r = run_lib({"sweep", "D1000", "SPGR=0.7", "PRES=1:10000:5", "--log", "--precision", "3", "--csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "PRES,D1000,undefined,limit\n1,3.3,,\n10,33,,\n100,330,,\n1000,3300,,\n10000,33000,,above MAX=5000\n");
+    ASSERT_EQ(run_lib({"sweep", "D1000", "SPGR=1", "PRES=1:1000:4", "--log", "--svg", "log.svg"}).status, 0);
+    EXPECT_NE(svg_facts("log.svg").find("tick labels ['1', '10', '100', '1000', "), std::string::npos)
+        << svg_facts("log.svg");
+    r = run_lib({"sweep", "D1000", "SPGR=1", "PRES=0:1000", "--log"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "karvex-lib: --log needs a range over values above 0: PRES=0:1000\nTry 'karvex-lib --help'.\n");
+    // D1013 has a fluid prefix: taken as absent on request, and said so in
+    // every format.
+    const std::vector<std::string> d1013 = {"sweep", "D1013", "DUTY=0:1000:2", "--fluid", "identity"};
+    r = run_lib(d1013);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nfluid prefixes taken as absent (--fluid identity)\n"), std::string::npos) << r.out;
+    std::vector<std::string> more = d1013;
+    more.push_back("--csv");
+    r = run_lib(more);
+    EXPECT_EQ(lines_of(r.out)[0], "DUTY,D1013,undefined,limit,fluid");
+    EXPECT_EQ(lines_of(r.out)[1].substr(lines_of(r.out)[1].size() - 9), ",identity");
+    more.back() = "--json";
+    EXPECT_EQ(Json::parse(run_lib(more).out)["fluid"], "identity");
+    more.back() = "--svg";
+    more.push_back("fluid.svg");
+    ASSERT_EQ(run_lib(more).status, 0);
+    EXPECT_NE(read_file("fluid.svg").find("fluid prefixes taken as absent (--fluid identity)</text>"), std::string::npos);
+}
+
+TEST_F(Sweep, TwoRangesGiveAGridAndAFamilyOfCurves) {
+    const std::vector<std::string> args = {"sweep", "D1000", "PRES=0:3000:4", "SPGR=0.5:1:3"};
+    ToolRun r = run_lib(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "D1000  PUMP HEAD FROM PRESSURE\n"
+              "PRES \\ SPGR      0.5    0.75       1\n"
+              "          0      0 <     0 <     0 <\n"
+              "       1000     4620    3080    2310\n"
+              "       2000   9240 >  6160 >    4620\n"
+              "       3000  13860 >  9240 >  6930 >\n"
+              "8 of 12 points outside the limits (< below MIN=1, > above MAX=5000)\n");
+    // CSV and JSON: one row or object for each pair, each what eval gives.
+    std::vector<std::string> more = args;
+    more.push_back("--csv");
+    const std::vector<std::string> rows = lines_of(run_lib(more).out);
+    ASSERT_EQ(rows.size(), 13u);
+    EXPECT_EQ(rows[0], "PRES,SPGR,D1000,undefined,limit");
+    EXPECT_EQ(rows[9], "2000,1,4620,,");
+    more.back() = "--json";
+    const Json doc = Json::parse(run_lib(more).out);
+    EXPECT_EQ(doc["grid"], Json({{"name", "SPGR"}, {"from", 0.5}, {"to", 1}, {"steps", 3}}));
+    ASSERT_EQ(doc["points"].size(), 12u);
+    for (const Json& p : doc["points"]) {
+        const ToolRun eval = run_lib({"eval", "D1000", "PRES=" + libtool::number_text(p["at"].get<double>()),
+                                      "SPGR=" + libtool::number_text(p["by"].get<double>())});
+        EXPECT_EQ(eval.out.rfind("D1000 = " + libtool::number_text(p["value"].get<double>()), 0), 0u) << eval.out;
+    }
+    // The chart: a curve and a legend entry for each SPGR; points without a
+    // value named once for each place.
+    ASSERT_EQ(run_lib({"sweep", "D1011", "DUTY=1e6", "DTMP2=20", "DTMP=0:100:6", "CAPREF=40:60:3", "--svg",
+                       "family.svg"})
+                  .status,
+              0);
+    const std::string svg = read_file("family.svg");
+    for (const char* label : {">CAPREF = 40</text>", ">CAPREF = 50</text>", ">CAPREF = 60</text>"})
+        EXPECT_NE(svg.find(label), std::string::npos) << label;
+    EXPECT_NE(svg.find("<g id=\"curve-3\""), std::string::npos);
+    EXPECT_NE(svg_facts("family.svg").find("undefined-note No value, not drawn: 6 of 18 points, at DTMP = 0, 20\n"),
+              std::string::npos);
+    // What a grid refuses.
+    struct Row {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::vector<Row> refused = {
+        {{"sweep", "D1000", "PRES=0:1", "SPGR=1:2", "HEAD=3:4"}, 2,
+         "karvex-lib: sweep takes at most two NAME=FROM:TO[:STEPS]: HEAD=3:4\nTry 'karvex-lib --help'.\n"},
+        {{"sweep", "D1000", "PRES=0:1:200", "SPGR=1:2:51"}, 2,
+         "karvex-lib: a grid of 200 by 51 points is more than 10000\nTry 'karvex-lib --help'.\n"},
+        {{"sweep", "D1000", "PRES=0:1", "SPGR=1:2:13", "--svg", "many.svg"}, 1,
+         "karvex-lib: --svg draws at most 12 curves; SPGR has 13 points\n"},
+    };
+    for (const Row& row : refused) {
+        const ToolRun run = run_lib(row.args);
+        EXPECT_EQ(run.status, row.status) << row.args[3];
+        EXPECT_EQ(run.err, row.err) << row.args[3];
     }
 }
 

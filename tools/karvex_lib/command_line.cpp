@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "karvex/version.hpp"
+#include "karvex_lib/limits.hpp"
 #include "karvex_lib/number_text.hpp"
 
 namespace karvex::libtool {
@@ -18,7 +19,8 @@ struct CommandName {
 };
 constexpr CommandName command_names[] = {{Command::check, "check"}, {Command::list, "list"},
                                          {Command::show, "show"},   {Command::eval, "eval"},
-                                         {Command::diff, "diff"},   {Command::sweep, "sweep"}};
+                                         {Command::diff, "diff"},   {Command::sweep, "sweep"},
+                                         {Command::report, "report"}};
 
 // The options after the library's, and the commands each is for.
 struct OptionRule {
@@ -33,6 +35,11 @@ const OptionRule option_rules[] = {
     {"--no-directory", {Command::check}, "check"},
     {"--csv", {Command::sweep}, "sweep"},
     {"--svg", {Command::sweep}, "sweep"},
+    {"--precision", {Command::eval, Command::sweep}, "eval and sweep"},
+    {"--fluid", {Command::eval, Command::sweep}, "eval and sweep"},
+    {"--log", {Command::sweep}, "sweep"},
+    {"--html", {Command::report}, "report"},
+    {"--source", {Command::report}, "report"},
 };
 
 std::string upper(std::string text) {
@@ -83,10 +90,21 @@ std::string read_values(Invocation& inv, const std::vector<std::string>& args) {
         const auto nv = assignment(a);
         if (!nv) return "not NAME=VALUE: " + a;
         const auto& [name, text] = *nv;
-        if (inv.values.count(name) != 0 || (have_range && inv.range.name == name)) return name + " is given twice";
+        if (inv.values.count(name) != 0 || (have_range && inv.range.name == name) ||
+            (inv.grid && inv.grid->name == name))
+            return name + " is given twice";
         if (inv.command == Command::sweep && text.find(':') != std::string::npos) {
-            if (have_range) return "sweep takes one NAME=FROM:TO[:STEPS]: " + a;
-            if (std::string why = read_range(name, text, inv.range); !why.empty()) return why;
+            if (inv.grid) return "sweep takes at most two NAME=FROM:TO[:STEPS]: " + a;
+            Range range;
+            if (std::string why = read_range(name, text, range); !why.empty()) return why;
+            if (have_range) {
+                inv.grid = range;
+                if (inv.range.steps * range.steps > most_grid_points)
+                    return "a grid of " + std::to_string(inv.range.steps) + " by " + std::to_string(range.steps) +
+                           " points is more than " + std::to_string(most_grid_points);
+            } else {
+                inv.range = range;
+            }
             have_range = true;
             continue;
         }
@@ -121,15 +139,23 @@ std::string usage_text() {
            "                             minimum, maximum, counts of symbols, constants and codes;\n"
            "                             --all also lists the not-used numbers\n"
            "  show CLASSNUMBER...        header fields, symbols, constants, RPN codes with their\n"
-           "                             meaning, and the expression in infix (e.g. show D1001 L1002)\n"
+           "                             meaning, the expression in infix with every grouping and the\n"
+           "                             shortest text that compiles back (e.g. show D1001 L1002)\n"
            "  eval CLASSNUMBER NAME=VALUE...\n"
            "                             the equation's value in double precision; CALC=VALUE gives CALC\n"
-           "  sweep CLASSNUMBER NAME=FROM:TO[:STEPS] NAME=VALUE...\n"
+           "  sweep CLASSNUMBER NAME=FROM:TO[:STEPS] [NAME2=FROM:TO[:STEPS]] NAME=VALUE...\n"
            "                             the value at STEPS points from FROM to TO (default 11, at most\n"
-           "                             10000); --csv or --json for the table, --svg FILE for a chart\n"
-           "  diff OLD NEW               the equations added, removed or changed from library OLD to\n"
-           "                             library NEW; exit status 0 when they hold the same equations,\n"
+           "                             10000); --csv or --json for the table, --svg FILE for a chart;\n"
+           "                             a second range gives a grid, and a chart of a curve for each of\n"
+           "                             its values\n"
+           "  diff OLD NEW               the equations added, removed or changed from OLD to NEW, each a\n"
+           "                             library or a source (compiled in memory); exit status 0 when\n"
+           "                             they hold the same equations,\n"
            "                             1 when they differ, 2 when one cannot be read\n"
+           "  report --html FILE [--source SOURCE]\n"
+           "                             one self-contained HTML page of every equation, in a table\n"
+           "                             that sorts and filters, each with its infix, exact text, codes,\n"
+           "                             a chart over MIN..MAX (one symbol) and the lint's findings on SOURCE\n"
            "\n"
            "Options:\n"
            "  --library PATH   the library to read (default KARVEXQN.RPN in the current directory)\n"
@@ -137,6 +163,12 @@ std::string usage_text() {
            "  --csv            sweep: the table as comma-separated values\n"
            "  --svg FILE       sweep: also write the values as a line chart to FILE\n"
            "  --no-directory   check: the library alone, without its directory copy\n"
+           "  --precision N    eval, sweep: values with N significant digits (1-17; default the\n"
+           "                   shortest text that reads back exactly)\n"
+           "  --fluid identity eval, sweep: evaluate as if the fluid prefixes were absent (marked)\n"
+           "  --log            sweep: points and chart axis on a logarithmic scale (FROM, TO above 0)\n"
+           "  --html FILE      report: the page's file\n"
+           "  --source FILE    report: the source to lint for the page\n"
            "  --help           print this text\n"
            "  --version        print the version\n"
            "\n"
@@ -162,6 +194,12 @@ Invocation parse_command_line(const std::vector<std::string>& words) {
     app.add_flag("--csv", inv.csv);
     app.add_flag("--no-directory", inv.no_directory);
     CLI::Option* svg = app.add_option("--svg", inv.svg)->type_name("FILE");
+    CLI::Option* html = app.add_option("--html", inv.html)->type_name("FILE");
+    std::string precision_text, fluid_text;
+    CLI::Option* precision = app.add_option("--precision", precision_text)->type_name("N");
+    CLI::Option* fluid = app.add_option("--fluid", fluid_text)->type_name("identity");
+    app.add_flag("--log", inv.log);
+    CLI::Option* source = app.add_option("--source", inv.source)->type_name("FILE");
     std::vector<std::string> args;
     for (const CommandName& c : command_names) {
         CLI::App* sub = app.add_subcommand(c.name);
@@ -210,6 +248,21 @@ Invocation parse_command_line(const std::vector<std::string>& words) {
     }
     if (inv.library.empty()) return refuse(inv, "--library needs a path");
     if (svg->count() > 0 && inv.svg.empty()) return refuse(inv, "--svg needs a file name");
+    if (html->count() > 0 && inv.html.empty()) return refuse(inv, "--html needs a file name");
+    if (precision->count() > 0) {
+        const bool digits = !precision_text.empty() && precision_text.size() <= 2 &&
+                            std::all_of(precision_text.begin(), precision_text.end(),
+                                        [](char c) { return c >= '0' && c <= '9'; });
+        inv.precision = digits ? std::stoi(precision_text) : 0;
+        if (inv.precision < 1 || inv.precision > most_precision)
+            return refuse(inv, "--precision takes a whole number from 1 to " + std::to_string(most_precision) + ": " +
+                                   precision_text);
+    }
+    if (fluid->count() > 0) {
+        if (fluid_text != "identity") return refuse(inv, "--fluid takes identity: " + fluid_text);
+        inv.fluid_identity = true;
+    }
+    if (source->count() > 0 && inv.source.empty()) return refuse(inv, "--source needs a file name");
     if (inv.csv && inv.json) return refuse(inv, "--csv and --json exclude each other");
 
     switch (inv.command) {
@@ -226,11 +279,18 @@ Invocation parse_command_line(const std::vector<std::string>& words) {
             if (args.empty()) return refuse(inv, verb + " needs a class and number such as D1001");
             inv.error = read_ids(inv, {args.front()});
             if (inv.error.empty()) inv.error = read_values(inv, {args.begin() + 1, args.end()});
+            if (inv.error.empty() && inv.log && !(inv.range.from > 0 && inv.range.to > 0))
+                return refuse(inv, "--log needs a range over values above 0: " + inv.range.name + "=" +
+                                       number_text(inv.range.from) + ":" + number_text(inv.range.to));
             break;
         case Command::diff:
             if (library->count() > 0) return refuse(inv, "diff takes the two libraries as OLD and NEW, not --library");
             if (args.size() != 2) return refuse(inv, "diff needs two libraries, OLD and NEW");
             inv.libraries = {args[0], args[1]};
+            break;
+        case Command::report:
+            if (!args.empty()) return refuse(inv, "report takes no arguments");
+            if (inv.html.empty()) return refuse(inv, "report needs --html FILE");
             break;
         case Command::help:
         case Command::version: break;

@@ -11,7 +11,7 @@
 
 namespace karvex::libtool {
 
-enum class Command { check, list, show, eval, diff, sweep, help, version };
+enum class Command { check, list, show, eval, diff, sweep, report, help, version };
 
 // sweep: NAME=FROM:TO[:STEPS], the values from FROM to TO in equal steps,
 // both ends included.
@@ -23,6 +23,10 @@ struct Range {
 };
 inline constexpr int default_steps = 11;
 inline constexpr int most_steps = 10000;
+// The points of a grid, both ranges' steps multiplied, and the curves of
+// its chart.
+inline constexpr int most_grid_points = 10000;
+inline constexpr int most_curves = 12;
 
 struct Invocation {
     Command command = Command::help;
@@ -35,7 +39,13 @@ struct Invocation {
     std::vector<EquationId> ids;              // show: one or more; eval, sweep: one
     std::map<std::string, double> values;     // eval, sweep: NAME=VALUE, names in upper case
     Range range;                              // sweep
+    std::optional<Range> grid;                // sweep: a second range, one curve for each of its values
     std::array<std::string, 2> libraries;     // diff: OLD and NEW
+    int precision = 0;                        // eval, sweep: significant digits, 0 for the shortest exact text
+    bool fluid_identity = false;              // eval, sweep: --fluid identity
+    bool log = false;                         // sweep: the swept name on a logarithmic scale
+    std::string html;                         // report: the page's file
+    std::string source;                       // report: the source to lint, empty for none
     std::string error;                        // a usage error; empty when the line is good
 };
 

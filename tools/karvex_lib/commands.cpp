@@ -7,6 +7,8 @@
 #include "karvex_lib/check.hpp"
 #include "karvex_lib/decompile.hpp"
 #include "karvex_lib/evaluate.hpp"
+#include "karvex_lib/exact_text.hpp"
+#include "karvex_lib/limits.hpp"
 #include "karvex_lib/number_text.hpp"
 #include "text/fixed.hpp"
 
@@ -37,6 +39,19 @@ int code_of_constant(const CompiledStatement& body, int place) {
     return constant_code(text.find('.') != std::string_view::npos, place);
 }
 
+// The shortest text that compiles back, a row for each card it takes, or
+// why there is none.
+template <class Row>
+std::string exact_rows(const CompiledStatement& body, Row row) {
+    const ExactText exact = write_exact(body);
+    if (!exact.exact) return row("exact", "none: " + exact.why);
+    if (exact.text.empty()) return row("exact", "(empty: no codes)");
+    const std::vector<std::string> cards = card_texts(exact.text);
+    std::string rows = row("exact", cards[0]);
+    if (cards.size() > 1) rows += row("continuation", cards[1]);
+    return rows;
+}
+
 long last_body_record(const Entry& e) { return e.first_body_record + e.header.body_record_count - 1; }
 
 Json show_json(const Entry& e, const std::optional<Infix>& infix) {
@@ -65,6 +80,10 @@ Json show_json(const Entry& e, const std::optional<Infix>& infix) {
     j["infix"] = infix ? Json(infix->text) : Json(nullptr);
     j["infix_exact"] = infix && infix->exact;
     j["infix_all_grouped"] = infix && infix->all_grouped;
+    const ExactText exact = write_exact(b);
+    j["exact"] = exact.exact ? Json(exact.text) : Json(nullptr);
+    j["exact_cards"] = exact.exact ? Json(card_texts(exact.text)) : Json(nullptr);
+    j["exact_why"] = exact.exact ? Json(nullptr) : Json(exact.why);
     return j;
 }
 
@@ -111,7 +130,7 @@ std::string show_text(const Entry& e, const std::optional<Infix>& infix) {
     if (!infix->all_grouped) text += note + "each operator outside parentheses applies to all that follows it)\n";
     if (infix->exact && infix->text.size() > static_cast<std::size_t>(card_positions))
         text += note + std::to_string(infix->text.size()) + " positions: an expression card and a continuation card)\n";
-    return text;
+    return text + exact_rows(b, row);
 }
 
 std::string list_line(const Entry& e) {
@@ -236,25 +255,33 @@ bool names_known(const CompiledStatement& body, const EquationId& id, const std:
 }
 
 int eval_command(const Library& library, const FileNames& names, const EquationId& id,
-                 const std::map<std::string, double>& values, bool json, Streams io) {
+                 const std::map<std::string, double>& values, const ValueOptions& options, bool json, Streams io) {
     if (!readable(library, names.library, io.err)) return 1;
     const std::optional<Entry> e = find_equation(library, names.library, id, io.err);
     if (!e) return 1;
     std::vector<std::string> given;
     for (const auto& value : values) given.push_back(value.first);
     if (!names_known(e->body, id, given, io.err)) return 1;
-    const Evaluation result = evaluate(e->body, values);
+    const Evaluation result = evaluate(e->body, values, options.fluid);
     if (!result.ok) {
         io.err << program_prefix << id.text() << " cannot be evaluated: " << tools::shown(result.error) << "\n";
         return 1;
     }
+    const Limits limits = limits_of(e->header);
+    const std::string flag = limit_flag(limits, result.value);
+    const bool identity = options.fluid == Fluid::identity;
     if (!json) {
-        io.out << id.text() << " = " << number_text(result.value) << "\n";
+        io.out << id.text() << " = " << value_text(result.value, options.precision) << (flag.empty() ? "" : "  " + tools::shown(flag))
+               << (identity ? std::string("  (") + fluid_identity_note + ")" : "") << "\n";
         return 0;
     }
     Json j = {{"equation", id.text()}, {"values", Json::object()}};
     for (const auto& [name, value] : values) j["values"][name] = value;
-    j["value"] = result.value;
+    j["value"] = rounded(result.value, options.precision);
+    j["minimum"] = limits.minimum ? Json(*limits.minimum) : Json(nullptr);
+    j["maximum"] = limits.maximum ? Json(*limits.maximum) : Json(nullptr);
+    j["limit"] = flag.empty() ? Json(nullptr) : Json(flag);
+    if (identity) j["fluid"] = "identity";
     io.out << json_text(j) << "\n";
     return 0;
 }

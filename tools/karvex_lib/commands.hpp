@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "karvex_lib/equation_text.hpp"
+#include "karvex_lib/evaluate.hpp"
 #include "karvex_lib/library_file.hpp"
 
 namespace karvex::libtool {
@@ -38,9 +39,20 @@ int list_command(const Library& library, const FileNames& names, bool all, bool 
 int show_command(const Library& library, const FileNames& names, const std::vector<EquationId>& ids, bool json,
                  Streams io);
 
-// The value of one equation on the values given by name.
+// How eval and sweep evaluate and print values: significant digits (0 for
+// the shortest text that reads back exactly), and what a fluid code does.
+struct ValueOptions {
+    int precision = 0;
+    Fluid fluid = Fluid::refuse;
+};
+
+// What every output format says of --fluid identity.
+inline constexpr const char* fluid_identity_note = "fluid prefixes taken as absent (--fluid identity)";
+
+// The value of one equation on the values given by name, flagged when it
+// lies outside the header's MIN or MAX.
 int eval_command(const Library& library, const FileNames& names, const EquationId& id,
-                 const std::map<std::string, double>& values, bool json, Streams io);
+                 const std::map<std::string, double>& values, const ValueOptions& options, bool json, Streams io);
 
 // The refusal of values the equation has no symbol for; false, with one
 // error line per name, when there is any.

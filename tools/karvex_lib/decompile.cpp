@@ -72,8 +72,12 @@ private:
 class SilentReporter : public Reporter {
 public:
     void write_note(std::string_view) override {}
-    void write_error(std::string_view) override { failed = true; }
+    void write_error(std::string_view line) override {
+        if (!failed) message = trim_blanks(line);
+        failed = true;
+    }
     bool failed = false;
+    std::string message;
 };
 
 }  // namespace
@@ -162,13 +166,16 @@ std::optional<Tree> build_tree(const CompiledStatement& body, std::string* fault
     return tree;
 }
 
-bool compiles_to(const std::string& text, const CompiledStatement& body) {
+bool compiles_to(const std::string& text, const CompiledStatement& body, std::string* error) {
     if (text.size() > static_cast<std::size_t>(statement_positions)) return false;
     StatementText statement(text);
     const int scan = text.size() <= static_cast<std::size_t>(card_positions) ? card_positions : statement_positions;
     CompiledStatement out;
     SilentReporter reporter;
-    if (compile_statement(statement, scan, out, reporter) == Flow::run_stop || reporter.failed) return false;
+    if (compile_statement(statement, scan, out, reporter) == Flow::run_stop || reporter.failed) {
+        if (error != nullptr) *error = reporter.message;
+        return false;
+    }
     if (out.symbol_count != body.symbol_count || out.constant_count != body.constant_count ||
         out.rpn_count != body.rpn_count)
         return false;

@@ -69,7 +69,8 @@ std::optional<Infix> write_infix(const CompiledStatement& body);
 
 // Whether compiling `text` (72 positions, or 144 when it is longer) gives the
 // symbol, constant and RPN lists of `body`, whose constants are as the
-// library holds them.
-bool compiles_to(const std::string& text, const CompiledStatement& body);
+// library holds them. When compiling stops at an error, `error` (if given)
+// gets the compiler's message without its trailing blanks.
+bool compiles_to(const std::string& text, const CompiledStatement& body, std::string* error = nullptr);
 
 }  // namespace karvex::libtool

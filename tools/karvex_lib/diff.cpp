@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/shown_text.hpp"
+#include "karvex_lib/exact_text.hpp"
 #include "text/fixed.hpp"
 
 namespace karvex::libtool {
@@ -47,16 +48,80 @@ const char* change_name(Change c) {
     return "";
 }
 
-// Every number either library has a header record for, D numbers first.
+// Every number either side has an equation or a header record for, D
+// numbers first.
 template <typename Visit>
-void each_number(const Library& a, const Library& b, Visit visit) {
+void each_number(const DiffSide& a, const DiffSide& b, Visit visit) {
     for (char c : {'D', 'L'}) {
-        auto highest = [c](const Library& lib) {
-            return c == 'D' ? lib.layout()->highest_d : lib.layout()->highest_l;
-        };
-        const long last = std::min<long>(std::max(highest(a), highest(b)), records::last_equation_number);
+        const long last = std::min<long>(std::max(a.highest(c), b.highest(c)), records::last_equation_number);
         for (long n = records::first_equation_number; n <= last; ++n) visit(EquationId{c, n});
     }
+}
+
+// The expression's tokens as the exact text writes them: a name or number
+// (a fluid prefix with its ":"), "**", or one character.
+std::vector<std::string> tokens_of(const std::string& text) {
+    std::vector<std::string> tokens;
+    auto word = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'; };
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t j = i + 1;
+        if (word(text[i])) {
+            while (j < text.size() && word(text[j])) ++j;
+            if (j < text.size() && text[j] == ':') ++j;
+        } else if (text.compare(i, 2, "**") == 0) {
+            j = i + 2;
+        }
+        tokens.push_back(text.substr(i, j - i));
+        i = j;
+    }
+    return tokens;
+}
+
+enum class Edit { same, removed, added };
+
+// The shortest edit from one token list to the other (a longest common
+// subsequence), in order.
+std::vector<std::pair<Edit, std::string>> token_edits(const std::vector<std::string>& a,
+                                                      const std::vector<std::string>& b) {
+    std::vector<std::vector<int>> common(a.size() + 1, std::vector<int>(b.size() + 1, 0));
+    for (std::size_t i = a.size(); i-- > 0;)
+        for (std::size_t j = b.size(); j-- > 0;)
+            common[i][j] = a[i] == b[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+    std::vector<std::pair<Edit, std::string>> edits;
+    std::size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        if (i < a.size() && j < b.size() && a[i] == b[j]) {
+            edits.emplace_back(Edit::same, a[i++]);
+            ++j;
+        } else if (j == b.size() || (i < a.size() && common[i + 1][j] >= common[i][j + 1])) {
+            edits.emplace_back(Edit::removed, a[i++]);
+        } else {
+            edits.emplace_back(Edit::added, b[j++]);
+        }
+    }
+    return edits;
+}
+
+std::string exact_or_infix(const CompiledStatement& body) {
+    const ExactText exact = write_exact(body);
+    if (exact.exact) return exact.text;
+    return infix_line(body, write_infix(body));
+}
+
+// The lines of an equation's cards, as "line 12: D1000D ...".
+std::vector<std::pair<long, std::string>> card_lines(const SourceEquation* e) {
+    std::vector<std::pair<long, std::string>> lines;
+    if (e == nullptr) return lines;
+    lines.emplace_back(e->header_line, e->header_card);
+    lines.emplace_back(e->expression_line, e->expression_card);
+    if (e->continuation_line > 0) lines.emplace_back(e->continuation_line, e->continuation_card);
+    return lines;
+}
+
+Json lines_json(const SourceEquation* e) {
+    Json j = Json::array();
+    for (const auto& [line, text] : card_lines(e)) j.push_back({{"line", line}, {"text", text}});
+    return j;
 }
 
 Json side_json(const Entry& e) {
@@ -68,7 +133,7 @@ Json side_json(const Entry& e) {
 }
 
 void write_text(const Difference& d, const std::optional<Entry>& old_entry, const std::optional<Entry>& new_entry,
-                std::ostream& out) {
+                const SourceEquation* old_source, const SourceEquation* new_source, std::ostream& out) {
     const Entry& named = d.change == Change::removed ? *old_entry : *new_entry;
     std::string line = d.id.text() + "  " + change_name(d.change);
     line.resize(16, ' ');
@@ -80,20 +145,41 @@ void write_text(const Difference& d, const std::optional<Entry>& old_entry, cons
         out << "    " << f.name << ": " << shown(f.text(old_entry->header)) << " -> "
             << shown(f.text(new_entry->header)) << "\n";
     }
-    if (!d.expression) return;
-    out << "    old infix: " << shown(infix_line(old_entry->body, write_infix(old_entry->body))) << "\n";
-    out << "    new infix: " << shown(infix_line(new_entry->body, write_infix(new_entry->body))) << "\n";
+    if (d.expression) {
+        out << "    old infix: " << shown(infix_line(old_entry->body, write_infix(old_entry->body))) << "\n";
+        out << "    new infix: " << shown(infix_line(new_entry->body, write_infix(new_entry->body))) << "\n";
+        out << "    tokens: " << shown(token_changes(exact_or_infix(old_entry->body), exact_or_infix(new_entry->body)))
+            << "\n";
+    }
+    for (const auto& [label, source] : {std::pair{"old", old_source}, std::pair{"new", new_source}}) {
+        for (const auto& [number, text] : card_lines(source))
+            out << "    " << label << " line " << number << ": " << shown(text) << "\n";
+    }
 }
 
 Json difference_json(const Difference& d, const std::optional<Entry>& old_entry,
-                     const std::optional<Entry>& new_entry) {
+                     const std::optional<Entry>& new_entry, const SourceEquation* old_source,
+                     const SourceEquation* new_source) {
     Json j = {{"equation", d.id.text()}, {"change", change_name(d.change)}};
     if (d.change == Change::changed) {
         j["fields"] = d.fields;
         j["expression_changed"] = d.expression;
+        if (d.expression) {
+            j["tokens"] = Json::array();
+            const char* names[] = {"same", "removed", "added"};
+            for (const auto& [edit, token] :
+                 token_edits(tokens_of(exact_or_infix(old_entry->body)), tokens_of(exact_or_infix(new_entry->body))))
+                j["tokens"].push_back({{"edit", names[static_cast<int>(edit)]}, {"text", token}});
+        }
     }
-    if (d.change != Change::added) j["old"] = side_json(*old_entry);
-    if (d.change != Change::removed) j["new"] = side_json(*new_entry);
+    if (d.change != Change::added) {
+        j["old"] = side_json(*old_entry);
+        if (old_source != nullptr) j["old"]["lines"] = lines_json(old_source);
+    }
+    if (d.change != Change::removed) {
+        j["new"] = side_json(*new_entry);
+        if (new_source != nullptr) j["new"]["lines"] = lines_json(new_source);
+    }
     return j;
 }
 
@@ -118,17 +204,66 @@ std::optional<Difference> compare_equations(const EquationId& id, const std::opt
     return d;
 }
 
-int diff_command(const Library& old_library, const std::string& old_name, const Library& new_library,
-                 const std::string& new_name, bool json, Streams io) {
-    if (!readable(old_library, old_name, io.err) || !readable(new_library, new_name, io.err)) return 2;
+std::optional<Entry> DiffSide::find(const EquationId& id) const {
+    if (library != nullptr) return library->find(id);
+    const SourceEquation* e = source_equation(id);
+    if (e == nullptr) return std::nullopt;
+    Entry entry;
+    entry.id = id;
+    entry.state = EntryState::equation;
+    entry.header = e->header;
+    entry.body = e->body;
+    return entry;
+}
+
+long DiffSide::highest(char equation_class) const {
+    if (library != nullptr) return equation_class == 'D' ? library->layout()->highest_d : library->layout()->highest_l;
+    long last = 0;
+    for (const auto& [key, e] : source->equations)
+        if (key.first == equation_class) last = std::max(last, key.second);
+    return last;
+}
+
+const SourceEquation* DiffSide::source_equation(const EquationId& id) const {
+    if (source == nullptr) return nullptr;
+    const auto found = source->equations.find({id.equation_class, id.number});
+    return found == source->equations.end() ? nullptr : &found->second;
+}
+
+std::string token_changes(const std::string& old_text, const std::string& new_text) {
+    std::string out;
+    Edit open = Edit::same;
+    auto close = [&]() {
+        if (open == Edit::removed) out += "-]";
+        if (open == Edit::added) out += "+}";
+        open = Edit::same;
+    };
+    for (const auto& [edit, token] : token_edits(tokens_of(old_text), tokens_of(new_text))) {
+        if (edit != open) {
+            close();
+            if (edit == Edit::removed) out += "[-";
+            if (edit == Edit::added) out += "{+";
+            open = edit;
+        }
+        out += token;
+    }
+    close();
+    return out;
+}
+
+int diff_command(const DiffSide& old_side, const DiffSide& new_side, bool json, Streams io) {
+    const std::string& old_name = old_side.name;
+    const std::string& new_name = new_side.name;
+    for (const DiffSide* side : {&old_side, &new_side})
+        if (side->library != nullptr && !readable(*side->library, side->name, io.err)) return 2;
     // Every equation of both is read once before anything is printed, so
     // that a damaged library gives no half a comparison.
     bool damaged = false;
-    each_number(old_library, new_library, [&](const EquationId& id) {
-        for (const auto* side : {&old_library, &new_library}) {
+    each_number(old_side, new_side, [&](const EquationId& id) {
+        for (const DiffSide* side : {&old_side, &new_side}) {
             const std::optional<Entry> e = side->find(id);
             if (!unreadable(e)) continue;
-            io.err << program_prefix << (side == &old_library ? old_name : new_name) << ": " << id.text()
+            io.err << program_prefix << side->name << ": " << id.text()
                    << " cannot be read: " << entry_problem(*e) << "\n";
             damaged = true;
         }
@@ -138,9 +273,11 @@ int diff_command(const Library& old_library, const std::string& old_name, const 
     long counts[3] = {0, 0, 0};  // by Change: added, removed, changed
     long same = 0;
     if (json) io.out << "{\"old\":" << json_text(old_name) << ",\"new\":" << json_text(new_name) << ",\"equations\":[";
-    each_number(old_library, new_library, [&](const EquationId& id) {
-        const std::optional<Entry> old_entry = old_library.find(id);
-        const std::optional<Entry> new_entry = new_library.find(id);
+    each_number(old_side, new_side, [&](const EquationId& id) {
+        const std::optional<Entry> old_entry = old_side.find(id);
+        const std::optional<Entry> new_entry = new_side.find(id);
+        const SourceEquation* old_source = old_side.source_equation(id);
+        const SourceEquation* new_source = new_side.source_equation(id);
         const std::optional<Difference> d = compare_equations(id, old_entry, new_entry);
         if (!d) {
             same += is_equation(old_entry) ? 1 : 0;
@@ -149,9 +286,10 @@ int diff_command(const Library& old_library, const std::string& old_name, const 
         const long before = counts[0] + counts[1] + counts[2];
         ++counts[static_cast<int>(d->change)];
         if (json) {
-            io.out << (before == 0 ? "" : ",") << json_text(difference_json(*d, old_entry, new_entry));
+            io.out << (before == 0 ? "" : ",")
+                   << json_text(difference_json(*d, old_entry, new_entry, old_source, new_source));
         } else {
-            write_text(*d, old_entry, new_entry, io.out);
+            write_text(*d, old_entry, new_entry, old_source, new_source, io.out);
         }
     });
     const long differ = counts[0] + counts[1] + counts[2];

@@ -63,13 +63,13 @@ std::vector<std::string> needed_names(const CompiledStatement& body) {
     return names;
 }
 
-Evaluation evaluate(const CompiledStatement& body, const std::map<std::string, double>& values) {
+Evaluation evaluate(const CompiledStatement& body, const std::map<std::string, double>& values, Fluid fluid) {
     std::string fault;
     if (!build_tree(body, &fault)) return refused("the RPN list is not well formed: " + fault);
     if (body.rpn_count == 0) return refused("the RPN list is empty");
     for (int i = 0; i < body.rpn_count; ++i) {
         const int code = body.rpn_list[static_cast<std::size_t>(i)];
-        if (is_fluid_code(code))
+        if (is_fluid_code(code) && fluid == Fluid::refuse)
             return refused("it uses the " + code_meaning(code, body) + " at RPN position " + std::to_string(i + 1) +
                            ", whose meaning belongs to the program that loads the library");
     }
@@ -91,6 +91,7 @@ Evaluation evaluate(const CompiledStatement& body, const std::map<std::string, d
             }
             continue;
         }
+        if (is_fluid_code(code)) continue;  // taken as absent
         double b = 0.0;
         if (is_binary_code(code)) {
             b = stack.back();

@@ -28,6 +28,11 @@ std::vector<std::string> needed_names(const CompiledStatement& body);
 // of a number, with the RPN position where it happens: division by zero, a
 // logarithm or square root out of its domain, a power without a real value,
 // and a result beyond the range of a double. ALOG is the natural logarithm.
-Evaluation evaluate(const CompiledStatement& body, const std::map<std::string, double>& values);
+//
+// With `fluid` identity, a fluid code leaves the value of what follows its
+// prefix as it is: the equation as if its prefixes were absent.
+enum class Fluid { refuse, identity };
+Evaluation evaluate(const CompiledStatement& body, const std::map<std::string, double>& values,
+                    Fluid fluid = Fluid::refuse);
 
 }  // namespace karvex::libtool

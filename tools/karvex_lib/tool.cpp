@@ -10,6 +10,7 @@
 #include "karvex_lib/command_line.hpp"
 #include "karvex_lib/commands.hpp"
 #include "karvex_lib/diff.hpp"
+#include "karvex_lib/report.hpp"
 #include "karvex_lib/sweep.hpp"
 
 namespace karvex::libtool {
@@ -48,6 +49,13 @@ std::string output_over_input(const std::string& option, const std::string& outp
     return {};
 }
 
+ValueOptions value_options(const Invocation& inv) {
+    return ValueOptions{inv.precision, inv.fluid_identity ? Fluid::identity : Fluid::refuse};
+}
+
+// A side of diff: a library when its first record is a control record,
+// otherwise a source, compiled in memory. A file that is neither is refused
+// as a library that cannot be read, or with the source's first error.
 int diff(const Invocation& inv, Streams io) {
     const std::unique_ptr<FileBytes> old_bytes = FileBytes::open(inv.libraries[0]);
     const std::unique_ptr<FileBytes> new_bytes = FileBytes::open(inv.libraries[1]);
@@ -59,7 +67,29 @@ int diff(const Invocation& inv, Streams io) {
     }
     const Library old_library(*old_bytes);
     const Library new_library(*new_bytes);
-    return diff_command(old_library, inv.libraries[0], new_library, inv.libraries[1], inv.json, io);
+    CompiledSource sources[2];
+    DiffSide sides[2];
+    const Library* libraries[2] = {&old_library, &new_library};
+    for (int k = 0; k < 2; ++k) {
+        sides[k].name = inv.libraries[static_cast<std::size_t>(k)];
+        if (libraries[k]->layout()) {
+            sides[k].library = libraries[k];
+            continue;
+        }
+        sources[k] = compile_source(sides[k].name);
+        if (sources[k].headers == 0) {
+            // Neither a library nor a source with an equation: refused as a library.
+            sides[k].library = libraries[k];
+            continue;
+        }
+        if (!sources[k].compiled) {
+            io.err << program_prefix << sides[k].name << " is neither an equation library nor a source that compiles: "
+                   << sources[k].error << "\n";
+            return 2;
+        }
+        sides[k].source = &sources[k];
+    }
+    return diff_command(sides[0], sides[1], inv.json, io);
 }
 
 }  // namespace
@@ -87,6 +117,15 @@ int run_tool(const std::vector<std::string>& words, std::ostream& out, std::ostr
             return 2;
         }
     }
+    if (!inv.html.empty()) {
+        std::string why = output_over_input("--html", inv.html, names);
+        if (why.empty() && !inv.source.empty() && same_file(inv.html, inv.source))
+            why = "--html " + inv.html + " is the source " + inv.source + ", which is read";
+        if (!why.empty()) {
+            err << program_prefix << why << "\n";
+            return 2;
+        }
+    }
     const std::unique_ptr<FileBytes> bytes = FileBytes::open(names.library);
     if (bytes == nullptr) {
         err << program_prefix << "cannot read " << names.library << "\n";
@@ -102,15 +141,17 @@ int run_tool(const std::vector<std::string>& words, std::ostream& out, std::ostr
         }
         case Command::list: return list_command(library, names, inv.all, inv.json, io);
         case Command::show: return show_command(library, names, inv.ids, inv.json, io);
-        case Command::eval: return eval_command(library, names, inv.ids.front(), inv.values, inv.json, io);
+        case Command::eval: return eval_command(library, names, inv.ids.front(), inv.values, value_options(inv), inv.json, io);
         case Command::sweep: {
             const TableFormat format = inv.json ? TableFormat::json : inv.csv ? TableFormat::csv : TableFormat::text;
             std::string chart;
-            const int status = sweep_command(library, names, inv.ids.front(), inv.range, inv.values, format,
+            const int status = sweep_command(library, names, inv.ids.front(), inv.range, inv.grid, inv.values,
+                                             SweepOptions{value_options(inv), inv.log}, format,
                                              inv.svg.empty() ? nullptr : &chart, io);
             if (status != 0 || inv.svg.empty()) return status;
             return write_chart(inv.svg, chart, err) ? 0 : tools::status_unwritten;
         }
+        case Command::report: return report_command(library, names.library, inv.source, inv.html, io);
         default: return 2;
     }
 }
