@@ -62,6 +62,8 @@ have_cmd npm || need+=(npm)
 # The browser test of karvex-lib's HTML report: Debian's Chromium, driven by
 # puppeteer-core (below), which downloads no browser of its own.
 have_cmd chromium || need+=(chromium)
+# The style check of the C++ files (scripts/check_format.sh).
+have_cmd clang-format-14 || need+=(clang-format-14)
 need+=("$@")
 
 install_missing

@@ -77,7 +77,7 @@ inline CharClass class_at(const char* text, std::size_t at, std::size_t end) {
 class Compiler {
 public:
     Compiler(StatementText& text, CompiledStatement& out, Reporter& reporter)
-        : text_(text), out_(out), reporter_(reporter), conversion_(out, reporter, Conversion::Mode::report) {}
+        : text_(text), out_(out), reporter_(reporter), conversion_(out, reporter) {}
 
     Flow run(int scan_length);
 
@@ -122,7 +122,7 @@ private:
             symbol_list_keys_[static_cast<std::size_t>(count)] = key;
             name_keys::write_name(key, out_.symbol_list[static_cast<std::size_t>(count)]);
             place = ++out_.symbol_count;
-            if (!name_keys::known_symbol(key)) {
+            if (!name_keys::in_symbol_set(key)) {
                 reporter_.write_note_at(message_line(unknown_symbol_text(name_of(key))),
                                         static_cast<int>(start) + 1);
             }

@@ -10,8 +10,7 @@
 // never pop each other: A-B-C is A - (B - C) and A/B*C is A / (B * C). These
 // rules are part of the library format.
 //
-// A conversion either reports its errors through write_error, or is a
-// trial, which an error only ends.
+// A conversion reports its errors through write_error.
 #pragma once
 
 #include <array>
@@ -61,30 +60,24 @@ inline Arity arity_of(int code) {
 
 class Conversion {
 public:
-    enum class Mode { report, trial };
-
     static constexpr int max_levels = 10;         // nesting levels of one statement
     static constexpr int max_stack_entries = 70;  // entries on one level's operator stack
 
     // The code list in `out` is expected empty (CompiledStatement::clear).
-    Conversion(CompiledStatement& out, Reporter& reporter, Mode mode)
-        : out_(out), reporter_(reporter), mode_(mode) {
+    Conversion(CompiledStatement& out, Reporter& reporter) : out_(out), reporter_(reporter) {
         stack_top_[0] = 0;
         opened_by_[0] = LevelOpener::statement;
     }
 
-    // Ends the conversion after an error: reported unless a trial. The code
-    // list keeps the codes emitted so far. `position` (from 1) is the
-    // character of the statement text that raised it, 0 for an error of the
-    // whole statement.
+    // Ends the conversion after an error, reported. The code list keeps the
+    // codes emitted so far. `position` (from 1) is the character of the
+    // statement text that raised it, 0 for an error of the whole statement.
     KARVEX_COLD Flow fail(std::string_view message, int position = 0) {
         out_.rpn_count = static_cast<int>(codes_);
-        if (mode_ == Mode::report) {
-            if (position > 0) {
-                reporter_.write_error_at(message_line(message), position);
-            } else {
-                reporter_.write_error(message_line(message));
-            }
+        if (position > 0) {
+            reporter_.write_error_at(message_line(message), position);
+        } else {
+            reporter_.write_error(message_line(message));
         }
         return Flow::run_stop;
     }
@@ -172,7 +165,6 @@ private:
 
     CompiledStatement& out_;
     Reporter& reporter_;
-    Mode mode_;
 
     // One operator stack per nesting level; index 0 is level 1. The stacks
     // are not cleared: an entry is only read below its level's top. The

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "expr/compiled_statement.hpp"
-#include "expr/find_name.hpp"
 #include "expr/token_codes.hpp"
 
 namespace karvex::name_keys {
@@ -56,13 +55,6 @@ constexpr bool ascending(const std::array<Key, symbol_table.size()>& keys) {
     return true;
 }
 static_assert(ascending(symbol_keys), "the symbol table is kept in ascending order");
-
-// Whether the symbol table holds a name: find_name's binary search over the
-// table's names as keys.
-inline bool known_symbol(Key key) {
-    auto order = [](Key a, Key b) { return static_cast<int>(a > b) - static_cast<int>(a < b); };
-    return find_name_by(symbol_keys.data(), static_cast<int>(symbol_keys.size()), key, order) >= 1;
-}
 
 // A fixed name table as a set of keys: a key's slot is the top bits of its
 // product with a multiplier chosen, when the program is built, so that no
@@ -112,8 +104,8 @@ constexpr KeySlots<SlotBits> make_key_slots(const std::array<Key, N>& table) {
     return slots;
 }
 
-// The symbol table as such a set, for the quick sweep. It holds exactly the
-// names find_name finds.
+// The symbol table as such a set, for both scanners. It holds exactly the
+// names find_name finds (the tests compare the two).
 inline constexpr KeySlots<8> symbol_slots = make_key_slots<8>(symbol_keys);
 static_assert(symbol_slots.multiplier != 0, "a multiplier gives every name of the symbol table a slot of its own");
 
@@ -142,15 +134,6 @@ static_assert(all_lengths_within(fluid_table.data(), fluid_table.size(), fluid_n
 inline int function_code(Key key) {
     const int place = function_slots.place_of(key);
     return place + (function_code_base & -static_cast<int>(place != 0));
-}
-
-// The same, by comparing the key with each name of the function table: the
-// reference the set is tested against.
-inline int function_code_by_search(Key key) {
-    for (std::size_t f = 0; f < function_keys.size(); ++f) {
-        if (function_keys[f] == key) return function_code_base + static_cast<int>(f) + 1;
-    }
-    return code_none;
 }
 
 // Fluid code (1-5) of a symbol, 0 for none. Only a three-character symbol

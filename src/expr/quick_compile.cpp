@@ -13,21 +13,11 @@
 #include <cstdint>
 #include <cstring>
 
-// SSE2 (every x86-64 compiler has it) classifies 16 positions a step and
-// compares eight names at once; the plain loops stand in elsewhere, and
-// where KARVEX_PLAIN_SWEEP is defined, so that they can be tested on this
-// machine too.
-#if defined(__SSE2__) && !defined(KARVEX_PLAIN_SWEEP)
-#define KARVEX_SWEEP_SSE2 1
-#include <emmintrin.h>
-#else
-#define KARVEX_SWEEP_SSE2 0
-#endif
-
 #include "expr/expr_messages.hpp"
 #include "expr/name_keys.hpp"
 #include "expr/operators.hpp"
 #include "expr/quick_conversion.hpp"
+#include "expr/sweep_simd.hpp"
 #include "expr/token_codes.hpp"
 #include "expr/unrolled.hpp"
 
@@ -38,7 +28,7 @@ using name_keys::blank_key;
 using name_keys::Key;
 
 constexpr std::size_t positions = StatementText::size();
-constexpr std::size_t chunk = 16;                             // positions classified in one step
+constexpr std::size_t chunk = sweep_simd::chunk;              // positions classified in one step
 constexpr std::size_t mask_words = (positions + 63) / 64;     // 64 positions a word
 constexpr std::size_t buffer_size = mask_words * 64 + chunk;  // room for the last 8-byte read
 
@@ -46,9 +36,7 @@ constexpr std::size_t buffer_size = mask_words * 64 + chunk;  // room for the la
 // The word after the last is 0, for the reads that cross a word.
 using Mask = std::array<std::uint64_t, mask_words + 1>;
 
-constexpr bool is_word_char(char ch) {
-    return (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '.';
-}
+using sweep_simd::is_word_char;
 
 // What a token is, by its first character.
 enum TokenKind : unsigned char { operator_kind, word_kind, close_kind };
@@ -71,37 +59,10 @@ struct Classes {
     Mask refused{};  // characters of no class
 };
 
-#if KARVEX_SWEEP_SSE2
-
-inline std::uint64_t bits_of(__m128i flags) {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(flags)));
-}
-
-inline __m128i equal(__m128i chars, char ch) { return _mm_cmpeq_epi8(chars, _mm_set1_epi8(ch)); }
-
-// Characters from `low` to `high`; bytes above 127 compare as negative and
-// so fall outside every range used here.
-inline __m128i in_range(__m128i chars, char low, char high) {
-    return _mm_and_si128(_mm_cmpgt_epi8(chars, _mm_set1_epi8(static_cast<char>(low - 1))),
-                         _mm_cmplt_epi8(chars, _mm_set1_epi8(static_cast<char>(high + 1))));
-}
-
-// The operator characters are the characters from "(" to "/" but "," and
-// ".", and ":" marks a fluid prefix: the classification below rests on it.
-constexpr bool operators_are_the_range() {
-    int count = 0;
-    for (char ch : operator_characters) {
-        if (ch < '(' || ch > '/' || ch == ',' || ch == '.') return false;
-        ++count;
-    }
-    return count == '/' - '(' + 1 - 2 && fluid_mark == ':';
-}
-static_assert(operators_are_the_range(), "the operators are found as the range from ( to / without , and .");
-
 // The first `Positions` positions of the buffer, the end of the text or
 // not: a fixed count of steps, written out.
 template <std::size_t Positions>
-inline Classes classify(const char* text, std::size_t) {
+inline Classes classify(const char* text) {
     Classes c;
     unrolled<mask_words>([&](auto w) {
         std::uint64_t word = 0;
@@ -112,20 +73,11 @@ inline Classes classify(const char* text, std::size_t) {
             constexpr std::size_t at = decltype(w)::value * 64 + decltype(step)::value * chunk;
             constexpr unsigned shift = static_cast<unsigned>(decltype(step)::value * chunk);
             if constexpr (at < Positions) {
-                const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-                const __m128i points = equal(chars, '.');
-                const __m128i letters_digits_points =
-                    _mm_or_si128(_mm_or_si128(in_range(chars, 'A', 'Z'), in_range(chars, '0', '9')), points);
-                // "(" to "/" hold the six operators and also "," and ".".
-                const __m128i operators =
-                    _mm_andnot_si128(_mm_or_si128(equal(chars, ','), points), in_range(chars, '(', '/'));
-                const __m128i singles = _mm_or_si128(operators, equal(chars, ':'));
-                const __m128i blanks = equal(chars, ' ');
-                const __m128i known = _mm_or_si128(_mm_or_si128(letters_digits_points, singles), blanks);
-                word |= bits_of(letters_digits_points) << shift;
-                single |= bits_of(singles) << shift;
-                blank |= bits_of(blanks) << shift;
-                refused |= (~bits_of(known) & 0xFFFFu) << shift;
+                const sweep_simd::ChunkClasses k = sweep_simd::classify_chunk(text + at);
+                word |= k.word << shift;
+                single |= k.single << shift;
+                blank |= k.blank << shift;
+                refused |= k.refused << shift;
             }
         });
         c.word[w] = word;
@@ -135,29 +87,6 @@ inline Classes classify(const char* text, std::size_t) {
     });
     return c;
 }
-
-#else
-
-template <std::size_t Positions>
-inline Classes classify(const char* text, std::size_t end) {
-    Classes c;
-    for (std::size_t at = 0; at < end; ++at) {
-        const char ch = text[at];
-        const std::uint64_t bit = std::uint64_t{1} << (at % 64);
-        if (is_word_char(ch)) {
-            c.word[at / 64] |= bit;
-        } else if (ch == fluid_mark || operator_characters.find(ch) != operator_characters.npos) {
-            c.single[at / 64] |= bit;
-        } else if (ch == ' ') {
-            c.blank[at / 64] |= bit;
-        } else {
-            c.refused[at / 64] |= bit;
-        }
-    }
-    return c;
-}
-
-#endif
 
 inline int lowest_bit(std::uint64_t bits) {
 #if defined(__GNUC__)
@@ -242,21 +171,15 @@ constexpr std::size_t symbol_kind = 0;
 constexpr std::size_t constant_kind = 1;
 
 // The keys of the symbol list and of the constant list, each name in its
-// place. Every place from the count on that is compared holds the blank key,
-// which no name has: the first group of each list from the start, the other
-// places of a list once it grows past its first group (NameLists::add). Most
-// lists never do, and so the room is not blanked whole for each statement;
-// take() writes blanks, not what stands there, past a count.
+// place. Every place from the count on holds the blank key, which no name
+// has.
 struct NameRoom {
     static constexpr std::size_t group = 8;         // places compared at once
     static constexpr std::size_t room = 3 * group;  // places of each list
     static_assert(static_cast<std::size_t>(max_constants) < room && static_cast<std::size_t>(max_symbols) < room,
                   "each list has a place past its capacity, which an addition may fill before it is refused");
 
-    NameRoom() {
-        std::memset(keys[0].data(), ' ', group * sizeof(Key));
-        std::memset(keys[1].data(), ' ', group * sizeof(Key));
-    }
+    NameRoom() { std::memset(keys.data(), ' ', sizeof keys); }  // the blank key in every place
 
     alignas(16) std::array<std::array<Key, room>, 2> keys;
 };
@@ -292,9 +215,6 @@ public:
         const std::size_t place = count(kind);
         const Key kept = 0 - static_cast<Key>(add);
         keys_[room * kind + place] = (key & kept) | (blank_key & ~kept);
-        if (place == NameRoom::group && add != 0) {  // the list goes past its first group
-            std::memset(keys_ + room * kind + place + 1, ' ', (room - place - 1) * sizeof(Key));
-        }
         counts_ += add << (count_bits * kind);
         return place + add <= (kind == symbol_kind ? std::size_t{max_symbols} : std::size_t{max_constants});
     }
@@ -308,23 +228,7 @@ private:
 
     // Bit 2i set for each of the eight places i from `keys` on that holds
     // `key`.
-    static std::uint64_t places_found(const Key* keys, Key key) {
-#if KARVEX_SWEEP_SSE2
-        // Each key is compared as two halves, and the eight comparisons of
-        // the sixteen halves are narrowed to one byte each.
-        const __m128i wanted = _mm_set1_epi64x(static_cast<long long>(key));
-        const auto pair = [&](std::size_t i) {
-            return _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(keys + i)), wanted);
-        };
-        const __m128i halves = _mm_packs_epi16(_mm_packs_epi32(pair(0), pair(2)), _mm_packs_epi32(pair(4), pair(6)));
-        const auto bits = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(halves)));
-        return bits & bits >> 1 & 0x5555u;
-#else
-        std::uint64_t found = 0;
-        for (std::size_t i = 0; i < NameRoom::group; ++i) found |= static_cast<std::uint64_t>(keys[i] == key) << 2 * i;
-        return found;
-#endif
-    }
+    static std::uint64_t places_found(const Key* keys, Key key) { return sweep_simd::eight_keys_equal(keys, key); }
 };
 
 // What each operator character gives: its code, the code below which it
@@ -354,9 +258,7 @@ constexpr std::array<int, 4> code_bases{symbol_code_base, symbol_code_base, inte
 class Sweep {
 public:
     Sweep(StatementText& text, CompiledStatement& out, Reporter& reporter)
-        : text_(text), out_(out), reporter_(reporter) {
-        std::memset(power_blanks_.data(), 0, usual_powers * sizeof power_blanks_[0]);
-    }
+        : text_(text), out_(out), reporter_(reporter) {}
 
     bool run(int scan_length);
 
@@ -378,11 +280,7 @@ private:
     QuickConversionRoom conversion_;
 
     // The positions of the text where a power's second "*" is blanked once
-    // the statement is taken. Usually a few: take() writes the first
-    // usual_powers places every time, those past the count with the
-    // character they hold, so only those places are set to 0 at the start;
-    // the others are read below the count alone.
-    static constexpr std::size_t usual_powers = 4;
+    // the statement is taken; read below their count alone.
     std::array<std::uint16_t, positions> power_blanks_;
 
     bool find_tokens();
@@ -405,7 +303,7 @@ bool Sweep::find_tokens() {
 
 template <std::size_t Positions>
 bool Sweep::find_tokens_within() {
-    const Classes c = classify<Positions>(buffer_, end_);
+    const Classes c = classify<Positions>(buffer_);
     // The text past the end counts for nothing.
     Mask single{};
     Mask blank{};
@@ -533,36 +431,20 @@ bool Sweep::convert_tokens() {
 void Sweep::take(const NameLists& names, const QuickConversion& conversion, std::size_t powers) {
     const Key* symbols = names_.keys[symbol_kind].data();
     const Key* constants = names_.keys[constant_kind].data();
-    // The key for place `i` of a list: past the first group and the count
-    // the place may never have been written.
-    const auto listed = [](const Key* keys, auto i, std::size_t count) {
-        if constexpr (decltype(i)::value < NameRoom::group) {
-            return keys[i];
-        } else {
-            return i < count ? keys[i] : blank_key;
-        }
-    };
     const std::size_t symbol_count = names.count(symbol_kind);
     const std::size_t constant_count = names.count(constant_kind);
-    unrolled<max_symbols>([&](auto i) { name_keys::write_name(listed(symbols, i, symbol_count), out_.symbol_list[i]); });
-    unrolled<max_constants>(
-        [&](auto i) { name_keys::write_name(listed(constants, i, constant_count), out_.constant_list[i]); });
+    for (std::size_t i = 0; i < out_.symbol_list.size(); ++i) name_keys::write_name(symbols[i], out_.symbol_list[i]);
+    for (std::size_t i = 0; i < out_.constant_list.size(); ++i) {
+        name_keys::write_name(constants[i], out_.constant_list[i]);
+    }
     out_.symbol_count = static_cast<int>(symbol_count);
     out_.constant_count = static_cast<int>(constant_count);
     conversion.write_codes(out_);
-    unrolled<usual_powers>([&](auto i) {
-        char& ch = text_[power_blanks_[i]];
-        ch = i < powers ? ' ' : ch;
-    });
-    for (std::size_t i = usual_powers; i < powers; ++i) text_[power_blanks_[i]] = ' ';
-    std::uint32_t unknown = 0;
-    unrolled<max_symbols>([&](auto i) {
-        unknown |= static_cast<std::uint32_t>(!name_keys::in_symbol_set(listed(symbols, i, symbol_count))) << i;
-    });
-    unknown &= (std::uint32_t{1} << symbol_count) - 1;
-    for (; unknown != 0; unknown &= unknown - 1) {
-        const Key key = symbols[lowest_bit(unknown)];  // below the count
-        reporter_.write_note(message_line(unknown_symbol_text(name_keys::name_of(key))));
+    for (std::size_t i = 0; i < powers; ++i) text_[power_blanks_[i]] = ' ';
+    for (std::size_t i = 0; i < symbol_count; ++i) {
+        if (!name_keys::in_symbol_set(symbols[i])) {
+            reporter_.write_note(message_line(unknown_symbol_text(name_keys::name_of(symbols[i]))));
+        }
     }
 }
 

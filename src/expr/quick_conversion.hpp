@@ -18,6 +18,7 @@
 // reports the error.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -25,15 +26,9 @@
 
 #include "expr/compiled_statement.hpp"
 #include "expr/conversion.hpp"
+#include "expr/sweep_simd.hpp"
 #include "expr/token_codes.hpp"
 #include "expr/unrolled.hpp"
-
-#if defined(__SSE2__) && !defined(KARVEX_PLAIN_SWEEP)
-#include <emmintrin.h>
-#define KARVEX_QUICK_CONVERSION_SSE2 1
-#else
-#define KARVEX_QUICK_CONVERSION_SSE2 0
-#endif
 
 namespace karvex {
 
@@ -58,8 +53,8 @@ public:
     // popped, top first, lie in the order they are written in.
     static constexpr std::size_t bottom = max_tokens + 1;
     static_assert(pop_width == 8, "a step of popping is one comparison of eight entries");
-    // Room for the copies written past the count, in whole steps of four.
-    static constexpr std::size_t code_room = (max_tokens + pop_width + 3) / 4 * 4;
+    // Room for the copies written past the count.
+    static constexpr std::size_t code_room = max_tokens + pop_width;
 
     // Entries at least level_end are marks, which no operator pops.
     static constexpr int level_end = code_calc + 1;
@@ -75,8 +70,8 @@ public:
         unrolled<pop_width>([&](auto i) { stack[bottom + i] = bottom_mark; });
     }
 
-    // Not set at the start: what stands from the count on is never taken
-    // (write_codes keeps the places below the count alone).
+    // The codes below the count; past it, copies of popped entries, never
+    // taken.
     std::array<int, code_room> codes;
     // Read only from the top down to the bottom mark, a step of popping at
     // a time: the pop_width marks from the bottom on hold the step that
@@ -157,23 +152,8 @@ public:
 
     // rpn_list and rpn_count of `out`: the codes, 0 past them.
     void write_codes(CompiledStatement& out) const {
-        // Four places a step, written out, each place below the count taken
-        // and every other one 0: the room is never cleared, and past the
-        // count it holds copies of popped entries or nothing written at all.
-        constexpr std::size_t whole = static_cast<std::size_t>(max_codes) / 4 * 4;
-#if KARVEX_QUICK_CONVERSION_SSE2
-        const __m128i count = _mm_set1_epi32(static_cast<int>(count_));
-        unrolled<whole / 4>([&](auto i) {
-            constexpr int first = static_cast<int>(4 * decltype(i)::value);
-            const __m128i places = _mm_setr_epi32(first, first + 1, first + 2, first + 3);
-            const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes_ + 4 * i));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.rpn_list.data() + 4 * i),
-                             _mm_and_si128(codes, _mm_cmplt_epi32(places, count)));
-        });
-#else
-        for (std::size_t i = 0; i < whole; ++i) out.rpn_list[i] = i < count_ ? codes_[i] : 0;
-#endif
-        for (std::size_t i = whole; i < out.rpn_list.size(); ++i) out.rpn_list[i] = i < count_ ? codes_[i] : 0;
+        std::copy_n(codes_, count_, out.rpn_list.data());
+        std::fill(out.rpn_list.begin() + static_cast<std::ptrdiff_t>(count_), out.rpn_list.end(), 0);
         out.rpn_count = static_cast<int>(count_);
     }
 
@@ -204,29 +184,10 @@ private:
     void pop_below(int threshold) {
         constexpr std::size_t width = QuickConversionRoom::pop_width;
         for (;;) {
-#if KARVEX_QUICK_CONVERSION_SSE2
-            const __m128i limit = _mm_set1_epi32(threshold);
-            const __m128i binary_from = _mm_set1_epi32(code_power - 1);
-            const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stack_ + top_));
-            const __m128i lower = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stack_ + top_ + 4));
-            const auto bits = [](__m128i a, __m128i b) {
-                return static_cast<unsigned>(
-                    _mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(a, b), _mm_setzero_si128())));
-            };
-            const unsigned below = bits(_mm_cmplt_epi32(upper, limit), _mm_cmplt_epi32(lower, limit));
-            const unsigned binary = bits(_mm_cmpgt_epi32(upper, binary_from), _mm_cmpgt_epi32(lower, binary_from));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(codes_ + count_), upper);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(codes_ + count_ + 4), lower);
-#else
-            unsigned below = 0;
-            unsigned binary = 0;
-            for (std::size_t i = 0; i < width; ++i) {
-                const int entry = stack_[top_ + i];
-                below |= static_cast<unsigned>(entry < threshold) << i;
-                binary |= static_cast<unsigned>(entry >= code_power) << i;
-                codes_[count_ + i] = entry;
-            }
-#endif
+            const sweep_simd::EightBits bits =
+                sweep_simd::compare_and_copy_eight(stack_ + top_, threshold, code_power - 1, codes_ + count_);
+            const unsigned below = bits.below;
+            const unsigned binary = bits.above;
             // The popped entries: those below the first entry that stays.
             const unsigned popped = below & ~(below + 1);
             const std::size_t n = byte_bit_counts[popped];

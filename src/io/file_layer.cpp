@@ -1,26 +1,44 @@
+// The slot of each unit is in one of these states; `held` tells them apart
+// while the unit is open.
+//
+//   state        open  held     the block, block[0, block_end)               rules
+//   closed       no    nothing  kept for the unit's next open (none before    fd -1; block_end and next 0
+//                               the first)
+//   idle         yes   nothing  nothing of the file                          block_end and next 0
+//   read ahead   yes   read     the file's bytes from block_at on; `next`    next <= block_end
+//                               the first not yet handed out
+//   written      yes   written  bytes written from block_at on, not yet      block_end > 0, next 0; on a
+//                               handed to the system                          sequential file they end at
+//                                                                             `position`
+//
+//   from         to           by
+//   closed       idle         open (the unit's block made at its first open)
+//   idle         read ahead   a read; the block filled from the position (a line) or the record's place
+//   read ahead   read ahead   a read: from the block, refilled where it runs out or the record is elsewhere
+//   idle         written      a write; the block starts at the position or the record's place
+//   read ahead   written      a write: the bytes read ahead are dropped (the state passes through idle)
+//   written      written      a write that joins the bytes (follows them, or a record among them); any
+//                             other hands them over first
+//   written      idle         flush: the bytes to the system (also before a read, a rewind or a close)
+//   any open     closed       close: a file kept is flushed first, one removed is not
+//
+// In every state: fd >= 0 exactly while open; next <= block_end <= block_size;
+// position >= 0; system_at and file_end are -1 where they are not known, else
+// where the system's offset stands and how long the file is; a direct file's
+// records are record_length > 0 characters and the line end; tail_cut and
+// cut_due only on a sequential file. check_slot asserts these rules in debug
+// builds at each unit's operations.
 #include "io/file_layer.hpp"
 
-#include "io/file_checks.hpp"
 #include "io/name_case.hpp"
 #include "text/fixed.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <new>
-#include <system_error>
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <share.h>
-#include <sys/stat.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace karvex {
 
@@ -29,138 +47,6 @@ namespace {
 // The block of every open file: read ahead, or written and not yet handed
 // over.
 constexpr std::size_t block_size = 1 << 15;
-
-int errno_or(int fallback) { return errno != 0 ? errno : fallback; }
-
-// What refuses a file just opened: one the run writes without creating it
-// that has a second name, and a source that is not a regular file.
-int refused(OpenStatus status, Access access, int fd) {
-    if (access == Access::read_write && status != OpenStatus::new_file) return file_checks::refuse_second_name(fd);
-    if (access == Access::read_via_link) return file_checks::refuse_not_regular(fd);
-    return 0;
-}
-
-// The system's own calls on a file descriptor. Each returns 0 or the
-// system's status code (errno); the transfers return the byte count or -1.
-namespace os {
-
-#ifdef _WIN32
-bool exists(const std::string& name) {
-    struct _stat64 st;
-    return _stat64(name.c_str(), &st) == 0;
-}
-// Where the standard library reports links on this system.
-bool is_link(const std::string& name) {
-    std::error_code ec;
-    try {
-        return std::filesystem::is_symlink(std::filesystem::symlink_status(std::filesystem::path(name), ec));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
-int open(const std::string& name, OpenStatus status, Access access, int& fd, long long& size) {
-    // The run-time library has no "do not follow": a link it can see is
-    // refused here, before the open.
-    if (access != Access::read_via_link && is_link(name)) return ELOOP;
-    int flags = _O_BINARY | _O_NOINHERIT | (access == Access::read_write ? _O_RDWR : _O_RDONLY);
-    if (status == OpenStatus::new_file) flags |= _O_CREAT | _O_EXCL;
-    if (status == OpenStatus::unknown) flags |= _O_CREAT;
-    const bool existed = status == OpenStatus::unknown && exists(name);
-    int rc = _sopen_s(&fd, name.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE);
-    if (rc == 0) rc = refused(status, access, fd);
-    if (rc != 0 && fd >= 0) {
-        _close(fd);
-        fd = -1;
-        if (status == OpenStatus::new_file || (status == OpenStatus::unknown && !existed)) _unlink(name.c_str());
-    }
-    size = rc == 0 ? _filelengthi64(fd) : -1;
-    return rc;
-}
-long long read(int fd, char* into, std::size_t size) { return _read(fd, into, static_cast<unsigned>(size)); }
-long long write(int fd, const char* from, std::size_t size) {
-    return _write(fd, from, static_cast<unsigned>(size));
-}
-int seek(int fd, long long at) { return _lseeki64(fd, at, SEEK_SET) == at ? 0 : errno_or(EIO); }
-int cut(int fd, long long length) { return _chsize_s(fd, length); }
-int close(int fd) { return _close(fd) == 0 ? 0 : errno_or(EIO); }
-int unlink(const std::string& name) { return _unlink(name.c_str()) == 0 ? 0 : errno_or(EIO); }
-#else
-bool exists(const std::string& name) {
-    struct stat st {};
-    return ::stat(name.c_str(), &st) == 0;
-}
-bool is_link(const std::string& name) {
-    struct stat st {};
-    return ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-int open(const std::string& name, OpenStatus status, Access access, int& fd, long long& size) {
-    int flags = O_CLOEXEC | (access == Access::read_write ? O_RDWR : O_RDONLY);
-    if (access != Access::read_via_link) flags |= O_NOFOLLOW;
-    // A file opened only to be read or removed does not wait for a writer
-    // when it is a named pipe.
-    if (access != Access::read_write) flags |= O_NONBLOCK;
-    if (status == OpenStatus::new_file) flags |= O_CREAT | O_EXCL;
-    if (status == OpenStatus::unknown) flags |= O_CREAT;
-    struct stat st {};
-    const bool existed = status == OpenStatus::unknown && ::lstat(name.c_str(), &st) == 0;
-    do {
-        fd = ::open(name.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return errno_or(EIO);
-    int rc = 0;
-    if (::fstat(fd, &st) != 0) {
-        rc = errno_or(EIO);
-    } else if (S_ISDIR(st.st_mode)) {
-        rc = EISDIR;  // as an open for writing says of a directory
-    } else {
-        rc = refused(status, access, fd);
-        if (rc == 0 && (flags & O_NONBLOCK) != 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK & ~O_CLOEXEC) != 0) {
-            rc = errno_or(EIO);
-        }
-    }
-    if (rc != 0) {
-        ::close(fd);
-        fd = -1;
-        // What this open made goes with it.
-        if (status == OpenStatus::new_file || (status == OpenStatus::unknown && !existed)) ::unlink(name.c_str());
-    }
-    size = S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : -1;
-    return rc;
-}
-long long read(int fd, char* into, std::size_t size) {
-    ssize_t got;
-    do {
-        got = ::read(fd, into, size);
-    } while (got < 0 && errno == EINTR);
-    return got;
-}
-long long write(int fd, const char* from, std::size_t size) {
-    ssize_t put;
-    do {
-        put = ::write(fd, from, size);
-    } while (put < 0 && errno == EINTR);
-    return put;
-}
-int seek(int fd, long long at) { return ::lseek(fd, static_cast<off_t>(at), SEEK_SET) == at ? 0 : errno_or(EIO); }
-int cut(int fd, long long length) { return ::ftruncate(fd, static_cast<off_t>(length)) == 0 ? 0 : errno_or(EIO); }
-int close(int fd) { return ::close(fd) == 0 ? 0 : errno_or(EIO); }
-int unlink(const std::string& name) { return ::unlink(name.c_str()) == 0 ? 0 : errno_or(EIO); }
-#endif
-int rename(const std::string& from, const std::string& to) { return file_checks::rename_replacing(from, to); }
-
-// Writes all of the bytes; 0 or the status code of the refusal.
-int write_all(int fd, const char* from, std::size_t size) {
-    while (size > 0) {
-        errno = 0;
-        const long long put = write(fd, from, size);
-        if (put <= 0) return errno_or(EIO);
-        from += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return 0;
-}
-
-}  // namespace os
 
 // The width of a card, of a body record line and of a message line: most
 // lines a run writes.
@@ -207,13 +93,13 @@ const char* file_op_name(FileOp op) {
     return "?";
 }
 
-FileLayer::FileLayer(std::string_view line_end) : line_end_(line_end) {}
+FileLayer::FileLayer(std::string_view line_end, SystemCalls& system) : line_end_(line_end), system_(system) {}
 
 FileLayer::~FileLayer() {
     for (Slot& s : slots_) {
         if (!s.open) continue;
-        hand_over(s);
-        os::close(s.fd);
+        flush(s);
+        system_.close(s.fd);
     }
 }
 
@@ -252,9 +138,9 @@ bool FileLayer::planned_failure(FileOp op, int index, int n, int& code) {
     return failed;
 }
 
-bool FileLayer::exists(const std::string& name) const { return os::exists(name); }
+bool FileLayer::exists(const std::string& name) const { return system_.exists(name); }
 
-bool FileLayer::is_link(const std::string& name) const { return os::is_link(name); }
+bool FileLayer::is_link(const std::string& name) const { return system_.is_link(name); }
 
 std::string FileLayer::resolve_case(const std::string& name) const {
     try {
@@ -267,15 +153,33 @@ std::string FileLayer::resolve_case(const std::string& name) const {
 }
 
 const FileLayer::Slot* FileLayer::find(int unit) const {
-    if (in_unit_table(unit) && !find_by_scan) return by_unit_[static_cast<std::size_t>(unit)];
-    for (const Slot& s : slots_) {
-        if (s.open && s.unit == unit) return &s;
-    }
-    return nullptr;
+    if (!is_unit(unit)) return nullptr;
+    const Slot& s = slots_[static_cast<std::size_t>(unit)];
+    if (!s.open) return nullptr;
+    check_slot(s);
+    return &s;
 }
 
 FileLayer::Slot* FileLayer::find(int unit) {
     return const_cast<Slot*>(static_cast<const FileLayer&>(*this).find(unit));
+}
+
+void FileLayer::check_slot(const Slot& s) const {
+#ifndef NDEBUG
+    assert(s.open == (s.fd >= 0));
+    assert(s.next <= s.block_end && s.block_end <= block_size);
+    assert(s.position >= 0 && s.system_at >= -1 && s.file_end >= -1);
+    assert(s.held != Held::nothing || (s.block_end == 0 && s.next == 0));
+    assert(s.held != Held::written || (s.block_end > 0 && s.next == 0));
+    assert(s.held != Held::written || s.org == Organisation::direct ||
+           s.block_at + static_cast<long long>(s.block_end) == s.position);
+    assert(s.org == Organisation::sequential ||
+           (s.record_length > 0 && s.record_size == static_cast<std::size_t>(s.record_length) + line_end_.size()));
+    assert(s.org == Organisation::sequential || (!s.tail_cut && !s.cut_due));
+    assert(s.open || s.held == Held::nothing);
+#else
+    (void)s;
+#endif
 }
 
 bool FileLayer::is_open(int unit) const { return find(unit) != nullptr; }
@@ -287,32 +191,21 @@ int FileLayer::open(int unit, const std::string& name, OpenStatus status, Organi
 
 int FileLayer::open_as(int unit, const std::string& name, const std::string& disk_name, OpenStatus status,
                        Organisation org, int record_length, Access access) {
-    // The slot last used by this unit keeps its block; else a slot never
-    // used; else any closed one.
-    Slot* chosen = nullptr;
-    for (Slot& s : slots_) {
-        if (!s.open && s.unit == unit) chosen = &s;
-    }
-    for (Slot& s : slots_) {
-        if (chosen == nullptr && !s.open && s.unit == 0) chosen = &s;
-    }
-    for (Slot& s : slots_) {
-        if (chosen == nullptr && !s.open) chosen = &s;
-    }
     try {
         const int index = name_index(name);
         int code = 0;
         if (fails(FileOp::open, index, code)) return failure(code, false);
+        if (!is_unit(unit)) return failure(EBADF, false);
         if (is_open(unit)) return failure(EBUSY, false);
-        if (chosen == nullptr) return failure(EMFILE, false);
-        return open_slot(*chosen, unit, name, disk_name, status, org, record_length, access);
+        // The unit's slot keeps its block from one open to the next.
+        return open_slot(slots_[static_cast<std::size_t>(unit)], name, disk_name, status, org, record_length, access);
     } catch (const std::bad_alloc&) {
         return failure(ENOMEM, false);
     }
 }
 
-int FileLayer::open_slot(Slot& s, int unit, const std::string& name, const std::string& disk_name,
-                         OpenStatus status, Organisation org, int record_length, Access access) {
+int FileLayer::open_slot(Slot& s, const std::string& name, const std::string& disk_name, OpenStatus status,
+                         Organisation org, int record_length, Access access) {
     const std::size_t record_size = static_cast<std::size_t>(std::max(record_length, 0)) + line_end_.size();
     if (org == Organisation::direct && (record_length <= 0 || record_size > block_size)) {
         return failure(EINVAL, false);
@@ -324,10 +217,8 @@ int FileLayer::open_slot(Slot& s, int unit, const std::string& name, const std::
     s.name.reserve(disk_name.size());  // may throw: before anything is open
     int fd = -1;
     long long size = -1;
-    if (int rc = os::open(disk_name, status, access, fd, size); rc != 0) return failure(rc, false);
-    s.unit = unit;
+    if (int rc = system_.open(disk_name, status, access, fd, size); rc != 0) return failure(rc, false);
     s.open = true;
-    if (in_unit_table(unit)) by_unit_[static_cast<std::size_t>(unit)] = &s;
     s.fd = fd;
     s.name = disk_name;
     s.name_index = name_index(name);
@@ -342,6 +233,7 @@ int FileLayer::open_slot(Slot& s, int unit, const std::string& name, const std::
     s.file_end = size;
     s.tail_cut = false;
     s.cut_due = false;
+    check_slot(s);
     return 0;
 }
 
@@ -352,23 +244,24 @@ int FileLayer::close(int unit, Disposition disposition) {
     int result = 0;
     bool writing = false;
     if (disposition == Disposition::keep) {
-        result = hand_over(s);
+        result = flush(s);
         writing = result != 0;
     }
     s.open = false;
-    if (in_unit_table(unit)) by_unit_[static_cast<std::size_t>(unit)] = nullptr;
     s.held = Held::nothing;
+    s.block_end = s.next = 0;
+    s.cut_due = false;
     int code = 0;
     if (fails(FileOp::close, s.name_index, code)) {
-        os::close(s.fd);
+        system_.close(s.fd);
         if (result == 0) result = code;
-    } else if (int rc = os::close(s.fd); rc != 0 && result == 0) {
+    } else if (int rc = system_.close(s.fd); rc != 0 && result == 0) {
         result = rc;
     }
     s.fd = -1;
     if (disposition == Disposition::remove) {
         if (fails(FileOp::remove, s.name_index, code)) return failure(code, false);
-        if (int rc = os::unlink(s.name); rc != 0 && result == 0) result = rc;
+        if (int rc = system_.remove(s.name); rc != 0 && result == 0) result = rc;
     }
     return result == 0 ? 0 : failure(result, writing);
 }
@@ -380,7 +273,7 @@ int FileLayer::remove(const std::string& name) {
     } catch (const std::bad_alloc&) {
         return failure(ENOMEM, false);
     }
-    const int rc = os::unlink(name);
+    const int rc = system_.remove(name);
     return rc == 0 ? 0 : failure(rc, false);
 }
 
@@ -391,16 +284,16 @@ int FileLayer::rename(const std::string& from, const std::string& to) {
     } catch (const std::bad_alloc&) {
         return failure(ENOMEM, false);
     }
-    const int rc = os::rename(from, to);
+    const int rc = system_.rename(from, to);
     return rc == 0 ? 0 : failure(rc, false);
 }
 
-int FileLayer::place(Slot& s, long long at) {
+int FileLayer::seek(Slot& s, long long at) {
     if (s.system_at == at) return 0;
     int code = 0;
     if (fails(FileOp::seek, s.name_index, code)) return code;
     s.system_at = -1;
-    if (int rc = os::seek(s.fd, at); rc != 0) return rc;
+    if (int rc = system_.seek(s.fd, at); rc != 0) return rc;
     s.system_at = at;
     return 0;
 }
@@ -412,17 +305,16 @@ int FileLayer::place(Slot& s, long long at) {
 // disk at once and wait for its blocks, which costs a run more than all its
 // writes. So a file known to end at `at` already is left as it is, and the
 // cut a write makes of what stood behind it waits until the written bytes are
-// handed over (cut_after_written). The tests compare this with a layer that
-// hands every truncate to the system where it is counted (cuts_where_counted).
-int FileLayer::cut(Slot& s, long long at) {
+// handed over (truncate_after_written).
+int FileLayer::truncate(Slot& s, long long at) {
     int code = 0;
     if (fails(FileOp::truncate, s.name_index, code)) return failure(code, true);
-    if (!cuts_where_counted && s.file_end == at) return 0;
-    return cut_now(s, at);
+    if (s.file_end == at) return 0;
+    return truncate_now(s, at);
 }
 
-int FileLayer::cut_now(Slot& s, long long at) {
-    if (int rc = os::cut(s.fd, at); rc != 0) {
+int FileLayer::truncate_now(Slot& s, long long at) {
+    if (int rc = system_.truncate(s.fd, at); rc != 0) {
         s.file_end = -1;
         return failure(rc, true);
     }
@@ -433,18 +325,18 @@ int FileLayer::cut_now(Slot& s, long long at) {
 // The written bytes from `from` on went to the system when `handed` is 0;
 // the file ends after them (or where they would have begun). What the
 // system says of the cut is told when the transfer itself went through.
-int FileLayer::cut_after_written(Slot& s, long long from, long long size, int handed) {
+int FileLayer::truncate_after_written(Slot& s, long long from, long long size, int handed) {
     if (!s.cut_due) return handed;
     s.cut_due = false;
     const long long end = handed == 0 ? from + size : from;
     if (s.file_end == end) return handed;
-    const int rc = cut_now(s, end);
+    const int rc = truncate_now(s, end);
     return handed != 0 ? handed : rc;
 }
 
 // The bytes go to the system at the block's place in the file; those it
 // refuses are lost, as they would be on any later try.
-int FileLayer::hand_over(Slot& s) {
+int FileLayer::flush(Slot& s) {
     if (s.held != Held::written) return 0;
     s.held = Held::nothing;
     if (s.block_end == 0) return 0;
@@ -453,34 +345,33 @@ int FileLayer::hand_over(Slot& s) {
     int rc = 0;
     if (fails(FileOp::flush, s.name_index, rc)) {
         failure(rc, true);
-    } else if (rc = place(s, s.block_at); rc != 0) {
+    } else if (rc = seek(s, s.block_at); rc != 0) {
         failure(rc, true);
-    } else if (rc = os::write_all(s.fd, s.block.get(), static_cast<std::size_t>(size)); rc != 0) {
+    } else if (rc = system_.write(s.fd, s.block.get(), static_cast<std::size_t>(size)); rc != 0) {
         s.system_at = s.file_end = -1;
         failure(rc, true);
     } else {
         s.system_at = s.block_at + size;
         grow_end(s);
     }
-    return cut_after_written(s, s.block_at, size, rc);
+    return truncate_after_written(s, s.block_at, size, rc);
 }
 
 int FileLayer::fill(Slot& s, long long at, std::size_t wanted) {
     s.held = Held::read;
     s.block_at = at;
     s.block_end = s.next = 0;
-    if (int rc = place(s, at); rc != 0) return failure(rc, false);
+    if (int rc = seek(s, at); rc != 0) return failure(rc, false);
     while (s.block_end < wanted) {
-        errno = 0;
-        const long long got = os::read(s.fd, s.block.get() + s.block_end, block_size - s.block_end);
-        if (got < 0) {
+        std::size_t got = 0;
+        if (int rc = system_.read(s.fd, s.block.get() + s.block_end, block_size - s.block_end, got); rc != 0) {
             s.system_at = -1;
             s.block_end = 0;
-            return failure(errno_or(EIO), false);
+            return failure(rc, false);
         }
         if (got == 0) break;
-        s.block_end += static_cast<std::size_t>(got);
-        s.system_at += got;
+        s.block_end += got;
+        s.system_at += static_cast<long long>(got);
     }
     return 0;
 }
@@ -488,46 +379,20 @@ int FileLayer::fill(Slot& s, long long at, std::size_t wanted) {
 int FileLayer::write_line(int unit, std::string_view text) {
     Slot* found = find(unit);
     if (found == nullptr) return failure(EBADF, true);
-    return put_line(*found, text);
+    return write_line(*found, text);
 }
 
-// Almost every line follows the written bytes of the block, behind a write
-// that cut the file already, with room for it in the block: such a line is
-// counted and put there at once, without the registers the rest of
-// put_line_anyhow needs, and a card-wide line by a copy of known length.
-// The counted operations are those put_line_anyhow counts for it (its write
-// alone); the tests compare the two (lines_by_reference).
-int FileLayer::put_line(Slot& s, std::string_view text) {
-    const std::size_t size = text.size() + line_end_.size();
-    if (lines_by_reference || !s.tail_cut || s.held != Held::written || s.block_end + size > block_size) {
-        return put_line_anyhow(s, text);
-    }
+// What stands behind the position is cut off, then the line joins the
+// written bytes of the block (a line longer than the block goes to the
+// system at once).
+int FileLayer::write_line(Slot& s, std::string_view text) {
     int code = 0;
-    if (fails(FileOp::write, s.name_index, code)) return failure(code, true);
-    char* into = s.block.get() + s.block_end;
-    if (text.size() == card_line) {
-        std::memcpy(into, text.data(), card_line);
-    } else {
-        text.copy(into, text.size());
-    }
-    put_short(into + text.size(), line_end_);
-    s.block_end += size;
-    s.position += static_cast<long long>(size);
-    return 0;
-}
-
-int FileLayer::put_line_anyhow(Slot& s, std::string_view text) {
-    int code = 0;
-    if (s.held == Held::read) s.held = Held::nothing;
+    drop_read_ahead(s);
     if (!s.tail_cut) {
         // What stands behind the position is cut off: here for the fault
         // plan, for the system when these bytes are handed over.
         if (fails(FileOp::truncate, s.name_index, code)) return failure(code, true);
-        if (cuts_where_counted) {
-            if (int rc = cut_now(s, s.position); rc != 0) return rc;
-        } else {
-            s.cut_due = s.file_end != s.position;
-        }
+        s.cut_due = s.file_end != s.position;
         s.tail_cut = true;
     }
     if (fails(FileOp::write, s.name_index, code)) return failure(code, true);
@@ -535,20 +400,20 @@ int FileLayer::put_line_anyhow(Slot& s, std::string_view text) {
     // Written bytes in the block always end at the position.
     const bool joins = s.held == Held::written && s.block_end + size <= block_size;
     if (!joins) {
-        if (int rc = hand_over(s); rc != 0) return rc;
+        if (int rc = flush(s); rc != 0) return rc;
         if (size > block_size) {
             // A line longer than the block goes to the system at once.
-            int rc = place(s, s.position);
+            int rc = seek(s, s.position);
             if (rc == 0) {
-                rc = os::write_all(s.fd, text.data(), text.size());
-                if (rc == 0) rc = os::write_all(s.fd, line_end_.data(), line_end_.size());
+                rc = system_.write(s.fd, text.data(), text.size());
+                if (rc == 0) rc = system_.write(s.fd, line_end_.data(), line_end_.size());
                 if (rc != 0) s.system_at = s.file_end = -1;
             }
             if (rc == 0) {
                 s.system_at = s.position + static_cast<long long>(size);
                 grow_end(s);
             }
-            rc = cut_after_written(s, s.position, static_cast<long long>(size), rc);
+            rc = truncate_after_written(s, s.position, static_cast<long long>(size), rc);
             if (rc != 0) return failure(rc, true);
             s.position += static_cast<long long>(size);
             return 0;
@@ -558,7 +423,12 @@ int FileLayer::put_line_anyhow(Slot& s, std::string_view text) {
         s.block_end = 0;
     }
     char* into = s.block.get() + s.block_end;
-    text.copy(into, text.size());
+    // A card-wide line (a body line, a message line) by a copy of known length.
+    if (text.size() == card_line) {
+        std::memcpy(into, text.data(), card_line);
+    } else {
+        text.copy(into, text.size());
+    }
     put_short(into + text.size(), line_end_);
     s.block_end += size;
     s.position += static_cast<long long>(size);
@@ -600,10 +470,10 @@ ReadResult FileLayer::read_line_view(int unit, std::string_view& line, int& code
         code = failure(EBADF, false);
         return ReadResult::error;
     }
-    return take_line(*found, line, code, rest);
+    return read_line(*found, line, code, rest);
 }
 
-ReadResult FileLayer::take_line(Slot& s, std::string_view& line, int& code, LineRest& rest) {
+ReadResult FileLayer::read_line(Slot& s, std::string_view& line, int& code, LineRest& rest) {
     line = {};
     rest = LineRest{};
     if (fails(FileOp::read, s.name_index, code)) {
@@ -611,7 +481,7 @@ ReadResult FileLayer::take_line(Slot& s, std::string_view& line, int& code, Line
         return ReadResult::error;
     }
     if (s.held == Held::written) {
-        if (int rc = hand_over(s); rc != 0) {
+        if (int rc = flush(s); rc != 0) {
             code = rc;
             return ReadResult::error;
         }
@@ -685,12 +555,13 @@ int FileLayer::end_and_rewind(int unit) {
     Slot* found = find(unit);
     if (found == nullptr) return failure(EBADF, true);
     Slot& s = *found;
-    if (int rc = hand_over(s); rc != 0) return rc;
+    if (int rc = flush(s); rc != 0) return rc;
     s.held = Held::nothing;
-    if (int rc = cut(s, s.position); rc != 0) return rc;
+    s.block_end = s.next = 0;
+    if (int rc = truncate(s, s.position); rc != 0) return rc;
     s.position = 0;
     s.tail_cut = false;
-    if (int rc = place(s, 0); rc != 0) return failure(rc, false);
+    if (int rc = seek(s, 0); rc != 0) return failure(rc, false);
     return 0;
 }
 
@@ -707,21 +578,22 @@ void FileLayer::put_record(Slot& s, char* into, std::string_view text, std::stri
     put_short(into + s.record_length, line_end_);
 }
 
-int FileLayer::write_record(int unit, long record, std::string_view text) {
+int FileLayer::write_record(int unit, long record, std::string_view text, std::string_view tail) {
     Slot* found = find(unit);
     if (found == nullptr) return failure(EBADF, true);
-    return put_record_at(*found, record, text, {});
+    if (tail.size() > static_cast<std::size_t>(found->record_length)) return failure(EINVAL, true);
+    return write_record(*found, record, text, tail);
 }
 
 // A record written while its place is among the written bytes of the block
 // replaces them there; one that follows them joins them; any other hands
 // the block over first.
-int FileLayer::put_record_at(Slot& s, long record, std::string_view text, std::string_view tail) {
+int FileLayer::write_record(Slot& s, long record, std::string_view text, std::string_view tail) {
     if (record < 1) return failure(EINVAL, true);
     int code = 0;
     if (fails(FileOp::write, s.name_index, code)) return failure(code, true);
     const long long at = (static_cast<long long>(record) - 1) * static_cast<long long>(s.record_size);
-    if (s.held == Held::read) s.held = Held::nothing;
+    drop_read_ahead(s);
     const long long written_end = s.block_at + static_cast<long long>(s.block_end);
     const bool in_block = s.held == Held::written && at >= s.block_at &&
                           at + static_cast<long long>(s.record_size) <= written_end;
@@ -729,7 +601,7 @@ int FileLayer::put_record_at(Slot& s, long record, std::string_view text, std::s
         put_record(s, s.block.get() + (at - s.block_at), text, tail);
     } else {
         if (!(s.held == Held::written && at == written_end && s.block_end + s.record_size <= block_size)) {
-            if (int rc = hand_over(s); rc != 0) return rc;
+            if (int rc = flush(s); rc != 0) return rc;
             s.held = Held::written;
             s.block_at = at;
             s.block_end = 0;
@@ -753,17 +625,24 @@ int FileLayer::read_record(int unit, long record, std::string& text) {
         return failure(ENOMEM, false);
     }
     std::string_view got;
-    const int rc = take_record(s, record, got);
+    const int rc = read_record(s, record, got);
     text.assign(got.data(), got.size());
     return rc;
 }
 
-int FileLayer::take_record(Slot& s, long record, std::string_view& text) {
+int FileLayer::read_record_view(int unit, long record, std::string_view& text) {
+    text = {};
+    Slot* found = find(unit);
+    if (found == nullptr) return failure(EBADF, false);
+    return read_record(*found, record, text);
+}
+
+int FileLayer::read_record(Slot& s, long record, std::string_view& text) {
     text = {};
     if (record < 1) return failure(EINVAL, false);
     int code = 0;
     if (fails(FileOp::read, s.name_index, code)) return failure(code, false);
-    if (int rc = hand_over(s); rc != 0) return rc;
+    if (int rc = flush(s); rc != 0) return rc;
     const long long at = (static_cast<long long>(record) - 1) * static_cast<long long>(s.record_size);
     const long long size = static_cast<long long>(s.record_size);
     const bool in_block =
@@ -778,98 +657,10 @@ int FileLayer::take_record(Slot& s, long record, std::string_view& text) {
     return 0;
 }
 
-// The loops of the two copies are those of read_line_view and write_record,
-// or read_record and write_line, called in turn, without finding the units
-// again and without a copy of the line or record between them: the same
-// operations, counted in the same order.
-int FileLayer::copy_lines_to_records(int from, int to, long first, std::string_view tail, CopyEnd& end) {
-    end = CopyEnd{};
-    Slot* in = find(from);
-    Slot* out = find(to);
-    if (in == nullptr || out == nullptr || in == out || tail.size() > static_cast<std::size_t>(out->record_length)) {
-        end.reading = in == nullptr;
-        return failure(in == nullptr || out == nullptr ? EBADF : EINVAL, !end.reading);
-    }
-    for (long record = first;; ++record) {
-        std::string_view line;
-        int code = 0;
-        // Almost every line stands whole in the block read, within the kept
-        // characters, and its record follows the written bytes of the block
-        // written, with room for it there: such a line goes straight from
-        // the one block to the other, its read and write counted as
-        // take_line and put_record_at count them. Any other takes them.
-        const std::size_t size = whole_line_at(*in, line);
-        const long long at = (static_cast<long long>(record) - 1) * static_cast<long long>(out->record_size);
-        const bool follows = out->held == Held::written && at == out->block_at + static_cast<long long>(out->block_end) &&
-                             out->block_end + out->record_size <= block_size;
-        if (size == 0 || record < 1 || !follows) {
-            LineRest rest;
-            const ReadResult got = take_line(*in, line, code, rest);
-            if (got == ReadResult::end) return 0;
-            if (got == ReadResult::error) {
-                end.reading = true;
-                return code;
-            }
-            if (int rc = put_record_at(*out, record, line, tail); rc != 0) return rc;
-            ++end.copied;
-            continue;
-        }
-        if (fails(FileOp::read, in->name_index, code)) {
-            end.reading = true;
-            return failure(code, false);
-        }
-        in->next += size;
-        in->position = in->block_at + static_cast<long long>(in->next);
-        in->tail_cut = false;
-        if (fails(FileOp::write, out->name_index, code)) return failure(code, true);
-        put_record(*out, out->block.get() + out->block_end, line, tail);
-        out->block_end += out->record_size;
-        out->position = at + static_cast<long long>(out->record_size);
-        ++end.copied;
-    }
-}
-
-// The next line of a slot being read when it stands whole in the block and
-// is no longer than the kept characters: the line, and how many bytes it
-// takes with its end; 0 for any other line, which take_line takes.
-std::size_t FileLayer::whole_line_at(const Slot& s, std::string_view& line) {
-    if (s.held != Held::read) return 0;
-    const char* from = s.block.get() + s.next;
-    const std::size_t look = std::min(s.block_end - s.next, line_kept + 1);
-    const auto* newline = static_cast<const char*>(std::memchr(from, '\n', look));
-    if (newline == nullptr) return 0;
-    auto size = static_cast<std::size_t>(newline - from);
-    const std::size_t taken = size + 1;
-    // A "\r" before the "\n" belongs to the line end.
-    if (size > 0 && from[size - 1] == '\r') --size;
-    line = std::string_view(from, size);
-    return taken;
-}
-
-int FileLayer::copy_records_to_lines(int from, long first, long last, int to, CopyEnd& end) {
-    end = CopyEnd{};
-    Slot* in = find(from);
-    Slot* out = find(to);
-    if (in == nullptr || out == nullptr || in == out) {
-        end.reading = in == nullptr;
-        return failure(in == nullptr || out == nullptr ? EBADF : EINVAL, !end.reading);
-    }
-    for (long record = first; record <= last; ++record) {
-        std::string_view text;
-        if (int rc = take_record(*in, record, text); rc != 0) {
-            end.reading = true;
-            return rc;
-        }
-        if (int rc = put_line(*out, text); rc != 0) return rc;
-        ++end.copied;
-    }
-    return 0;
-}
-
 int FileLayer::flush(int unit) {
     Slot* found = find(unit);
     if (found == nullptr) return 0;
-    return hand_over(*found);
+    return flush(*found);
 }
 
 }  // namespace karvex

@@ -36,19 +36,12 @@
 #include <string_view>
 #include <vector>
 
+#include "io/system_calls.hpp"
+
 namespace karvex {
 
-enum class OpenStatus { old_file, new_file, unknown };   // "OLD", "NEW", "UNKNOWN"
 enum class Organisation { sequential, direct };
 enum class Disposition { keep, remove };                 // "KEEP", "DELETE"
-
-// What an open may do with the file, and whether it follows a link under the
-// name.
-enum class Access {
-    read_write,     // read and write; a link is refused
-    read,           // read only; a link is refused
-    read_via_link,  // read only; a link is followed to its target
-};
 
 // The kinds of operation the fault plan can make fail. `flush` is the
 // handing of written bytes to the system, wherever it happens.
@@ -105,7 +98,9 @@ inline constexpr std::string_view platform_line_end = "\n";
 
 class FileLayer {
 public:
-    explicit FileLayer(std::string_view line_end = platform_line_end);
+    // Every call goes to `system`: the system's own, or a test's wrapper
+    // around them.
+    explicit FileLayer(std::string_view line_end = platform_line_end, SystemCalls& system = system_calls());
     ~FileLayer();   // hands every block over and closes every file still open
     FileLayer(const FileLayer&) = delete;
     FileLayer& operator=(const FileLayer&) = delete;
@@ -117,21 +112,10 @@ public:
     std::vector<FileOpRecord> ops;   // filled when record_ops is set
     long op_count() const { return op_count_; }
 
-    // Truncates are handed to the system only when they change the file: one
-    // that would leave the file as long as the layer knows it to be is left
-    // out, and the cut a write makes of what stood behind it is made when the
-    // written bytes are handed over, at their end. Each is counted where the
-    // run asks for it all the same. When set, every truncate goes to the
-    // system where it is counted: the reference the tests compare with.
-    bool cuts_where_counted = false;
-    // Each unit from 0 to unit_table_size - 1 is found through the table of
-    // the units' open slots. When set, every unit is found by the scan of the
-    // slots: the reference the tests compare with.
-    bool find_by_scan = false;
-    // A line that follows the written bytes of the block is put there at
-    // once. When set, every line takes the whole of the write's steps: the
-    // reference the tests compare with.
-    bool lines_by_reference = false;
+    // The units: 0 to unit_count - 1, each with a slot of its own; an open
+    // of any other unit fails with EBADF.
+    static constexpr int unit_count = 32;
+    static bool is_unit(int unit) { return unit >= 0 && unit < unit_count; }
 
     const std::string& line_end() const { return line_end_; }
 
@@ -184,30 +168,16 @@ public:
     int end_and_rewind(int unit);
 
     // Direct files: record n (from 1) is `record_length` characters followed
-    // by the line end. A text is cut or blank-filled to the record length.
-    int write_record(int unit, long record, std::string_view text);
+    // by the line end. A text is cut or blank-filled to the record length,
+    // less the width of `tail`, which fills the record's last columns.
+    int write_record(int unit, long record, std::string_view text, std::string_view tail = {});
     int read_record(int unit, long record, std::string& text);
+    // The same, the record shown where the layer holds it: the view is good
+    // until the next operation on the unit.
+    int read_record_view(int unit, long record, std::string_view& text);
 
     // Hands the unit's written bytes to the system.
     int flush(int unit);
-
-    // Where a copy between two units ended: how many lines or records it
-    // copied, and whether its failure was met reading (then
-    // last_failure_was_write() tells whether in the handing over of
-    // written bytes of the file read) or writing.
-    struct CopyEnd {
-        long copied = 0;
-        bool reading = false;
-    };
-    // Every line of the sequential file on `from`, from its position to its
-    // end, as the direct file's records on `to` from record `first` on: the
-    // line's kept characters cut or blank-filled to the record length less
-    // `tail`, then `tail`. The same as read_line_view and write_record in
-    // turn, operations counted alike.
-    int copy_lines_to_records(int from, int to, long first, std::string_view tail, CopyEnd& end);
-    // Records `first` to `last` of the direct file on `from` as lines of the
-    // sequential file on `to`: the same as read_record and write_line in turn.
-    int copy_records_to_lines(int from, long first, long last, int to, CopyEnd& end);
 
     // Whether the last failed call failed in handing written bytes to the
     // system (or in a write or truncate of its own), rather than in reading,
@@ -217,8 +187,9 @@ public:
 private:
     enum class Held : unsigned char { nothing, read, written };
 
+    // The slot of a unit; its states are described at the top of
+    // file_layer.cpp, and check_slot asserts them in debug builds.
     struct Slot {
-        int unit = 0;        // the unit last opened on this slot; 0 when never used
         bool open = false;
         int fd = -1;
         std::string name;
@@ -242,8 +213,6 @@ private:
         bool cut_due = false;        // what stood behind the written bytes is cut when they are handed over
     };
 
-    static constexpr std::size_t max_units = 16;
-
     // Counts one operation and tells whether the fault plan makes it fail.
     // An ordinary run has no plan and records nothing: then nothing is
     // counted either, and the test costs one branch.
@@ -255,55 +224,55 @@ private:
     }
     bool planned_failure(FileOp op, int name_index, int n, int& code);
     int name_index(const std::string& name);
-    int open_slot(Slot& s, int unit, const std::string& name, const std::string& disk_name, OpenStatus status,
-                  Organisation org, int record_length, Access access);
+    int open_slot(Slot& s, const std::string& name, const std::string& disk_name, OpenStatus status, Organisation org,
+                  int record_length, Access access);
     Slot* find(int unit);
     const Slot* find(int unit) const;
-    static bool in_unit_table(int unit) { return unit >= 0 && unit < unit_table_size; }
+    // The rules of the state table, asserted in debug builds.
+    void check_slot(const Slot& s) const;
     // A failure: remembers whether it was one of writing.
     int failure(int code, bool writing) {
         last_failure_was_write_ = writing;
         return code;
     }
-    // Moves the system's file offset to `at` when it stands elsewhere.
-    int place(Slot& s, long long at);
-    // Ends the file at `at`, unless it is known to end there already.
-    int cut(Slot& s, long long at);
-    // Ends the file at `at` whatever its length.
-    int cut_now(Slot& s, long long at);
-    // The cut a write left due, after `size` written bytes from `from` were
-    // handed over (`handed` 0) or refused (its code); returns the code of the two.
-    int cut_after_written(Slot& s, long long from, long long size, int handed);
+    // The operations on a slot: the system's offset moved to `at` when it
+    // stands elsewhere; the file ended at `at`, unless it is known to end
+    // there already, or whatever its length; the cut a write left due, after
+    // `size` written bytes from `from` were handed over (`handed` 0) or
+    // refused (its code), returning the code of the two.
+    int seek(Slot& s, long long at);
+    int truncate(Slot& s, long long at);
+    int truncate_now(Slot& s, long long at);
+    int truncate_after_written(Slot& s, long long from, long long size, int handed);
     // After a write that succeeded: the file reaches at least to where the
     // system's offset stands.
     static void grow_end(Slot& s) {
         if (s.file_end >= 0 && s.system_at > s.file_end) s.file_end = s.system_at;
     }
     // Hands the written bytes of the block to the system.
-    int hand_over(Slot& s);
+    int flush(Slot& s);
+    // A block read ahead is dropped before a write.
+    static void drop_read_ahead(Slot& s) {
+        if (s.held != Held::read) return;
+        s.held = Held::nothing;
+        s.block_end = s.next = 0;
+    }
     // Refills the block with the bytes of the file from `at` on, at least
-    // `wanted` of them when the file has them; returns how many it holds.
+    // `wanted` of them when the file has them.
     int fill(Slot& s, long long at, std::size_t wanted);
-    // The operations on a slot found: write_line, read_line_view,
+    // The transfers of a slot found: write_line, read_line_view,
     // write_record (its text followed by `tail`) and read_record (the view
     // good until the next operation on the slot).
-    int put_line(Slot& s, std::string_view text);
-    int put_line_anyhow(Slot& s, std::string_view text);
-    ReadResult take_line(Slot& s, std::string_view& line, int& code, LineRest& rest);
-    int put_record_at(Slot& s, long record, std::string_view text, std::string_view tail);
-    int take_record(Slot& s, long record, std::string_view& text);
-    static std::size_t whole_line_at(const Slot& s, std::string_view& line);
+    int write_line(Slot& s, std::string_view text);
+    ReadResult read_line(Slot& s, std::string_view& line, int& code, LineRest& rest);
+    int write_record(Slot& s, long record, std::string_view text, std::string_view tail);
+    int read_record(Slot& s, long record, std::string_view& text);
     // Puts one record, `text` cut or blank-filled and then `tail`, at `into`.
     void put_record(Slot& s, char* into, std::string_view text, std::string_view tail) const;
 
     std::string line_end_;
-    std::array<Slot, max_units> slots_;
-    // The open slot of each unit 0 to unit_table_size - 1, set as the unit is
-    // opened and cleared as it is closed. An equation's emission alternates
-    // between three or four files, and the scan of the slots costs more than
-    // all the rest of a line's write.
-    static constexpr int unit_table_size = 32;
-    std::array<Slot*, unit_table_size> by_unit_{};
+    SystemCalls& system_;
+    std::array<Slot, unit_count> slots_;
     // Operations counted per file name and kind, for the fault plan.
     std::vector<std::string> names_;
     std::vector<std::array<int, 9>> counts_;

@@ -33,8 +33,7 @@ Flow write_not_used(long highest, const WrittenFlags& written, RecordOf record_o
 // and the directory copy of records 1 to last_header_record.
 Flow assemble_library(const NumberBook& numbers, const WriterState& w, LibraryFiles& files) {
     const records::LibraryLayout layout = records::layout_for(numbers.highest_d, numbers.highest_l);
-    records::Record copy_buffer;
-    records::BodyLine body_line;
+    std::string_view copy_buffer;  // the record read last, as the file layer holds it
 
     // 1. Control record.
     if (files.write_library_record(1, records::control_record(layout)) == Flow::run_stop) return Flow::run_stop;
@@ -64,26 +63,18 @@ Flow assemble_library(const NumberBook& numbers, const WriterState& w, LibraryFi
     // 6. TMP$FIL ends after this run's last line and is read from its start.
     if (files.rewind_body_lines() == Flow::run_stop) return Flow::run_stop;
 
-    // 7. and 8. The log shows every record copied, so with it on the records
-    // go one by one, as below. Without it the file layer copies them in one
-    // call each, the same operations without a copy of each line and record
-    // between them: a run spends a fifth of its time here otherwise.
-    if (!files.diag_enabled()) {
-        if (files.copy_body_lines(records::body_record(layout, 1)) == Flow::run_stop) return Flow::run_stop;
-        return files.copy_directory(layout.last_header_record);
-    }
-
     // 7. Body lines, completed with the end marker, after the header area.
     for (long k = 1;; ++k) {
         bool ended = false;
+        std::string_view body_line;
         if (files.read_body_line(body_line, ended) == Flow::run_stop) return Flow::run_stop;
         if (ended) break;
         const long r = records::body_record(layout, k);
-        const records::Record line = records::library_body_line(body_line);
         if (files.diag_enabled()) {
-            files.diag_line(copy_diag_line("LUT", line, r, files.body_scratch_unit(), files.library_unit()));
+            files.diag_line(copy_diag_line("LUT", records::library_body_line(body_line), r, files.body_scratch_unit(),
+                                           files.library_unit()));
         }
-        if (files.write_library_record(r, line) == Flow::run_stop) return Flow::run_stop;
+        if (files.write_body_record(r, body_line) == Flow::run_stop) return Flow::run_stop;
     }
 
     // 8. Directory copy: the control record and the whole header area.

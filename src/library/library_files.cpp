@@ -21,19 +21,22 @@ Flow LibraryFiles::write_library_record(long n, std::string_view record) {
     return reported(units_.LUD, name_library, "writing", files_.write_record(units_.LUD, n, record));
 }
 
-Flow LibraryFiles::read_record(int& unit, const char* name, long n, records::Record& record) {
-    if (const int code = files_.read_record(unit, n, read_); code != 0) {
+Flow LibraryFiles::write_body_record(long n, std::string_view line) {
+    return reported(units_.LUD, name_library, "writing", files_.write_record(units_.LUD, n, line, records::end_marker));
+}
+
+Flow LibraryFiles::read_record(int& unit, const char* name, long n, std::string_view& record) {
+    if (const int code = files_.read_record_view(unit, n, record); code != 0) {
         return reported(unit, name, read_failure_verb(files_), code);
     }
-    record = read_;
     return Flow::go_on;
 }
 
-Flow LibraryFiles::read_library_record(long n, records::Record& record) {
+Flow LibraryFiles::read_library_record(long n, std::string_view& record) {
     return read_record(units_.LUD, name_library, n, record);
 }
 
-Flow LibraryFiles::read_scratch_header(long n, records::Record& record) {
+Flow LibraryFiles::read_scratch_header(long n, std::string_view& record) {
     return read_record(units_.LUE, name_header_scratch, n, record);
 }
 
@@ -41,33 +44,17 @@ Flow LibraryFiles::rewind_body_lines() {
     return reported(units_.LUT, name_body_scratch, "writing", files_.end_and_rewind(units_.LUT));
 }
 
-Flow LibraryFiles::read_body_line(records::BodyLine& line, bool& ended) {
+Flow LibraryFiles::read_body_line(std::string_view& line, bool& ended) {
     int code = 0;
-    std::string_view read;
     LineRest rest;
-    const ReadResult got = files_.read_line_view(units_.LUT, read, code, rest);
+    const ReadResult got = files_.read_line_view(units_.LUT, line, code, rest);
     ended = got == ReadResult::end;
     if (got == ReadResult::error) return reported(units_.LUT, name_body_scratch, read_failure_verb(files_), code);
-    line = read;
     return Flow::go_on;
 }
 
 Flow LibraryFiles::write_directory_line(std::string_view line) {
     return reported(units_.unit_directory, name_directory, "writing", files_.write_line(units_.unit_directory, line));
-}
-
-Flow LibraryFiles::copy_body_lines(long first) {
-    FileLayer::CopyEnd end;
-    const int code = files_.copy_lines_to_records(units_.LUT, units_.LUD, first, records::end_marker, end);
-    if (code != 0 && end.reading) return reported(units_.LUT, name_body_scratch, read_failure_verb(files_), code);
-    return reported(units_.LUD, name_library, "writing", code);
-}
-
-Flow LibraryFiles::copy_directory(long last) {
-    FileLayer::CopyEnd end;
-    const int code = files_.copy_records_to_lines(units_.LUD, 1, last, units_.unit_directory, end);
-    if (code != 0 && end.reading) return reported(units_.LUD, name_library, read_failure_verb(files_), code);
-    return reported(units_.unit_directory, name_directory, "writing", code);
 }
 
 }  // namespace karvex

@@ -22,9 +22,7 @@ namespace karvex {
 class LibraryFiles {
 public:
     LibraryFiles(FileLayer& files, Units& units, Messages& messages)
-        : files_(files), units_(units), messages_(messages) {
-        read_.reserve(records::record_width);
-    }
+        : files_(files), units_(units), messages_(messages) {}
 
     // The reporting routines, for the writer's own note and error.
     Messages& messages() { return messages_; }
@@ -35,24 +33,21 @@ public:
     Flow write_header(Destination destination, long n, std::string_view record);
     // Record n of the library.
     Flow write_library_record(long n, std::string_view record);
-    Flow read_library_record(long n, records::Record& record);
-    // Record n of TMP$EQN.
-    Flow read_scratch_header(long n, records::Record& record);
+    // A line of TMP$FIL as record n of the library: its columns, then the end
+    // marker.
+    Flow write_body_record(long n, std::string_view line);
+    // Record n of the library, and of TMP$EQN, as the file layer holds it
+    // (good until the next operation on that file).
+    Flow read_library_record(long n, std::string_view& record);
+    Flow read_scratch_header(long n, std::string_view& record);
     // TMP$FIL ends after the last line written and is read again from its
     // first line.
     Flow rewind_body_lines();
-    // The next line of TMP$FIL; `ended` is set instead at its end.
-    Flow read_body_line(records::BodyLine& line, bool& ended);
+    // The next line of TMP$FIL, as the file layer holds it (good until the
+    // next operation on TMP$FIL); `ended` is set instead at its end.
+    Flow read_body_line(std::string_view& line, bool& ended);
     // One line to the directory copy.
     Flow write_directory_line(std::string_view line);
-    // In one call to the file layer: every line of TMP$FIL from where it
-    // stands to its end as the library's records from record `first` on,
-    // each completed with the end marker (as read_body_line,
-    // records::library_body_line and write_library_record in turn); and
-    // library records 1 to `last` as the directory copy's lines (as
-    // read_library_record and write_directory_line in turn).
-    Flow copy_body_lines(long first);
-    Flow copy_directory(long last);
 
     // The diagnostic log: whether it is on, and a line to it when it is.
     bool diag_enabled() const { return units_.diag_enabled; }
@@ -69,12 +64,11 @@ private:
     // the file of `unit`.
     Flow reported(int& unit, const char* name, std::string_view verb, int code);
     // Record n of the file of `unit` into `record`.
-    Flow read_record(int& unit, const char* name, long n, records::Record& record);
+    Flow read_record(int& unit, const char* name, long n, std::string_view& record);
 
     FileLayer& files_;
     Units& units_;
     Messages& messages_;
-    std::string read_;   // what the file layer reads, with room for a record
 };
 
 }  // namespace karvex

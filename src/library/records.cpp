@@ -44,18 +44,11 @@ void put_texts(BodyLine& line, const Name* texts, int first, int last, int colum
 }
 
 // The codes first..last (list places from 0) in fields of 2 from column 11.
-// The fields stand side by side, so one pointer walks them; a code of 0 to
-// 99 is its two columns of the formatter's table, any other goes through the
-// formatter itself.
+// The fields stand side by side, so one pointer walks them.
 void put_codes(BodyLine& line, const int* codes, int first, int last) {
     char* out = line.data() + (code_first_column - 1);
     for (const int* code = codes + first; code != codes + last; ++code, out += code_field_width) {
-        const auto value = static_cast<unsigned>(*code);
-        if (value < 100) {
-            std::memcpy(out, fixed_detail::two_columns.chars[value], code_field_width);
-        } else {
-            put_int_field(out, code_field_width, *code);
-        }
+        put_int_field(out, code_field_width, *code);
     }
 }
 

@@ -10,11 +10,6 @@ bool same_sequence(const Card& card, const SavedId& saved_id) {
 
 void save_id(SavedId& saved_id, const Card& card) { saved_id.assign(card.view()); }
 
-int find_keyword(const Card& card, std::string_view keyword) {
-    const std::size_t at = card.view().find(keyword);
-    return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
-}
-
 void start_statement(StatementText& statement, const Card& card) {
     statement.assign(card.view().substr(text_column - 1));
 }

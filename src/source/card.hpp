@@ -29,9 +29,6 @@ bool same_sequence(const Card& card, const SavedId& saved_id);
 // The identification of an accepted card: its columns 1-6.
 void save_id(SavedId& saved_id, const Card& card);
 
-// The first column at which `keyword` stands wholly inside columns 1-80, or 0.
-int find_keyword(const Card& card, std::string_view keyword);
-
 // An accepted expression card: positions 1-73 receive columns 8-80, positions
 // 74-144 become blanks. Column 80 so stands in position 73, just past a scan
 // length of 72.

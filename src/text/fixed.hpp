@@ -24,23 +24,6 @@ inline void copy_padded(char* out, std::string_view text, std::size_t width) {
     std::memset(out + text.size(), ' ', width - text.size());
 }
 
-// An integer field of width w into the w characters at `out`: the value
-// right-justified, blank-filled on the left, a minus sign directly before the
-// first digit of a negative value; a value that does not fit is written as w
-// asterisks. The rule itself, on std::to_chars: the digits are made at the
-// left of the field and moved to its right end.
-inline void put_int_field_by_to_chars(char* out, std::size_t width, long long value) {
-    const std::to_chars_result made = std::to_chars(out, out + width, value);
-    if (made.ec != std::errc()) {
-        std::memset(out, '*', width);
-        return;
-    }
-    const auto n = static_cast<std::size_t>(made.ptr - out);
-    if (n == width) return;
-    std::memmove(out + (width - n), out, n);
-    std::memset(out, ' ', width - n);
-}
-
 namespace fixed_detail {
 
 // 0 to 99 as two right-justified columns.
@@ -59,16 +42,29 @@ inline constexpr TwoColumns two_columns = make_two_columns();
 
 }  // namespace fixed_detail
 
-// The one formatter of integer fields: every record, message and diagnostic
-// line is made by it, by the rule of put_int_field_by_to_chars. The codes and
-// counts of the body records, 0 to 99 in two columns, are most of the fields
-// of a run; they are taken ready-made from a table.
+// An integer field of width w into the w characters at `out`: the value
+// right-justified, blank-filled on the left, a minus sign directly before the
+// first digit of a negative value; a value that does not fit is written as w
+// asterisks. The one formatter of integer fields: every record, message and
+// diagnostic line is made by it. The codes and counts of the body records, 0
+// to 99 in two columns, are most of the fields of a run; they are taken
+// ready-made from a table (a tenth of a run's instructions otherwise), any
+// other value is made by std::to_chars at the left of the field and moved to
+// its right end. The tests compare it with the rule on std::to_chars alone.
 inline void put_int_field(char* out, std::size_t width, long long value) {
-    if (width == 2 && value >= 0 && value < 100) {
+    if (width == 2 && static_cast<unsigned long long>(value) < 100) {
         std::memcpy(out, fixed_detail::two_columns.chars[value], 2);
         return;
     }
-    put_int_field_by_to_chars(out, width, value);
+    const std::to_chars_result made = std::to_chars(out, out + width, value);
+    if (made.ec != std::errc()) {
+        std::memset(out, '*', width);
+        return;
+    }
+    const auto n = static_cast<std::size_t>(made.ptr - out);
+    if (n == width) return;
+    std::memmove(out + (width - n), out, n);
+    std::memset(out, ' ', width - n);
 }
 
 // The same as a text of `width` characters.

@@ -15,11 +15,20 @@ namespace {
 using name_keys::Key;
 using name_keys::key_of;
 
+// The function code by comparing the key with each name of the function
+// table: the reference the function set is tested against.
+int function_code_by_search(Key key) {
+    for (std::size_t f = 0; f < name_keys::function_keys.size(); ++f) {
+        if (name_keys::function_keys[f] == key) return function_code_base + static_cast<int>(f) + 1;
+    }
+    return code_none;
+}
+
 bool found_by_find_name(const std::string& name) {
     return find_name(symbol_table.data(), static_cast<int>(symbol_table.size()), name) >= 1;
 }
 
-// The quick sweep's sets and the searches of the tables agree on every
+// The sets of the symbol and function tables and the searches of the tables agree on every
 // name: each of the symbol and function tables, the names one character
 // away from them, and arbitrary ones.
 TEST(SymbolSet, HoldsExactlyTheNamesFindNameFinds) {
@@ -52,11 +61,9 @@ TEST(SymbolSet, HoldsExactlyTheNamesFindNameFinds) {
         const bool expected = found_by_find_name(name);
         in_table += expected ? 1 : 0;
         EXPECT_EQ(name_keys::in_symbol_set(key_of(name)), expected) << "'" << name << "'";
-        EXPECT_EQ(name_keys::known_symbol(key_of(name)), expected) << "'" << name << "'";
         // The function set against a search of the function table.
-        EXPECT_EQ(name_keys::function_code(key_of(name)), name_keys::function_code_by_search(key_of(name)))
-            << "'" << name << "'";
-        functions += name_keys::function_code_by_search(key_of(name)) != code_none ? 1 : 0;
+        EXPECT_EQ(name_keys::function_code(key_of(name)), function_code_by_search(key_of(name))) << "'" << name << "'";
+        functions += function_code_by_search(key_of(name)) != code_none ? 1 : 0;
     }
     EXPECT_GE(in_table, static_cast<int>(symbol_table.size()));
     EXPECT_GE(functions, static_cast<int>(function_table.size()));

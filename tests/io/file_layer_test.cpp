@@ -70,16 +70,10 @@ struct Script {
 
 std::string error_text(int code) { return "<error " + std::to_string(code) + ">"; }
 
-// The layer's two reference modes, each against the layer as a run has it.
-enum class Mode { ordinary, cuts_where_counted, find_by_scan, lines_by_reference };
-
-std::vector<std::string> play(const Script& s, Mode mode) {
+std::vector<std::string> play(const Script& s) {
     for (const auto& [name, content] : s.before) write_file(name, content);
     std::vector<std::string> got;
     auto layer = std::make_unique<FileLayer>();
-    layer->cuts_where_counted = mode == Mode::cuts_where_counted;
-    layer->find_by_scan = mode == Mode::find_by_scan;
-    layer->lines_by_reference = mode == Mode::lines_by_reference;
     auto open = [&](const Opening& o) {
         if (int rc = layer->open(o.unit, o.name, o.status, o.org, o.record_length); rc != 0) {
             got.push_back("<open " + o.name + " " + error_text(rc) + ">");
@@ -115,23 +109,13 @@ std::vector<std::string> play(const Script& s, Mode mode) {
     return got;
 }
 
-// Every script is played four times: by a layer that hands the system only
-// the truncates that change the file, when the written bytes are handed
-// over, finds its units through the table of open slots and puts a line
-// that follows the block's written bytes there at once; by one that hands
-// each truncate to the system where the run asks for it; by one that finds
-// every unit by the scan of its slots; and by one that takes every line
-// through all the steps of a write.
+// Each script is played in a directory of its own.
 void check(const std::vector<Script>& scripts) {
     for (const Script& s : scripts) {
-        for (const Mode mode :
-             {Mode::ordinary, Mode::cuts_where_counted, Mode::find_by_scan, Mode::lines_by_reference}) {
+        {
             TempDir dir;
-            SCOPED_TRACE(s.what + (mode == Mode::cuts_where_counted   ? " (every truncate to the system where counted)"
-                                   : mode == Mode::find_by_scan       ? " (every unit found by the scan of the slots)"
-                                   : mode == Mode::lines_by_reference ? " (every line through all the steps of a write)"
-                                                                      : ""));
-            EXPECT_EQ(play(s, mode), s.transcript);
+            SCOPED_TRACE(s.what);
+            EXPECT_EQ(play(s), s.transcript);
             for (const auto& [name, content] : s.after) {
                 if (!content) {
                     EXPECT_FALSE(test::file_exists(name)) << name;
@@ -295,36 +279,43 @@ TEST(FileLayerContract, DirectRecordsWrittenAndReadOnOneFile) {
 TEST(FileLayerContract, UnitsNotOpenAndOpenStatuses) {
     const std::string ebadf = "<error " + std::to_string(EBADF) + ">";
     check({
-        {"a unit closed, or never opened", {}, {seq(1, "SEQ"), direct(2, "D", 4)},
+        {"a unit closed, or never opened",
+         {},
+         {seq(1, "SEQ"), direct(2, "D", 4)},
          {W(1, "a"), C(1), W(1, "b"), R(1), E(1), C(2), WR(2, 1, "x"), RR(2, 1), W(9, "c"), C(9), F(9)},
          {ebadf, ebadf, ebadf, ebadf, ebadf, ebadf},
          {{"SEQ", "a\n"}, {"D", ""}}},
-        {"a closed unit, another opened after it", {}, {seq(1, "ONE")},
+        {"a closed unit, another opened after it",
+         {},
+         {seq(1, "ONE")},
          {W(1, "a"), C(1), O(seq(2, "TWO")), W(1, "b"), W(2, "c"), O(seq(1, "ONE", OpenStatus::old_file)), R(1)},
          {ebadf, "a"},
          {{"ONE", "a\n"}, {"TWO", "c\n"}}},
-        // Units 1 and 31 stand near and at the end of the table of open slots
-        // (unit 0, its first, has a script of its own); -4, 32 and 1000 stand
-        // outside it and are found by the scan of the slots.
-        {"units at the ends of the table and outside it, each closed and opened again",
+        // Units 0 and 31 are the first and the last; each has a slot of its own.
+        {"the first and the last unit, each closed and opened again",
          {},
-         {seq(1, "U1"), seq(31, "U31"), seq(32, "U32"), seq(-4, "UM4"), seq(1000, "U1000")},
-         {W(1, "a"), W(31, "b"), W(32, "c"), W(-4, "d"), W(1000, "e"), C(31), C(32), W(31, "x"), W(32, "y"),
-          O(seq(32, "U31", OpenStatus::old_file)), O(seq(31, "U32", OpenStatus::old_file)), R(31), R(32), X(1), W(1, "z"),
-          C(-4), C(1000), W(-4, "w"), O(seq(1000, "UM4", OpenStatus::old_file)), R(1000), R(1000)},
-         {ebadf, ebadf, "c", "b", ebadf, ebadf, "d", "<end>"},
-         {{"U1", std::nullopt}, {"U31", "b\n"}, {"U32", "c\n"}, {"UM4", "d\n"}, {"U1000", "e\n"}}},
-        // Unit 0 open and every other slot taken: one more open finds no slot.
-        {"unit 0 keeps its slot when every other is taken", {},
+         {seq(0, "U0"), seq(31, "U31")},
+         {W(0, "a"), W(31, "b"), C(31), W(31, "x"), O(seq(31, "U31", OpenStatus::old_file)), R(31), X(0), W(0, "z")},
+         {ebadf, "b", ebadf},
+         {{"U0", std::nullopt}, {"U31", "b\n"}}},
+        {"units outside 0 to 31 are refused, and no file is made for them",
+         {},
+         {seq(-1, "UM1"), seq(32, "U32"), seq(1000, "U1000")},
+         {W(32, "c"), R(-1), C(1000)},
+         {"<open UM1 " + ebadf + ">", "<open U32 " + ebadf + ">", "<open U1000 " + ebadf + ">", ebadf, ebadf},
+         {{"UM1", std::nullopt}, {"U32", std::nullopt}, {"U1000", std::nullopt}}},
+        {"every unit open at once",
+         {},
          [] {
-             std::vector<Opening> opens = {seq(0, "ZERO")};
-             for (int u = 1; u < 16; ++u) opens.push_back(seq(u, "F" + std::to_string(u)));
+             std::vector<Opening> opens;
+             for (int u = 0; u < FileLayer::unit_count; ++u) opens.push_back(seq(u, "F" + std::to_string(u)));
              return opens;
          }(),
-         {W(0, "z"), O(seq(16, "EXTRA")), W(0, "zz")},
-         {"<open EXTRA <error " + std::to_string(EMFILE) + ">>"},
-         {{"ZERO", "z\nzz\n"}, {"EXTRA", std::nullopt}}},
-        {"OLD of a missing file, NEW of an existing one, a unit twice", {{"THERE", "x\n"}},
+         {W(0, "z"), W(31, "y"), W(0, "zz")},
+         {},
+         {{"F0", "z\nzz\n"}, {"F31", "y\n"}}},
+        {"OLD of a missing file, NEW of an existing one, a unit twice",
+         {{"THERE", "x\n"}},
          {seq(1, "NONE", OpenStatus::old_file), seq(1, "THERE", OpenStatus::new_file),
           seq(1, "THERE", OpenStatus::old_file), seq(1, "OTHER")},
          {R(1)},
@@ -441,15 +432,12 @@ TEST(FileLayer, FaultPlanFailsTheChosenOccurrence) {
 
 // Written bytes that the plan stops at their handing over are lost, and the
 // failure is one of writing, also when a read or a close met it. What stood
-// behind them in the file is cut off all the same, whenever the layer hands
-// the truncate to the system.
+// behind them in the file is cut off all the same.
 TEST(FileLayer, AFailedHandingOverIsAFailedWrite) {
-    for (const bool where_counted : {false, true}) {
-        SCOPED_TRACE(where_counted ? "every truncate where counted" : "truncates when handed over");
+    {
         TempDir dir;
         write_file("S", "what stood there before\n");
         FileLayer files;
-        files.cuts_where_counted = where_counted;
         files.plan.faults.push_back({"D", FileOp::flush, 1, 28});
         files.plan.faults.push_back({"S", FileOp::flush, 1, 27});
         ASSERT_EQ(files.open(1, "D", OpenStatus::unknown, Organisation::direct, 4), 0);
@@ -465,11 +453,11 @@ TEST(FileLayer, AFailedHandingOverIsAFailedWrite) {
     }
 }
 
-// Lines copied to records are cut or blank-filled to the columns before the
-// tail, the card-wide ones among them by a copy of known length: a line just
-// under, at and past the 80 columns, into records of 82 with the tail ": "
-// and into records of 80 without one.
-TEST(FileLayer, LinesCopiedToRecordsFillTheColumnsBeforeTheTail) {
+// Lines read and written as records with a tail are cut or blank-filled to
+// the columns before the tail: a line just under, at and past the 80
+// columns, into records of 82 with the tail ": " and into records of 80
+// without one.
+TEST(FileLayer, RecordsOfLinesFillTheColumnsBeforeTheTail) {
     const std::string line79(79, 'a'), line80(80, 'b'), line81 = std::string(80, 'c') + "X", line100(100, 'd');
     struct Row {
         int record_length;
@@ -488,62 +476,59 @@ TEST(FileLayer, LinesCopiedToRecordsFillTheColumnsBeforeTheTail) {
             FileLayer files("\n");
             ASSERT_EQ(files.open(1, "LINES", OpenStatus::old_file, Organisation::sequential), 0);
             ASSERT_EQ(files.open(2, "RECS", OpenStatus::unknown, Organisation::direct, r.record_length), 0);
-            FileLayer::CopyEnd end;
-            EXPECT_EQ(files.copy_lines_to_records(1, 2, 1, r.tail, end), 0);
-            EXPECT_EQ(end.copied, 5);
+            long record = 0;
+            std::string_view line;
+            int code = 0;
+            LineRest rest;
+            while (files.read_line_view(1, line, code, rest) == ReadResult::ok) {
+                EXPECT_EQ(files.write_record(2, ++record, line, r.tail), 0);
+            }
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(record, 5);
         }
         EXPECT_EQ(read_file("RECS"), r.want) << "records of " << r.record_length;
     }
 }
 
-// A line put at once where it follows the block's written bytes counts the
-// operations the whole of a write counts, in the same order, and leaves the
-// same file: card-wide lines and others, past the block's end, after a read
-// that leaves the rest of the file standing, a line longer than the block,
-// and a planned failure among them.
-TEST(FileLayer, LinesPutAtOnceCountWhatTheWholeWriteCounts) {
+// Lines written in a row, card-wide and others, past the block's end,
+// after a read that leaves the rest of the file standing, a line longer than
+// the block, and a planned failure among them: each write is counted once,
+// the refused one alone is missing, and the file ends after the last line.
+TEST(FileLayer, LinesWrittenInARowPastTheBlockWithAFailureAmongThem) {
     const std::string card(80, 'C');
-    struct Played {
-        std::vector<std::string> ops;
-        std::vector<int> codes;
-        std::string file;
-    };
-    auto play_lines = [&](bool by_reference) {
-        TempDir dir;
-        write_file("SEQ", "first\nsecond\nthird\n");
-        Played got;
-        {
-            FileLayer files;
-            files.lines_by_reference = by_reference;
-            files.record_ops = true;
-            files.plan.faults.push_back({"SEQ", FileOp::write, 450, 28});
-            EXPECT_EQ(files.open(4, "SEQ", OpenStatus::old_file, Organisation::sequential), 0);
-            std::string text;
-            int code = 0;
-            EXPECT_EQ(files.read_line(4, text, code), ReadResult::ok);
-            for (int i = 0; i < 900; ++i) {
-                got.codes.push_back(files.write_line(4, i % 3 == 0 ? std::string_view(card) : std::to_string(i)));
-            }
-            got.codes.push_back(files.write_line(4, block_and_more));
-            got.codes.push_back(files.write_line(4, card));
-            got.codes.push_back(files.end_and_rewind(4));
-            EXPECT_EQ(files.read_line(4, text, code), ReadResult::ok);
-            got.codes.push_back(files.write_line(4, card));
-            got.codes.push_back(files.close(4, Disposition::keep));
-            for (const FileOpRecord& op : files.ops) {
-                got.ops.push_back(std::string(file_op_name(op.op)) + " " + op.name + (op.failed ? " failed" : ""));
-            }
+    TempDir dir;
+    write_file("SEQ", "first\nsecond\nthird\n");
+    std::vector<int> codes;
+    std::vector<std::string> ops;
+    {
+        FileLayer files;
+        files.record_ops = true;
+        files.plan.faults.push_back({"SEQ", FileOp::write, 450, 28});
+        EXPECT_EQ(files.open(4, "SEQ", OpenStatus::old_file, Organisation::sequential), 0);
+        std::string text;
+        int code = 0;
+        EXPECT_EQ(files.read_line(4, text, code), ReadResult::ok);
+        std::string expected = "first\n";
+        for (int i = 0; i < 900; ++i) {
+            const std::string line = i % 3 == 0 ? card : std::to_string(i);
+            codes.push_back(files.write_line(4, line));
+            if (i != 449) expected += line + "\n";
         }
-        got.file = read_file("SEQ");
-        return got;
-    };
-    const Played at_once = play_lines(false);
-    const Played reference = play_lines(true);
-    EXPECT_EQ(at_once.ops, reference.ops);
-    EXPECT_EQ(at_once.codes, reference.codes);
-    EXPECT_EQ(at_once.file, reference.file);
-    EXPECT_EQ(std::count(at_once.codes.begin(), at_once.codes.end(), 28), 1);
-    EXPECT_EQ(at_once.file, "first\n" + card + "\n");
+        codes.push_back(files.write_line(4, block_and_more));
+        expected += block_and_more + "\n";
+        EXPECT_EQ(files.flush(4), 0);
+        EXPECT_EQ(read_file("SEQ"), expected);
+        codes.push_back(files.end_and_rewind(4));
+        EXPECT_EQ(files.read_line(4, text, code), ReadResult::ok);
+        codes.push_back(files.write_line(4, card));
+        codes.push_back(files.close(4, Disposition::keep));
+        for (const FileOpRecord& op : files.ops) ops.push_back(file_op_name(op.op));
+    }
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 28), 1);
+    EXPECT_EQ(codes[449], 28);
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), std::string("write")), 902);
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), std::string("truncate")), 3);  // after each read, and at the rewind
+    EXPECT_EQ(read_file("SEQ"), "first\n" + card + "\n");
 }
 
 // Without a plan and without recording, the layer counts nothing: the

@@ -227,9 +227,8 @@ TEST(RpnRecord, OneLineUpTo35TwoLinesFrom36) {
     EXPECT_EQ(rpn_record(3, codes).line[0], cols80(" 3N" + blanks7 + " 7-3**"));
 }
 
-// The codes are written from the formatter's table when they are 0 to 99; each
-// field must be what the integer rule itself makes of its code, for codes in
-// and out of the table's range, on both lines.
+// Each code field is what the integer rule makes of its code, for codes of
+// one and two columns, negative ones and those too wide, on both lines.
 TEST(RpnRecord, CodesAreThoseOfTheIntegerRule) {
     const int samples[] = {0, 9, 10, 99, 100, -1, -9, -10, 57, 1234};
     for (int count : {0, 1, 2, 17, 34, 35, 36, 69, 70}) {
@@ -241,7 +240,7 @@ TEST(RpnRecord, CodesAreThoseOfTheIntegerRule) {
             for (int i = 0; i < count; ++i) {
                 const int line = i / codes_per_line;
                 const auto at = static_cast<std::size_t>(code_first_column - 1 + (i % codes_per_line) * code_field_width);
-                put_int_field_by_to_chars(want[line].data() + at, code_field_width, codes[static_cast<std::size_t>(i)]);
+                put_int_field(want[line].data() + at, code_field_width, codes[static_cast<std::size_t>(i)]);
             }
             for (int line = 0; line < got.count; ++line) {
                 EXPECT_EQ(got.line[static_cast<std::size_t>(line)].view().substr(10), std::string_view(want[line]).substr(10))

@@ -1,4 +1,5 @@
 #include "source/card.hpp"
+#include "source/header_card.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,10 +51,11 @@ TEST(Card, KeywordsFoundWhollyInsideColumnsOneToEighty) {
     c.replace(9, 4, "MIN=");
     c.replace(19, 4, "MIN=");
     c.replace(77, 3, "I-P");
-    EXPECT_EQ(find_keyword(Card(c), "MIN="), 10);
-    EXPECT_EQ(find_keyword(Card(c), "I-P"), 78);
-    EXPECT_EQ(find_keyword(Card(c), "MAX="), 0);
-    EXPECT_EQ(find_keyword(Card(c + "METRIC"), "METRIC"), 0);
+    const HeaderKeywords found = find_header_keywords(Card(c));
+    EXPECT_EQ(found.minimum, 10);
+    EXPECT_EQ(found.ip, 78);
+    EXPECT_EQ(found.maximum, 0);
+    EXPECT_EQ(find_header_keywords(Card(c + "METRIC")).metric, 0);
 }
 
 // The statement text: columns 8-80 of the expression card in positions

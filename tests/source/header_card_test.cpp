@@ -242,6 +242,13 @@ TEST(HeaderCard, MissingEquationOfThePreviousHeader) {
     }
 }
 
+// The first column at which `keyword` stands wholly inside columns 1-80, or
+// 0: a search of the card, the reference of the one pass.
+int find_keyword(const Card& card, std::string_view keyword) {
+    const std::size_t at = card.view().find(keyword);
+    return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
+
 // The one pass over the card finds each keyword where find_keyword finds
 // it: cards made of the keywords' own characters, the keywords placed
 // anywhere (at the last columns too, cut there), and several on one card.

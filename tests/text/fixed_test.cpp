@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstring>
+
 namespace karvex {
 namespace {
 
@@ -121,6 +124,19 @@ TEST(IntField, EveryWidthAgainstTheRule) {
     EXPECT_EQ(int_field(5, 0), "");
 }
 
+// The integer rule on std::to_chars alone: the reference put_int_field's
+// table of two columns is compared with.
+void int_field_by_to_chars(char* out, std::size_t width, long long value) {
+    const std::to_chars_result made = std::to_chars(out, out + width, value);
+    if (made.ec != std::errc()) {
+        std::memset(out, '*', width);
+        return;
+    }
+    const auto n = static_cast<std::size_t>(made.ptr - out);
+    std::memmove(out + (width - n), out, n);
+    std::memset(out, ' ', width - n);
+}
+
 // The two-column values come from a table; they are those of the rule.
 TEST(IntField, TableOfTwoColumnsFollowsTheRule) {
     for (long long v = -120; v <= 120; ++v) {
@@ -128,7 +144,7 @@ TEST(IntField, TableOfTwoColumnsFollowsTheRule) {
             char fast[4] = {'?', '?', '?', '?'};
             char rule[4] = {'?', '?', '?', '?'};
             put_int_field(fast, width, v);
-            put_int_field_by_to_chars(rule, width, v);
+            int_field_by_to_chars(rule, width, v);
             EXPECT_EQ(std::string(fast, 4), std::string(rule, 4)) << v << " in width " << width;
         }
     }
