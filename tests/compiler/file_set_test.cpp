@@ -226,6 +226,19 @@ TEST_F(FileSetTest, RunWithAnErrorRemovesLibraryAndDirectoryCopy) {
     EXPECT_EQ(contents("KARVEXQN.ERR"), std::string(80, ' ') + "\n" + line80(" some error") + "\n");
     EXPECT_FALSE(has("TMP$FIL"));
     EXPECT_FALSE(has("TMP$EQN"));
+    // An assembled library and its copy that the system refuses to remove
+    // are emptied, so that nothing like a whole library stays behind.
+    for (const char* work_name : {"TMP$RPN", "TMP$CTX"}) {
+        SCOPED_TRACE(work_name);
+        test::RunFixture fx;
+        fx.put("KARVEXQN.DAT", "D1000D PUMP HEAD I-P\nD1000E PRES*2.31/SPGR\nD1001D NO EXPRESSION I-P\n");
+        fx.calls.refused_removal = work_name;
+        compiler_main(fx.platform, fx.files);
+        EXPECT_TRUE(fx.has("KARVEXQN.ERR"));  // the run failed
+        EXPECT_EQ(fx.contents(work_name), "");
+        EXPECT_FALSE(fx.has("KARVEXQN.RPN"));
+        EXPECT_FALSE(fx.has("KARVEXQN.CTX"));
+    }
 }
 
 // A file of the run whose written records or lines the system refuses when

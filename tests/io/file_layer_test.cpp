@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/counting_calls.hpp"
 #include "support/temp_dir.hpp"
 
 namespace karvex {
@@ -451,6 +452,43 @@ TEST(FileLayer, AFailedHandingOverIsAFailedWrite) {
         EXPECT_TRUE(files.last_failure_was_write());
         EXPECT_EQ(read_file("S"), "");
     }
+    {
+        // The place the handing over seeks before a read is refused.
+        TempDir dir;
+        FileLayer files;
+        files.plan.faults.push_back({"D", FileOp::seek, 1, 29});
+        ASSERT_EQ(files.open(1, "D", OpenStatus::unknown, Organisation::direct, 4), 0);
+        EXPECT_EQ(files.write_record(1, 2, "BBBB"), 0);
+        std::string text;
+        EXPECT_EQ(files.read_record(1, 1, text), 29);
+        EXPECT_TRUE(files.last_failure_was_write());
+    }
+}
+
+// The system calls the layer makes for what it is asked: a new file is not
+// truncated, a slot used again for another file does not seek where the
+// system's offset stands already, and a removal the system refuses is the
+// close's failure.
+TEST(FileLayer, TheSystemCallsOfNewFilesAndSlotsUsedAgain) {
+    TempDir dir;
+    test::CountingCalls calls;
+    FileLayer files(platform_line_end, calls);
+    for (const char* name : {"N", "M"}) {
+        ASSERT_EQ(files.open(1, name, OpenStatus::unknown, Organisation::sequential), 0);
+        EXPECT_EQ(files.write_line(1, "one"), 0);
+        EXPECT_EQ(files.write_line(1, "two"), 0);
+        EXPECT_EQ(files.close(1, Disposition::keep), 0);
+    }
+    ASSERT_EQ(files.open(2, "R", OpenStatus::unknown, Organisation::direct, 4), 0);
+    EXPECT_EQ(files.write_record(2, 1, "AAAA"), 0);
+    EXPECT_EQ(files.close(2, Disposition::keep), 0);
+    EXPECT_EQ(calls.counts, (std::map<std::string, int>{{"open", 3}, {"write", 3}, {"close", 3}}));
+    EXPECT_EQ(read_file("M"), "one\ntwo\n");
+
+    calls.refused_removal = "R";
+    ASSERT_EQ(files.open(2, "R", OpenStatus::old_file, Organisation::direct, 4), 0);
+    EXPECT_EQ(files.close(2, Disposition::remove), EACCES);
+    EXPECT_TRUE(test::file_exists("R"));
 }
 
 // Lines read and written as records with a tail are cut or blank-filled to
