@@ -215,6 +215,19 @@ protected:
             ASSERT_EQ(out.boxes.size(), 1u);
             const std::string& line = out.boxes[0].text;
             EXPECT_NE(line.find(" " + hit.name + ".  Error code=" + int_field(code, 6)), std::string::npos) << line;
+            // A failed transfer says which way it went: writing for a
+            // write, a handing over and a truncate, and for a seek that
+            // follows either (the handing over's, or the rewind that ends a
+            // written file); reading for a read and the seek that fills a
+            // block.
+            if (line.find(" Error writing ") == 0 || line.find(" Error reading ") == 0) {
+                const FileOpRecord* before = index > 1 ? &out.ops[static_cast<std::size_t>(index - 2)] : nullptr;
+                const bool after_writing = hit.op == FileOp::seek && before != nullptr && before->name == hit.name &&
+                                           (before->op == FileOp::flush || before->op == FileOp::truncate);
+                const bool writing = hit.op == FileOp::write || hit.op == FileOp::flush ||
+                                     hit.op == FileOp::truncate || after_writing;
+                EXPECT_EQ(line.find(writing ? " Error writing " : " Error reading "), 0u) << line;
+            }
             // Where this run could write the error file, it ends with that
             // line.
             const bool earlier = scenario.stale != nullptr && out.has("KARVEXQN.ERR") &&
