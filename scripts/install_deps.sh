@@ -42,6 +42,13 @@ have_cmd g++ || need+=(g++)
 have_cmd make || need+=(make)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 [ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)
+# The Python module karvex, built with the rest, and its tests: the
+# distribution's Python headers, pybind11, numpy and pytest (for
+# /usr/bin/python3, which the build picks).
+[ -f /usr/include/pybind11/pybind11.h ] || need+=(pybind11-dev python3-pybind11)
+[ -n "$(find /usr/include -maxdepth 2 -path '*/python3*/Python.h' -print -quit 2>/dev/null)" ] || need+=(python3-dev)
+/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1 || need+=(python3-numpy)
+/usr/bin/python3 -c 'import pytest' >/dev/null 2>&1 || need+=(python3-pytest)
 if [ "$build_only" = yes ]; then
     need+=("$@")
     install_missing
