@@ -353,6 +353,13 @@ TEST(FileLayerContract, LinesAreKeptToACardAndTheRestIsCounted) {
         {"a \\r past column 80 that is not the line end", c80 + "\r \n" + c80 + " \r\r\n", {{c80, 2, true}, {c80, 2, true}}},
         {"a line longer than the block and no line end", c80 + blanks + blanks, {{c80, 2 * blanks.size(), false}}},
         {"\\r after \\r past column 80, over blocks", c80 + std::string(70000, '\r') + "\n", {{c80, 69999, true}}},
+        // The block is 32768 characters: a "\r" as the last of a block, its "\n" the next one's first.
+        {"a \\r at the first block's end", c80 + std::string(32767 - 80, ' ') + "\r\nz\n",
+         {{c80, 32767 - 80, false}, {"z", 0, false}}},
+        {"a line over three blocks, its \\r at the second's end", c80 + std::string(65535 - 80, ' ') + "\r\nz\n",
+         {{c80, 65535 - 80, false}, {"z", 0, false}}},
+        {"a \\r at the first block's end inside a line over three", c80 + std::string(32767 - 80, ' ') + "\rx" + blanks + "\n",
+         {{c80, 32767 - 80 + 2 + blanks.size(), true}}},
         {"NUL characters are kept", std::string("AB\0CD\nEF\n", 9) + std::string(600, 'x') + std::string(1, '\0') + "y\n",
          {{std::string("AB\0CD", 5), 0, false}, {"EF", 0, false}, {std::string(80, 'x'), 522, true}}},
     };
@@ -463,6 +470,20 @@ TEST(FileLayer, AFailedHandingOverIsAFailedWrite) {
         EXPECT_EQ(files.read_record(1, 1, text), 29);
         EXPECT_TRUE(files.last_failure_was_write());
     }
+}
+
+// An operation on a unit that is not open fails as one of its own kind:
+// ending a file as a write, reading a record as a read.
+TEST(FileLayer, AUnitNotOpenFailsAsTheOperationWould) {
+    TempDir dir;
+    FileLayer files;
+    EXPECT_EQ(files.end_and_rewind(5), EBADF);
+    EXPECT_TRUE(files.last_failure_was_write());
+    std::string text;
+    EXPECT_EQ(files.read_record(5, 1, text), EBADF);
+    EXPECT_FALSE(files.last_failure_was_write());
+    EXPECT_EQ(files.write_line(5, "x"), EBADF);
+    EXPECT_TRUE(files.last_failure_was_write());
 }
 
 // The system calls the layer makes for what it is asked: a new file is not
