@@ -60,3 +60,4 @@ echo
 python3 "$root/bench/lint_run.py" --build "$build" --work "$work" --runs "$runs"
 echo
 python3 "$root/bench/runtime_run.py" --build "$build"
+python3 "$root/bench/lsp_latency.py" --build "$build" --work "$work" --runs "$runs"

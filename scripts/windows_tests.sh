@@ -2,7 +2,8 @@
 # Builds the Windows program (the windows preset, cross-built with mingw-w64)
 # with its Wine test programs, builds the Linux program from the same tree, and
 # runs the Windows program under Wine against the shell's rules and against the
-# Linux program; then karvex-lint.exe against the Linux karvex-lint; then a C
+# Linux program; then karvex-lint.exe against the Linux karvex-lint, and
+# karvex-lint.exe --lsp against the language server's Node client; then a C
 # consumer of the runtime built for Windows (on the DLL and on the static
 # library) reading a library karvex.exe wrote, against the same consumer
 # built for Linux. Each part
@@ -52,6 +53,8 @@ tests/wine/run_wine_tests.sh --exe "$build/karvex.exe" --driver "$build/tests/wi
 echo "== karvex-lint.exe under Wine"
 tests/wine/run_lint_wine_tests.sh --exe "$build/karvex-lint.exe" --linux "$linux_lint" \
     --example examples/KARVEXQN.DAT || status=1
+echo "== karvex-lint.exe --lsp under Wine, with the Node client"
+tests/wine/run_lsp_wine_test.sh --exe "$build/karvex-lint.exe" --modules build/lsp-client/node_modules || status=1
 echo "== The runtime under Wine: a C consumer on a library karvex.exe wrote"
 cmake -S . -B build/wine-linux -DCMAKE_BUILD_TYPE=Release -DKARVEX_TESTS=OFF >/dev/null
 cmake --build build/wine-linux -j8 --target karvex_runtime_static karvex
