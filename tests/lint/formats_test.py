@@ -112,7 +112,7 @@ def main(argv):
     # with no column, in the file of the result.
     _, sarif = lint(binary, ["--format", "sarif", "KARVEXQN.DAT"], work)
     related = [(r["locations"][0]["physicalLocation"]["region"]["startLine"], r["relatedLocations"])
-               for r in sarif["runs"][0]["results"] if "relatedLocations" in r]
+               for r in sarif["runs"][0]["results"] if r["ruleId"] == "duplicate"]
     uri = sarif["runs"][0]["results"][0]["locations"][0]["physicalLocation"]["artifactLocation"]
     verdict("the related locations of the duplicates are their earlier lines exactly",
             related == [(line, [{"physicalLocation": {"artifactLocation": uri, "region": {"startLine": earlier}},
