@@ -375,10 +375,10 @@ ReadResult FileLayer::read_line(int unit, std::string& text, int& code, LineRest
 // line that the block's end cuts has them moved to the slot's own room first,
 // before the block is refilled.
 ReadResult FileLayer::read_line_view(int unit, std::string_view& line, int& code, LineRest& rest) {
-    line = {};
-    rest = LineRest{};
     Slot* found = find(unit);
     if (found == nullptr) {
+        line = {};
+        rest = LineRest{};
         code = failure(EBADF, false);
         return ReadResult::error;
     }
@@ -454,7 +454,7 @@ ReadResult FileLayer::read_line(Slot& s, std::string_view& line, int& code, Line
     s.position = s.block_at + static_cast<long long>(s.next);
     s.tail_cut = false;
     if (!any) return ReadResult::end;
-    if (rest.length == 0 && !held_cr && kept_size > 0 && kept[kept_size - 1] == '\r') --kept_size;
+    if (kept_size > 0 && kept[kept_size - 1] == '\r' && rest.length == 0 && !held_cr) --kept_size;
     line = std::string_view(kept, kept_size);
     return ReadResult::ok;
 }
@@ -473,7 +473,7 @@ int FileLayer::end_and_rewind(int unit) {
     return 0;
 }
 
-void FileLayer::put_record(Slot& s, char* into, std::string_view text, std::string_view tail) const {
+inline void FileLayer::put_record(Slot& s, char* into, std::string_view text, std::string_view tail) const {
     const auto length = static_cast<std::size_t>(s.record_length) - tail.size();
     // Card-wide columns (every body line the library takes) with the width
     // a constant, so that the copy is one of known length.
@@ -498,13 +498,13 @@ int FileLayer::write_record(int unit, long record, std::string_view text, std::s
 // the block over first.
 int FileLayer::write_record(Slot& s, long record, std::string_view text, std::string_view tail) {
     if (record < 1) return failure(EINVAL, true);
-    const long long at = (static_cast<long long>(record) - 1) * static_cast<long long>(s.record_size);
+    const auto size = static_cast<long long>(s.record_size);
+    const long long at = (static_cast<long long>(record) - 1) * size;
     drop_read_ahead(s);
     const long long written_end = s.block_at + static_cast<long long>(s.block_end);
-    const bool in_block = s.held == Held::written && at >= s.block_at &&
-                          at + static_cast<long long>(s.record_size) <= written_end;
-    if (in_block) {
-        put_record(s, s.block.get() + (at - s.block_at), text, tail);
+    char* into = nullptr;
+    if (s.held == Held::written && at >= s.block_at && at + size <= written_end) {
+        into = s.block.get() + (at - s.block_at);
     } else {
         if (!(s.held == Held::written && at == written_end && s.block_end + s.record_size <= block_size)) {
             if (int rc = flush(s); rc != 0) return rc;
@@ -512,10 +512,11 @@ int FileLayer::write_record(Slot& s, long record, std::string_view text, std::st
             s.block_at = at;
             s.block_end = 0;
         }
-        put_record(s, s.block.get() + s.block_end, text, tail);
+        into = s.block.get() + s.block_end;
         s.block_end += s.record_size;
     }
-    s.position = at + static_cast<long long>(s.record_size);
+    put_record(s, into, text, tail);
+    s.position = at + size;
     return 0;
 }
 
