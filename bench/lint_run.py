@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """karvex-lint against a compiler run on the same source: median wall time of
 each on source (a) (every number of both classes with an expression and a
-continuation card) and on the 8x scaled source (b), their ratio (target:
+continuation card), on the 8x scaled source (b) and on source (c) (as
+engineers write, with header card errors), their ratio (target:
 about the time of a compiler run, at most 1.5x), and the lint's peak resident
 memory beside the compiler's. The lint runs with every warning on, and again
 without the binding warning (the generated statements are long runs of
@@ -31,18 +32,23 @@ PEAK_RUNS = 3
 LINT_STATUSES = (0, 1)
 
 
-def measure(build, workdir, runs):
+def measure(build, workdir, runs, clean):
     """Median wall times of the compiler, the lint and the lint without the
     binding warning, alternating, each after a sync; then the peak resident
-    memory of the compiler and the lint."""
+    memory of the compiler and the lint. A source that is not `clean` (source
+    (c), with its header card errors) gives the lint's exit status 1."""
     lint = [os.path.join(build, "karvex-lint"), os.path.join(workdir, "KARVEXQN.DAT")]
     quiet = lint + ["-Wno-binding"]
     compiler = whole_run.karvex_cmd(build, workdir)
-    whole_run.run(lint, workdir)  # warm-up; the benchmark sources draw no error
-    walls = whole_run.interleaved([compiler, lint, quiet], workdir, runs, measure=whole_run.synced_run)
-    whole_run.check_clean(workdir)
+    statuses = (0,) if clean else LINT_STATUSES
+    whole_run.run(lint, workdir, statuses)  # warm-up
+    walls = whole_run.interleaved([compiler, lint, quiet], workdir, runs,
+                                  measure=lambda cmd, cwd: whole_run.synced_run(cmd, cwd, statuses),
+                                  statuses=statuses)
+    if clean:
+        whole_run.check_clean(workdir)
     return ([statistics.median(w) for w in walls], whole_run.peak_rss(compiler, workdir),
-            whole_run.peak_rss(lint, workdir))
+            whole_run.peak_rss(lint, workdir, statuses))
 
 
 def lint_peak(build, source, runs):
@@ -79,10 +85,11 @@ def main(argv):
     args = ap.parse_args(argv)
     args.build, args.work = os.path.abspath(args.build), os.path.abspath(args.work)
     print("karvex-lint against karvex on the same source")
-    for name, sub in (("source (a)", "largest"), ("source (b), 8x", "x8")):
+    for name, sub, clean in (("source (a)", "largest", True), ("source (b), 8x", "x8", True),
+                             ("source (c)", "realistic", False)):
         workdir = os.path.join(args.work, sub)
         cards = whole_run.count_cards(os.path.join(workdir, "KARVEXQN.DAT"))
-        (karvex, lint, quiet), rss_karvex, rss_lint = measure(args.build, workdir, args.runs)
+        (karvex, lint, quiet), rss_karvex, rss_lint = measure(args.build, workdir, args.runs, clean)
         print(f"  {name}, {cards} cards: karvex {karvex * 1000:.1f} ms")
         for what, wall in (("every warning", lint), ("without -Wbinding", quiet)):
             ratio = wall / karvex

@@ -35,6 +35,7 @@ if [[ $do_build == 1 ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKARVEX_BENCH=ON -DKARVEX_TESTS=OFF >/dev/null
   cmake --build "$build" -j"$(nproc)" --target karvex karvex-lint bench_compile copy_bytes trivial_main >/dev/null
   cmake --build "$build" -j"$(nproc)" --target bench_peer >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target bench_runtime >/dev/null
 fi
 
 work=$build/bench-work
@@ -57,3 +58,6 @@ echo
 python3 "$root/bench/whole_run.py" --build "$build" --work "$work" --runs "$runs" --scaled-runs "$scaled_runs"
 echo
 python3 "$root/bench/lint_run.py" --build "$build" --work "$work" --runs "$runs"
+echo
+python3 "$root/bench/runtime_run.py" --build "$build"
+python3 "$root/bench/lsp_latency.py" --build "$build" --work "$work" --runs "$runs"

@@ -133,26 +133,27 @@ def written_sizes(build, workdir):
     return written
 
 
-def synced_run(cmd, cwd):
+def synced_run(cmd, cwd, statuses=(0,)):
     """run(), after the file data of earlier runs has gone to the disk: each
     run then starts as a run of a real job does, with the files it replaces
     on the disk, and the kernel's write-back of earlier runs does not fall
     into it."""
     os.sync()
-    return run(cmd, cwd)
+    return run(cmd, cwd, statuses)
 
 
-def interleaved(cmds, cwd, runs, measure=run):
+def interleaved(cmds, cwd, runs, measure=run, statuses=(0,)):
     """Measures every command of cmds once per round, rounds interleaved so
     that drifts of the machine hit all alike, after one untimed warm-up round.
     cwd is one directory for all commands or a list of one per command. The
     file data earlier measurements left to be written is pushed to the disk
     first, so that its write-back does not fall into these runs.
+    Each command may end with an exit status of `statuses`.
     Returns one list of results per command."""
     cwds = cwd if isinstance(cwd, list) else [cwd] * len(cmds)
     os.sync()
     for cmd, where in zip(cmds, cwds):
-        run(cmd, where)
+        run(cmd, where, statuses)
     results = [[] for _ in cmds]
     for _ in range(runs):
         for i, cmd in enumerate(cmds):

@@ -10,6 +10,9 @@
 #   header_card:        a saved-identification byte (0: none yet), then the card
 #   faulted_run:        two bytes that choose the failing operation, then a
 #                       source file
+#   runtime:            the library each source compiles to (by the karvex of
+#                       KARVEX, default build/ci/karvex; left out when there is
+#                       none), as the Linux build writes it and with "\r\n"
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=fuzz/corpus
@@ -98,6 +101,23 @@ for c in "${hand_cards[@]}"; do printf '\0%s' "$c" | seed header_card; done
 printf '\1%s' "D1002D SECOND AFTER A HEADER I-P" | seed header_card
 printf '\2%s' "L1003D AFTER AN EXPRESSION METRIC MAX=SCH40" | seed header_card
 
-for t in whole_run compile_statement header_card faulted_run; do
+# The libraries the sources compile to, in both framings.
+karvex="${KARVEX:-build/ci/karvex}"
+if [ -x "$karvex" ]; then
+    karvex="$(cd "$(dirname "$karvex")" && pwd)/$(basename "$karvex")"
+    work=$(mktemp -d)
+    for f in "${sources[@]}"; do
+        cp "$f" "$work/KARVEXQN.DAT"
+        (cd "$work" && "$karvex" ./KARVEXQN.DAT karvexqn.rpn karvexqn.ctx >/dev/null 2>&1) || true
+        if [ -f "$work/KARVEXQN.RPN" ]; then
+            seed runtime <"$work/KARVEXQN.RPN"
+            sed 's/$/\r/' "$work/KARVEXQN.RPN" | seed runtime
+        fi
+        rm -f "$work"/KARVEXQN.*
+    done
+    rm -rf "$work"
+fi
+
+for t in whole_run compile_statement header_card faulted_run runtime; do
     echo "$t: $(ls "$out/$t" | wc -l) seeds"
 done

@@ -47,13 +47,17 @@ fi
 # target:seed corpus:longest input (a scan-length byte and 144 positions; a
 # saved-identification byte and 80 columns; a source of some 50 cards; two
 # bytes that choose the failing operation and such a source; the lint beside
-# a whole run starts from the whole run's sources, and keeps its own corpus)
+# a whole run starts from the whole run's sources, and keeps its own corpus;
+# the runtime a library as large as the example's with "\r\n";
+# the language server's sessions of framed messages)
 targets=(
     "fuzz_compile_statement:compile_statement:145"
     "fuzz_header_card:header_card:81"
     "fuzz_whole_run:whole_run:4096"
     "fuzz_faulted_run:faulted_run:4098"
     "fuzz_lint:whole_run:4096:lint"
+    "fuzz_runtime:runtime:16384"
+    "fuzz_lsp:lsp:8192"
 )
 
 # Absolute paths: the whole-run target works in a directory of its own.

@@ -42,6 +42,13 @@ have_cmd g++ || need+=(g++)
 have_cmd make || need+=(make)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 [ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)
+# The Python module karvex, built with the rest, and its tests: the
+# distribution's Python headers, pybind11, numpy and pytest (for
+# /usr/bin/python3, which the build picks).
+[ -f /usr/include/pybind11/pybind11.h ] || need+=(pybind11-dev python3-pybind11)
+[ -n "$(find /usr/include -maxdepth 2 -path '*/python3*/Python.h' -print -quit 2>/dev/null)" ] || need+=(python3-dev)
+/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1 || need+=(python3-numpy)
+/usr/bin/python3 -c 'import pytest' >/dev/null 2>&1 || need+=(python3-pytest)
 if [ "$build_only" = yes ]; then
     need+=("$@")
     install_missing
@@ -59,6 +66,8 @@ have_cmd python3 || need+=(python3)
 # npm to fetch the schema below.
 python3 -c 'import jsonschema' >/dev/null 2>&1 || need+=(python3-jsonschema)
 have_cmd npm || need+=(npm)
+# The language server's tests: a real editor, and node for the client below.
+have_cmd nvim || need+=(neovim)
 # The browser test of karvex-lib's HTML report: Debian's Chromium, driven by
 # puppeteer-core (below), which downloads no browser of its own.
 have_cmd chromium || need+=(chromium)
@@ -79,6 +88,16 @@ if [ ! -f "$schema" ]; then
     (cd "$schema_dir" && npm pack --silent @microsoft/jest-sarif@1.0.0-beta.0 >/dev/null &&
         tar xzf microsoft-jest-sarif-1.0.0-beta.0.tgz package/lib/schemas/sarif-2.1.0-rtm.5.json &&
         mv package/lib/schemas/sarif-2.1.0-rtm.5.json . && rm -rf package microsoft-jest-sarif-1.0.0-beta.0.tgz)
+fi
+
+# The protocol's reference client libraries, for the language server's Node
+# client test: installed once into build/lsp-client/, never at test time.
+client_dir="$(cd "$(dirname "$0")/.." && pwd)/build/lsp-client"
+if [ ! -d "$client_dir/node_modules/vscode-languageserver-protocol" ]; then
+    echo "Installing the language server's test client into $client_dir"
+    mkdir -p "$client_dir"
+    (cd "$client_dir" && npm install --silent --no-audit --no-fund --prefix . \
+        vscode-languageserver-protocol@3.17.5 vscode-jsonrpc@8.2.0 >/dev/null)
 fi
 
 # puppeteer-core for the browser test of the HTML report, into

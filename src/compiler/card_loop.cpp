@@ -4,98 +4,73 @@
 #include "expr/compile_statement.hpp"
 #include "library/emit_equation.hpp"
 #include "source/card_rules.hpp"
+#include "source/card_walk.hpp"
 
 namespace karvex {
 namespace {
 
-enum class Read { card, end, stop };
+// The compiler's work on each card of the card loop's road (walk_cards):
+// the card rules, the header parser, compile_statement and emission. A stop
+// ends the run.
+class CompilerRoad {
+public:
+    static constexpr bool resumes_after_stop = false;
 
-// Reads the next line of the source into the card. A failure other than the
-// end of the file is reported and stops the run.
-Read read_card(Run& run) {
-    CardState& cs = run.cards;
-    int code = 0;
-    std::string_view line;
-    LineRest rest;
-    switch (run.files.read_line_view(run.units.unit_input, line, code, rest)) {
-    case ReadResult::ok:
-        cs.card = line;
-        return Read::card;
-    case ReadResult::end:
-        return Read::end;
-    case ReadResult::error:
-        break;
+    explicit CompilerRoad(Run& run) : run_(run) {}
+
+    CardState& cards() { return run_.cards; }
+
+    // Reads the next line of the source into the card. A failure other than
+    // the end of the file is reported and stops the run.
+    CardRead read_card() {
+        int code = 0;
+        std::string_view line;
+        LineRest rest;
+        switch (run_.files.read_line_view(run_.units.unit_input, line, code, rest)) {
+        case ReadResult::ok:
+            run_.cards.card = line;
+            return CardRead::card;
+        case ReadResult::end:
+            return CardRead::end;
+        case ReadResult::error:
+            break;
+        }
+        run_.messages.write_file_error(run_.units.unit_input, name_source, read_failure_verb(run_.files), code);
+        return CardRead::stop;
     }
-    run.messages.write_file_error(run.units.unit_input, name_source, read_failure_verb(run.files), code);
-    return Read::stop;
-}
 
-// What ended a statement: the card after it, which the loop classifies
-// next, or the end of the source.
-enum class StatementEnd { card, end_of_source, stop };
+    Flow header_card() { return accept_header_card(run_.cards, run_.header, run_.numbers, run_.messages); }
+    Flow expression_card() { return accept_expression_card(run_.cards, run_.messages); }
+    Flow continuation_card() { return accept_continuation_card(run_.cards, run_.messages); }
 
-// The cards after an expression card: at most one continuation card joins
-// the statement. Column 1 is not looked at here.
-StatementEnd collect_continuation(Run& run) {
-    for (;;) {
-        const Read r = read_card(run);
-        if (r == Read::stop) return StatementEnd::stop;
-        if (r == Read::end) return StatementEnd::end_of_source;
-        if (run.cards.card.column(type_column) != 'F') return StatementEnd::card;
-        if (accept_continuation_card(run.cards, run.messages) == Flow::run_stop) return StatementEnd::stop;
+    Flow statement() {
+        if (compile_statement(run_.cards.statement, run_.cards.scan_length, run_.statement, run_.messages) ==
+            Flow::run_stop)
+            return Flow::run_stop;
+        return emit_equation(run_.header, run_.statement, run_.writer, run_.library);
     }
-}
 
-Flow compile_and_emit(Run& run) {
-    if (compile_statement(run.cards.statement, run.cards.scan_length, run.statement, run.messages) ==
-        Flow::run_stop)
+    Flow undecodable_card() {
+        report_undecodable(run_.messages, run_.cards.card);
         return Flow::run_stop;
-    return emit_equation(run.header, run.statement, run.writer, run.library);
-}
+    }
 
-// The end of the source: a last header card without its expression card is
-// reported; the source was read to its end.
-Flow end_of_input(Run& run) {
-    end_of_source(run.cards, run.messages);
-    return Flow::go_on;
-}
+    // The end of the source: a last header card without its expression card
+    // is reported; the source was read to its end.
+    Flow end_of_input() {
+        end_of_source(run_.cards, run_.messages);
+        return Flow::go_on;
+    }
+
+private:
+    Run& run_;
+};
 
 }  // namespace
 
 Flow run_card_loop(Run& run) {
-    CardState& cs = run.cards;
-    // A card that ended a statement is held and classified without being
-    // read again.
-    bool held = false;
-    for (;;) {
-        if (!held) {
-            const Read r = read_card(run);
-            if (r == Read::stop) return Flow::run_stop;
-            if (r == Read::end) return end_of_input(run);
-            if (cs.card.column(1) == '*') continue;
-        }
-        held = false;
-        switch (cs.card.column(type_column)) {
-        case 'D':
-            if (accept_header_card(cs, run.header, run.numbers, run.messages) == Flow::run_stop)
-                return Flow::run_stop;
-            break;
-        case 'E': {
-            if (accept_expression_card(cs, run.messages) == Flow::run_stop) return Flow::run_stop;
-            const StatementEnd ended = collect_continuation(run);
-            if (ended == StatementEnd::stop) return Flow::run_stop;
-            if (compile_and_emit(run) == Flow::run_stop) return Flow::run_stop;
-            if (ended == StatementEnd::end_of_source) return end_of_input(run);
-            // The card that ended the statement is held, unless it is a
-            // comment card, which is skipped.
-            held = cs.card.column(1) != '*';
-            break;
-        }
-        default:
-            report_undecodable(run.messages, cs.card);
-            return Flow::run_stop;
-        }
-    }
+    CompilerRoad road(run);
+    return walk_cards(road);
 }
 
 }  // namespace karvex

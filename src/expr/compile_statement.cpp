@@ -93,12 +93,11 @@ private:
 
     // An error about the character at `at` (from 0), or, without it, of the
     // whole statement.
-    Flow fail(std::string_view message) { return conversion_.fail(message); }
-    Flow fail_at(std::string_view message, std::size_t at) {
-        return conversion_.fail(message, static_cast<int>(at) + 1);
+    Flow fail_at(std::string_view message, MessageKind kind, std::size_t at) {
+        return conversion_.fail(message, kind, static_cast<int>(at) + 1);
     }
     KARVEX_COLD Flow fail_unrecognized(std::size_t at) {
-        return fail_at(unrecognized_character_text(static_cast<int>(at) + 1), at);
+        return fail_at(unrecognized_character_text(static_cast<int>(at) + 1), MessageKind::unrecognized_character, at);
     }
 
     // Place (1 or more) of a key among the first `count` keys, 0 when absent.
@@ -118,25 +117,28 @@ private:
         int place = place_of(symbol_list_keys_.data(), count, key);
         if (place == 0) {
             if (at_end_of_text && key == name_keys::calc_key) return conversion_.operand(code_calc);
-            if (count >= max_symbols) return fail(too_many_symbols_text);
+            if (count >= max_symbols) return fail_at(too_many_symbols_text, MessageKind::too_many_symbols, start);
             symbol_list_keys_[static_cast<std::size_t>(count)] = key;
             name_keys::write_name(key, out_.symbol_list[static_cast<std::size_t>(count)]);
             place = ++out_.symbol_count;
             if (!name_keys::in_symbol_set(key)) {
-                reporter_.write_note_at(message_line(unknown_symbol_text(name_of(key))),
-                                        static_cast<int>(start) + 1);
+                const Name name = name_of(key);
+                reporter_.write_note_at(message_line(unknown_symbol_text(name)),
+                                        {MessageKind::unknown_symbol, 0, static_cast<int>(start) + 1,
+                                         name.view()});
             }
         }
         return conversion_.operand(symbol_code_base + place);
     }
 
     // A constant ends: texts as typed, one place per distinct text; the code
-    // tells a decimal constant from one of digits only.
-    Flow end_constant(Key key, bool decimal) {
+    // tells a decimal constant from one of digits only. The constant starts
+    // at `start` (from 0).
+    Flow end_constant(Key key, bool decimal, std::size_t start) {
         const int count = out_.constant_count;
         int place = place_of(constant_list_keys_.data(), count, key);
         if (place == 0) {
-            if (count >= max_constants) return fail(too_many_constants_text);
+            if (count >= max_constants) return fail_at(too_many_constants_text, MessageKind::too_many_constants, start);
             constant_list_keys_[static_cast<std::size_t>(count)] = key;
             name_keys::write_name(key, out_.constant_list[static_cast<std::size_t>(count)]);
             place = ++out_.constant_count;
@@ -148,7 +150,7 @@ private:
     // prefix.
     Flow fluid_prefix(Key key, std::size_t at) {
         const int code = name_keys::fluid_code(key);
-        if (code == 0) return fail_at(fluid_prefix_error_text(name_of(key)), at);
+        if (code == 0) return fail_at(fluid_prefix_error_text(name_of(key)), MessageKind::fluid_prefix_error, at);
         return conversion_.fluid_prefix(code);
     }
 
@@ -156,6 +158,7 @@ private:
     // the token before it has been ended. A "*" followed by "*" is the power
     // operator; the second "*" is overwritten with a blank.
     Flow convert_operator(char character, std::size_t at) {
+        conversion_.at_token(static_cast<int>(at) + 1);
         if (character == open_parenthesis) return conversion_.open_parenthesis();
         if (character == close_parenthesis) return conversion_.close_parenthesis(static_cast<int>(at) + 1);
         if (character == power_character && at + 1 < StatementText::size() && text_[at + 1] == power_character) {
@@ -187,7 +190,7 @@ Flow Compiler::symbol(const char* text, std::size_t& at_ref, std::size_t end) {
         next = class_at(text, at, end);
         if (!letter_or_digit(next)) break;
         if (length >= name_width) {
-            return fail_at(token_too_long_text(name_of(chars), static_cast<int>(at) + 1), at);
+            return fail_at(token_too_long_text(name_of(chars), static_cast<int>(at) + 1), MessageKind::token_too_long, at);
         }
     }
     const Key key = name_keys::key_of_chars(chars, length);
@@ -204,7 +207,7 @@ Flow Compiler::symbol(const char* text, std::size_t& at_ref, std::size_t end) {
     case colon:
         return fluid_prefix(key, at);
     case decimal_point:
-        return fail_at(decimal_in_symbol_text(name_of(key)), at);
+        return fail_at(decimal_in_symbol_text(name_of(key)), MessageKind::decimal_in_symbol, at);
     default:
         return fail_unrecognized(at);
     }
@@ -215,6 +218,7 @@ Flow Compiler::symbol(const char* text, std::size_t& at_ref, std::size_t end) {
 // character after it ends it: an operator, which then follows, or the end of
 // the text. `at` is left after that character.
 Flow Compiler::constant(const char* text, std::size_t& at_ref, std::size_t end) {
+    const std::size_t start = at_ref;
     std::size_t at = at_ref;
     Key chars = 0;
     int length = 0;
@@ -223,29 +227,34 @@ Flow Compiler::constant(const char* text, std::size_t& at_ref, std::size_t end) 
     for (;;) {
         const char ch = text[at];
         if (ch == '.') {
-            if (decimal) return fail_at(multiple_decimals_text(name_of(name_keys::key_of_chars(chars, length))), at);
+            if (decimal) {
+                return fail_at(multiple_decimals_text(name_of(name_keys::key_of_chars(chars, length))),
+                               MessageKind::multiple_decimals, at);
+            }
             decimal = true;
         }
         if (length >= name_width) {
-            return fail_at(token_too_long_text(name_of(chars), static_cast<int>(at) + 1), at);
+            return fail_at(token_too_long_text(name_of(chars), static_cast<int>(at) + 1), MessageKind::token_too_long, at);
         }
         chars = chars << 8 | static_cast<unsigned char>(ch);
         ++length;
         at = after_blanks(text, at + 1, end);
         next = class_at(text, at, end);
-        if (next == letter) return fail_at(letter_in_constant_text(static_cast<int>(at) + 1), at);
+        if (next == letter) {
+            return fail_at(letter_in_constant_text(static_cast<int>(at) + 1), MessageKind::letter_in_constant, at);
+        }
         if (next != digit && next != decimal_point) break;
     }
     const Key key = name_keys::key_of_chars(chars, length);
     at_ref = at + 1;
     switch (next) {
     case operator_char:
-        if (end_constant(key, decimal) == Flow::run_stop) return Flow::run_stop;
+        if (end_constant(key, decimal, start) == Flow::run_stop) return Flow::run_stop;
         return convert_operator(text[at], at);
     case end_of_text:
-        return end_constant(key, decimal);
+        return end_constant(key, decimal, start);
     case colon:
-        return fail_at(fluid_prefix_error_text(name_of(key)), at);
+        return fail_at(fluid_prefix_error_text(name_of(key)), MessageKind::fluid_prefix_error, at);
     default:
         return fail_unrecognized(at);
     }
@@ -257,6 +266,7 @@ Flow Compiler::run(int scan_length) {
     std::size_t at = after_blanks(text, 0, end);
     while (at < end) {
         const char ch = text[at];
+        conversion_.at_token(static_cast<int>(at) + 1);
         Flow flow;
         switch (char_classes[static_cast<unsigned char>(ch)]) {
         case letter:
@@ -271,7 +281,7 @@ Flow Compiler::run(int scan_length) {
             ++at;
             break;
         case colon:  // no symbol before it: the token buffer is blank
-            return fail_at(fluid_prefix_error_text(name_of(blank_key)), at);
+            return fail_at(fluid_prefix_error_text(name_of(blank_key)), MessageKind::fluid_prefix_error, at);
         default:
             return fail_unrecognized(at);
         }

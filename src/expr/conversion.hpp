@@ -69,18 +69,19 @@ public:
         opened_by_[0] = LevelOpener::statement;
     }
 
-    // Ends the conversion after an error, reported. The code list keeps the
-    // codes emitted so far. `position` (from 1) is the character of the
-    // statement text that raised it, 0 for an error of the whole statement.
-    KARVEX_COLD Flow fail(std::string_view message, int position = 0) {
+    // Ends the conversion after an error of `kind`, reported. The code list
+    // keeps the codes emitted so far. `position` (from 1) is the character of
+    // the statement text that raised it, 0 for an error of the whole
+    // statement.
+    KARVEX_COLD Flow fail(std::string_view message, MessageKind kind, int position = 0) {
         out_.rpn_count = static_cast<int>(codes_);
-        if (position > 0) {
-            reporter_.write_error_at(message_line(message), position);
-        } else {
-            reporter_.write_error(message_line(message));
-        }
+        reporter_.write_error_at(message_line(message), {kind, 0, position});
         return Flow::run_stop;
     }
+
+    // The token at `position` (from 1) is converted next: a capacity error
+    // while it is converted points at it.
+    void at_token(int position) { token_position_ = position; }
 
     // ---- operands ----
 
@@ -131,7 +132,8 @@ public:
     // the parenthesis's own level; the open marker below is removed without
     // being written.
     Flow close_parenthesis(int position) {
-        if (open_count_ == 0) return fail(open_parenthesis_missing_text(position), position);
+        if (open_count_ == 0)
+            return fail(open_parenthesis_missing_text(position), MessageKind::open_parenthesis_missing, position);
         --open_count_;
         while (level_ > 0 && opened_by_[level_] == LevelOpener::fluid_prefix) {
             if (move_out_level() == Flow::run_stop) return Flow::run_stop;
@@ -148,12 +150,12 @@ public:
     // empties every level into rpn_list, and refuses a list whose operators
     // and operands do not match.
     Flow finish() {
-        if (open_count_ > 0) return fail(close_parenthesis_missing_text);
+        if (open_count_ > 0) return fail(close_parenthesis_missing_text, MessageKind::close_parenthesis_missing);
         for (;; --level_) {
             if (move_out_level() == Flow::run_stop) return Flow::run_stop;
             if (level_ == 0) break;
         }
-        if (!operands_match()) return fail(operands_mismatch_text);
+        if (!operands_match()) return fail(operands_mismatch_text, MessageKind::operands_mismatch);
         out_.rpn_count = static_cast<int>(codes_);
         return Flow::go_on;
     }
@@ -178,10 +180,13 @@ private:
     std::size_t open_count_ = 0;  // "(" read and not yet closed
     std::size_t codes_ = 0;       // codes in rpn_list
     int last_code_ = code_none;
+    int token_position_ = 0;  // of the token being converted, for a capacity error
 
     // The capacity of rpn_list is guarded here.
     Flow emit_code(int code) {
-        if (codes_ >= static_cast<std::size_t>(max_codes)) return fail(too_many_codes_text);
+        if (codes_ >= static_cast<std::size_t>(max_codes)) {
+            return fail(too_many_codes_text, MessageKind::too_many_codes, token_position_);
+        }
         out_.rpn_list[codes_++] = code;
         return Flow::go_on;
     }
@@ -195,14 +200,18 @@ private:
     // rpn_list holds: the expression is too long, however flat it is.
     Flow push(int code) {
         std::size_t& t = top();
-        if (t >= static_cast<std::size_t>(max_stack_entries)) return fail(too_many_codes_text);
+        if (t >= static_cast<std::size_t>(max_stack_entries)) {
+            return fail(too_many_codes_text, MessageKind::too_many_codes, token_position_);
+        }
         stack()[t++] = code;
         return Flow::go_on;
     }
 
     // Opens the level above the current one (at most 10 levels).
     Flow open_level(LevelOpener opener) {
-        if (level_ + 1 >= static_cast<std::size_t>(max_levels)) return fail(nested_too_deeply_text);
+        if (level_ + 1 >= static_cast<std::size_t>(max_levels)) {
+            return fail(nested_too_deeply_text, MessageKind::nested_too_deeply, token_position_);
+        }
         ++level_;
         top() = 0;
         opened_by_[level_] = opener;

@@ -443,7 +443,9 @@ void Sweep::take(const NameLists& names, const QuickConversion& conversion, std:
     for (std::size_t i = 0; i < powers; ++i) text_[power_blanks_[i]] = ' ';
     for (std::size_t i = 0; i < symbol_count; ++i) {
         if (!name_keys::in_symbol_set(symbols[i])) {
-            reporter_.write_note(message_line(unknown_symbol_text(name_keys::name_of(symbols[i]))));
+            const Name name = name_keys::name_of(symbols[i]);
+            reporter_.write_note_at(message_line(unknown_symbol_text(name)),
+                                    {MessageKind::unknown_symbol, 0, 0, name.view()});
         }
     }
 }

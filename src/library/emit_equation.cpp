@@ -18,7 +18,7 @@ void shift_constant(Name& constant) {
 // be found.
 Flow check_body_offset(long body_offset, Reporter& reporter) {
     if (body_offset <= records::max_body_offset) return Flow::go_on;
-    reporter.write_error(library_too_large_text);
+    reporter.write_error_at(library_too_large_text, {MessageKind::library_too_large});
     return Flow::run_stop;
 }
 

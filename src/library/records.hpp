@@ -205,8 +205,31 @@ Record library_body_line(std::string_view line);
 // Whether the record is 82 characters ending in the end marker.
 bool has_end_marker(std::string_view record);
 // A strict integer field: blanks, an optional minus sign, digits, nothing
-// after them. Blanks only, or asterisks, give no value.
-std::optional<long> read_integer(std::string_view record, Column field);
+// after them. Blanks only, or asterisks, give no value. (Inline: the reader
+// of a library takes every code of it through here.)
+inline std::optional<long> read_integer(std::string_view record, Column field) {
+    // The columns of the field that the record has.
+    const auto from = static_cast<std::size_t>(field.first - 1);
+    const std::string_view text =
+        from < record.size() ? record.substr(from, static_cast<std::size_t>(field.width)) : std::string_view();
+    // Columns past the record's end are blanks after whatever it holds.
+    if (text.size() < static_cast<std::size_t>(field.width)) return std::nullopt;
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i == text.size()) return std::nullopt;
+    bool negative = false;
+    if (text[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    if (i == text.size()) return std::nullopt;
+    long value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
 
 std::optional<LibraryLayout> parse_control_record(std::string_view record);
 
@@ -238,5 +261,10 @@ struct BodyFault {
 // layout; `fault`, when given, then says where and why.
 std::optional<CompiledStatement> parse_body_at(const std::vector<std::string>& lines, std::size_t first,
                                                std::size_t& used, BodyFault* fault = nullptr);
+// The same on `count` lines from lines[0], which at most the 5 lines of one
+// equation's body records (most_body_record_lines) need.
+inline constexpr std::size_t most_body_record_lines = 5;
+std::optional<CompiledStatement> parse_body_at(const std::string_view* lines, std::size_t count, std::size_t& used,
+                                               BodyFault* fault = nullptr);
 
 }  // namespace karvex::records

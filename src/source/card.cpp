@@ -19,13 +19,13 @@ void join_continuation(StatementText& statement, const Card& card) {
 }
 
 void report_undecodable(Reporter& reporter, const Card& card) {
-    reporter.write_error(undecodable_text);
-    reporter.write_error(card.view());
+    reporter.write_error_at(undecodable_text, {MessageKind::undecodable});
+    reporter.write_error_at(card.view(), {MessageKind::undecodable_card});
 }
 
 void check_missing_equation(Reporter& reporter, const SavedId& saved_id) {
     if (saved_id.column(type_column) != 'D') return;
-    reporter.write_error(MessageText().add(missing_equation_text).add(saved_id));
+    reporter.write_error_at(MessageText().add(missing_equation_text).add(saved_id), {MessageKind::missing_equation});
 }
 
 }  // namespace karvex

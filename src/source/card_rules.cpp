@@ -8,8 +8,9 @@ namespace {
 // and columns 1-40 of the card: 82 characters, of which the first 80 are
 // reported.
 Flow out_of_sequence(const CardState& cards, Reporter& reporter) {
-    reporter.write_error(
-        MessageText().add(out_of_sequence_text).add(cards.saved_id).add(" ").add(cards.card.view().substr(0, 40)));
+    reporter.write_error_at(
+        MessageText().add(out_of_sequence_text).add(cards.saved_id).add(" ").add(cards.card.view().substr(0, 40)),
+        {MessageKind::out_of_sequence});
     return Flow::run_stop;
 }
 
@@ -34,7 +35,8 @@ Flow accept_expression_card(CardState& cards, Reporter& reporter) {
 Flow accept_continuation_card(CardState& cards, Reporter& reporter) {
     if (!same_sequence(cards.card, cards.saved_id)) return out_of_sequence(cards, reporter);
     if (cards.scan_length == statement_positions) {
-        reporter.write_error(MessageText().add(second_continuation_text).add(cards.card.view().substr(0, 40)));
+        reporter.write_error_at(MessageText().add(second_continuation_text).add(cards.card.view().substr(0, 40)),
+                                {MessageKind::second_continuation, type_column});
         return Flow::run_stop;
     }
     save_id(cards.saved_id, cards.card);

@@ -72,7 +72,7 @@ int parse_unit(const HeaderKeywords& keywords, HeaderFields& f, Reporter& report
         f.unit_flag = 'I';
         return keywords.ip;
     }
-    reporter.write_error(unit_missing_text);
+    reporter.write_error_at(unit_missing_text, {MessageKind::unit_missing});
     f.unit_flag = 'I';
     return card_columns;
 }
@@ -85,7 +85,7 @@ int parse_minimum(const Card& card, int p, char klass, HeaderFields& f, Reporter
     f.min_text.blank();
     if (p == 0) return card_columns;
     if (klass == 'L') {
-        reporter.write_error(minimum_on_line_equation_text);
+        reporter.write_error_at(minimum_on_line_equation_text, {MessageKind::minimum_on_line_equation, p});
         return p;
     }
     int first = p + value_keyword_width;
@@ -99,7 +99,7 @@ int parse_minimum(const Card& card, int p, char klass, HeaderFields& f, Reporter
             return p;
         }
         if (!is_digit(ch)) {
-            reporter.write_error(minimum_error_text);
+            reporter.write_error_at(minimum_error_text, {MessageKind::minimum_error, first});
             return p;
         }
     }
@@ -128,10 +128,10 @@ int parse_maximum(const Card& card, int q, char klass, HeaderFields& f, Reporter
             if (state == ' ') f.max_flag = state = 'Y';
         } else if (klass == 'D') {
             f.max_flag = 'N';
-            reporter.write_error(maximum_error_text);
+            reporter.write_error_at(maximum_error_text, {MessageKind::maximum_error, first});
             return q;
         } else if (state == 'Y') {
-            reporter.write_error(line_maximum_error_text);
+            reporter.write_error_at(line_maximum_error_text, {MessageKind::line_maximum_error, first});
             return q;
         } else {
             f.max_flag = state = 'S';
@@ -148,7 +148,7 @@ void report_processing(Reporter& reporter, const Card& card) {
     Fixed<lead.size() + shown> line;
     line.put(1, lead.size(), lead);
     line.put(static_cast<int>(lead.size()) + 1, shown, card.view());
-    reporter.write_note(line);
+    reporter.write_note_at(line, {MessageKind::processing});
 }
 
 }  // namespace
@@ -217,7 +217,7 @@ Flow parse_header_card(const Card& card, SavedId& saved_id, EquationHeader& head
         return Flow::run_stop;
     }
     if (number < records::first_equation_number) {
-        reporter.write_error(number_error_text);
+        reporter.write_error_at(number_error_text, {MessageKind::number_error, 2});
         return Flow::run_stop;
     }
     save_id(saved_id, card);
@@ -226,7 +226,8 @@ Flow parse_header_card(const Card& card, SavedId& saved_id, EquationHeader& head
     // judged.
     const char klass = card.column(1);
     if (klass != 'D' && klass != 'L') {
-        reporter.write_error(MessageText().add(unknown_line_type_text).add(card.view().substr(0, 40)));
+        reporter.write_error_at(MessageText().add(unknown_line_type_text).add(card.view().substr(0, 40)),
+                                {MessageKind::unknown_line_type, 1});
         return Flow::run_stop;
     }
     numbers.note(klass, number);

@@ -163,17 +163,15 @@ std::string generated_statement(std::mt19937& rng) {
     return text;
 }
 
-// The readings of a message are written from the items under the node
-// where they part; walking the trees writes the same, for every statement
-// of the table and of a generated one, the rooms of both rules used again
-// from one statement to the next.
-TEST(Binding, WritingFromTheItemsWritesWhatWalkingTheTreesWrites) {
+// The rule keeps its room from one statement to the next: what it finds
+// with the room of every statement before is what a fresh rule finds, for
+// every statement of the table and of a generated one.
+TEST(Binding, RoomKeptFromStatementToStatementChangesNoFinding) {
     std::vector<std::string> statements;
     for (const Row& row : rows()) statements.push_back(row.statement);
     std::mt19937 rng(20261224);
     for (int i = 0; i < 4000; ++i) statements.push_back(generated_statement(rng));
-    BindingRule by_items(ReadingWriting::by_items);
-    BindingRule by_walk(ReadingWriting::by_walk);
+    BindingRule rule;
     int compiled_count = 0;
     int with_findings = 0;
     int below_the_top = 0;  // findings inside a part of the statement
@@ -185,12 +183,12 @@ TEST(Binding, WritingFromTheItemsWritesWhatWalkingTheTreesWrites) {
         karvex::test::RecordingReporter reporter;
         if (compile_statement(statement, statement_positions, compiled, reporter) != Flow::go_on) continue;
         ++compiled_count;
-        const std::vector<BindingFinding> walked = by_walk.findings(before, statement_positions, compiled);
-        const std::vector<BindingFinding>& got = by_items.findings(before, statement_positions, compiled);
-        ASSERT_EQ(got.size(), walked.size()) << text;
+        const std::vector<BindingFinding> fresh = binding_findings(before, statement_positions, compiled);
+        const std::vector<BindingFinding>& got = rule.findings(before, statement_positions, compiled);
+        ASSERT_EQ(got.size(), fresh.size()) << text;
         for (std::size_t k = 0; k < got.size(); ++k) {
-            EXPECT_EQ(got[k].position, walked[k].position) << text;
-            EXPECT_EQ(got[k].message, walked[k].message) << text;
+            EXPECT_EQ(got[k].position, fresh[k].position) << text;
+            EXPECT_EQ(got[k].message, fresh[k].message) << text;
         }
         with_findings += got.empty() ? 0 : 1;
         for (const BindingFinding& f : got) below_the_top += f.message.find(text + " is compiled") == 0 ? 0 : 1;

@@ -113,15 +113,20 @@ def main(argv):
     wanted = {"card", "header", "expression", "columns", "control", "truncated", "case", "duplicate",
               "unknown-symbol", "binding"}
     verdict("the JSON document shows every kind the source holds", wanted <= kinds, f"missing {wanted - kinds}")
-    fields = {"file", "line", "column", "severity", "kind", "message", "compiler_stops"}
+    fields = {"file", "line", "column", "end_column", "severity", "kind", "message", "compiler_stops"}
     verdict("every JSON diagnostic has its fields", all(fields <= set(d) for d in doc["diagnostics"]))
     related = [d for d in doc["diagnostics"] if "related_line" in d]
     verdict("an earlier line is named only by the duplicates, each before its own line",
             related and all(d["kind"] == "duplicate" and 0 < d["related_line"] < d["line"] for d in related)
             and all("related_line" in d for d in doc["diagnostics"] if d["kind"] == "duplicate"), f"{related}")
+    kinds = {}
+    for d in doc["diagnostics"]:
+        kinds[d["kind"]] = kinds.get(d["kind"], 0) + 1
     counted = {"errors": sum(d["severity"] == "error" for d in doc["diagnostics"]),
-               "warnings": sum(d["severity"] == "warning" for d in doc["diagnostics"]), "equations": 5, "files": 1}
-    verdict("the JSON summary counts them", doc["summary"] == counted, f"{doc['summary']} != {counted}")
+               "warnings": sum(d["severity"] == "warning" for d in doc["diagnostics"]), "equations": 5, "files": 1,
+               "kinds": kinds}
+    verdict("the JSON summary counts them, in all and per kind", doc["summary"] == counted,
+            f"{doc['summary']} != {counted}")
     stops = [d for d in doc["diagnostics"] if d["compiler_stops"]]
     verdict("the stop is marked at the compiler's stopping error",
             len(stops) == 1 and stops[0]["line"] == 7 and stops[0]["kind"] == "expression", f"{stops}")

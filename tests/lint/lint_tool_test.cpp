@@ -48,11 +48,16 @@ TEST(LintTool, TextShowsEachDiagnosticWithItsCardACaretAndTheSummary) {
               "reading is (PRES - HEAD) - DENS; write the parentheses you mean [-Wbinding]\n"
               "D1000E PRES-HEAD-DENS\n"
               "           ^\n"
+              "KARVEXQN.DAT:2:12: note: to keep what the compiler does, write PRES-(HEAD-DENS) (every code stays)\n"
+              "KARVEXQN.DAT:2:12: note: if the conventional reading is meant, write (PRES-HEAD)-DENS (the codes "
+              "change)\n"
               "KARVEXQN.DAT:4:12: error: Open parenthesis not found, currently at column:    5\n"
               "D1001E DENS)\n"
               "           ^\n"
+              "KARVEXQN.DAT:4:12: note: the message counts the positions of the statement: position 5 is card "
+              "column 12\n"
               "KARVEXQN.DAT:4:12: note: the compiler stops here\n"
-              "1 error, 1 warning in 2 equations\n");
+              "1 error, 1 warning in 2 equations (expression 1, binding 1)\n");
     EXPECT_EQ(r.err, "");
 }
 
@@ -132,7 +137,8 @@ TEST(LintTool, ASourceThatIsNoRegularFileIsRefusedAtOnce) {
 
 TEST(LintTool, UsageErrorsAreOneLineWithStatus2) {
     for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
-             {"--bogus"}, {"--format", "xml"}, {"--format"}, {"-Wno-nothing"}, {"-Wnothing"}}) {
+             {"--bogus"}, {"--format", "xml"}, {"--format"}, {"-Wno-nothing"}, {"-Wnothing"}, {"--fix=all"},
+             {"--dry-run"}}) {
         const Ran r = lint(words);
         EXPECT_EQ(r.status, 2) << words[0];
         EXPECT_EQ(count_lines(r.err), 1) << r.err;
@@ -164,8 +170,7 @@ TEST(LintTool, NamesVersionAndHelp) {
     EXPECT_EQ(lint({"--version"}).out, std::string("karvex-lint ") + project_version + "\n");
     const Ran help = lint({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: karvex-lint [--format text|json|sarif] [--werror] [-Wno-KIND] [FILE...]\n", 0),
-              0u);
+    EXPECT_EQ(help.out.rfind("Usage: karvex-lint [--format text|json|sarif] [--werror] [-Wno-KIND]", 0), 0u);
     for (const KindInfo& k : warning_kinds) EXPECT_NE(help.out.find("  " + std::string(k.name) + " "), std::string::npos);
 }
 
@@ -177,6 +182,98 @@ TEST(LintTool, TheProgramWritesNothingToDisk) {
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(".")) files += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 3);  // the source and the two redirections
+}
+
+}  // namespace
+}  // namespace karvex::lint::test
+
+namespace karvex::lint::test {
+namespace {
+
+std::string contents(const std::string& path) { return karvex::test::read_file(path); }
+
+// --fix applies only what keeps every code; --fix=intent also a keyword and
+// a known name written in lower case, each listed; --dry-run changes nothing.
+TEST(LintTool, FixAppliesWhatKeepsTheCodesAndIntentTheEvidentRest) {
+    TempDir dir;
+    const std::string source = "D1000D PUMP HEAD I-p Max=5\nD1000E PRES*dens\nD1001D X I-P\nD1001E PRES-HEAD-DENS\n";
+    write_file("KARVEXQN.DAT", source);
+    const Ran dry = lint({"--fix=intent", "--dry-run"});
+    EXPECT_EQ(contents("KARVEXQN.DAT"), source);
+    EXPECT_NE(dry.out.find("+D1000D PUMP HEAD I-P MAX=5\n"), std::string::npos) << dry.out;
+    const Ran kept = lint({"--fix"});
+    EXPECT_EQ(contents("KARVEXQN.DAT"),
+              "D1000D PUMP HEAD I-p Max=5\nD1000E PRES*dens\nD1001D X I-P\nD1001E PRES-(HEAD-DENS)\n");
+    EXPECT_EQ(kept.err, "KARVEXQN.DAT:4: fixed: make the compiled grouping explicit: PRES-(HEAD-DENS)\n");
+    const Ran intent = lint({"--fix=intent"});
+    EXPECT_EQ(contents("KARVEXQN.DAT"),
+              "D1000D PUMP HEAD I-P MAX=5\nD1000E PRES*DENS\nD1001D X I-P\nD1001E PRES-(HEAD-DENS)\n");
+    EXPECT_EQ(intent.err,
+              "KARVEXQN.DAT:1: fixed: write I-P in upper case\nKARVEXQN.DAT:1: fixed: write MAX= in upper case\n"
+              "KARVEXQN.DAT:2: fixed: write DENS in upper case\n");
+    EXPECT_EQ(lint({}).status, 0);
+}
+
+}  // namespace
+}  // namespace karvex::lint::test
+
+namespace karvex::lint::test {
+namespace {
+
+// Triage of a large source: a suppression card for one equation's warnings
+// of a kind, listed and reported when it keeps nothing; names the loading
+// program defines; a baseline, in which a card moved to another line is no
+// new finding.
+TEST(LintTool, SuppressionsKnownNamesAndABaseline) {
+    TempDir dir;
+    write_file("KARVEXQN.DAT",
+               "*LINT ALLOW binding\nD1000D PUMP I-P\nD1000E PRES-HEAD-DENS\n"
+               "*LINT ALLOW case\nD1001D X I-P\nD1001E PRES-HEAD-QQQ\n");
+    const Ran listed = lint({"--list-suppressions"});
+    EXPECT_EQ(listed.out,
+              "KARVEXQN.DAT:1: allows binding in D1000: 1 warning not shown\n"
+              "KARVEXQN.DAT:4: allows case in D1001: 0 warnings not shown\n");
+    const Ran all = lint({});
+    EXPECT_EQ(all.out.find("KARVEXQN.DAT:3:"), std::string::npos) << all.out;  // the binding warning of D1000
+    EXPECT_NE(all.out.find("KARVEXQN.DAT:4:1: warning: this suppression allows nothing in D1001: remove it "
+                           "[-Wsuppression]\n"),
+              std::string::npos)
+        << all.out;
+    EXPECT_NE(all.out.find("\"QQQ     \" not found"), std::string::npos);
+    write_file("names.txt", "qqq OTHER\n");
+    EXPECT_EQ(lint({"--known-names", "names.txt"}).out.find("\"QQQ     \" not found"), std::string::npos);
+
+    // Three warnings in the baseline; the source then gains a comment card
+    // at the top (every line moves) and a new finding.
+    EXPECT_EQ(lint({"--write-baseline", "base.txt"}).status, 0);
+    write_file("KARVEXQN.DAT",
+               "* moved\n*LINT ALLOW binding\nD1000D PUMP I-P\nD1000E PRES-HEAD-DENS\n"
+               "*LINT ALLOW case\nD1001D X I-P\nD1001E PRES-HEAD-QQQ\nD1002D Y I-P\nD1002E A/B*C\n");
+    const Ran later = lint({"--baseline", "base.txt", "-Wno-unknown-symbol", "--werror"});
+    EXPECT_EQ(later.status, 1);
+    EXPECT_EQ(count_lines(later.out.substr(0, later.out.find("\n0 errors"))), 4) << later.out;  // the new one alone
+    EXPECT_EQ(later.out.rfind("KARVEXQN.DAT:9:", 0), 0u) << later.out;
+    EXPECT_NE(later.out.find("; 2 findings of the baseline left out\n"), std::string::npos) << later.out;
+}
+
+}  // namespace
+}  // namespace karvex::lint::test
+
+namespace karvex::lint::test {
+namespace {
+
+// --fix=intent moves a character of column 80 of an expression card, which
+// the compiler never reads, onto the continuation card, adding one where the
+// statement has none.
+TEST(LintTool, FixOfIntentMovesColumn80OntoTheContinuationCard) {
+    TempDir dir;
+    const std::string full = "D1001E PRES*2.31/SPGR+HEAD*(DENS+2.0)+AREA*(1.0+DIA*3.0)+PRES*4.0+HEAD*5.5+DENS*";
+    ASSERT_EQ(full.size(), 80u);
+    write_file("KARVEXQN.DAT", "D1000D X I-P\nD1000E PRES" + std::string(68, ' ') + "+\nD1000F HEAD\n"
+                               "D1001D Y I-P\n" + full + "\n");
+    EXPECT_EQ(lint({"--fix=intent", "-Wno-binding"}).status, 0);
+    EXPECT_EQ(karvex::test::read_file("KARVEXQN.DAT"),
+              "D1000D X I-P\nD1000E PRES\nD1000F +HEAD\nD1001D Y I-P\n" + full.substr(0, 79) + "\nD1001F *\n");
 }
 
 }  // namespace

@@ -1,28 +1,8 @@
-// karvex-lib check: everything a reader of the library relies on, read by
-// record number, with one defect per fault found.
+// The runtime's check for karvex-lib: one reader and one set of rules for both.
 #pragma once
 
-#include <string>
-#include <vector>
-
-#include "karvex_lib/library_file.hpp"
+#include "runtime/check.hpp"
 
 namespace karvex::libtool {
-
-enum class DefectPlace { library, directory };
-
-struct Defect {
-    DefectPlace place = DefectPlace::library;
-    long number = 0;     // the library record, or the line of the directory copy
-    std::string text;
-};
-
-// Checks the framing and end marker of every record, the control record and
-// the areas it lays out, every header record and the body records it points
-// to (counts, continuation flags, codes that refer to the equation's own
-// lists, RPN lists that are well formed), and, when `directory` is the
-// directory copy, that its lines are records 1 to last_header_record. An
-// empty list means a sound library. Records are read one equation at a time.
-std::vector<Defect> check_library(const Library& library, ByteSource* directory);
-
+using namespace karvex::runtime;
 }  // namespace karvex::libtool

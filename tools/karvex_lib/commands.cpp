@@ -165,9 +165,7 @@ Json list_json(const Entry& e) {
 }  // namespace
 
 int check_command(const Library& library, const DirectoryCopy& directory, const FileNames& names, Streams io) {
-    std::vector<Defect> defects = check_library(library, directory.bytes);
-    if (directory.checked && directory.bytes == nullptr)
-        defects.push_back({DefectPlace::directory, 0, "cannot be opened: " + directory.cannot_open});
+    const std::vector<Defect> defects = check_library(library, directory);
     for (const Defect& d : defects) {
         if (d.place == DefectPlace::library) {
             io.out << names.library << " record " << d.number << ": " << tools::shown(d.text) << "\n";

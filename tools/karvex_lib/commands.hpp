@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "karvex_lib/check.hpp"
 #include "karvex_lib/equation_text.hpp"
 #include "karvex_lib/evaluate.hpp"
 #include "karvex_lib/library_file.hpp"
@@ -17,13 +18,6 @@ namespace karvex::libtool {
 struct FileNames {
     std::string library = "KARVEXQN.RPN";
     std::string directory = "KARVEXQN.CTX";
-};
-
-// The directory copy as check meets it.
-struct DirectoryCopy {
-    bool checked = false;           // false: the library is checked alone
-    ByteSource* bytes = nullptr;    // nullptr when it could not be opened
-    std::string cannot_open;        // then why
 };
 
 // One line per defect, and their count on standard error, exit status 1

@@ -1,6 +1,6 @@
-// Reading a compiled expression back: the meaning of each token code, the
-// expression tree its RPN list stands for, and the infix text in the source
-// language with every grouping written out in parentheses.
+// Reading a compiled expression back as the infix text in the source
+// language, with every grouping written out in parentheses; the meaning of
+// each code and the tree of a list come from the runtime (runtime/codes.hpp).
 #pragma once
 
 #include <optional>
@@ -9,43 +9,11 @@
 
 #include "expr/compiled_statement.hpp"
 #include "expr/statement_text.hpp"
+#include "runtime/codes.hpp"
 
 namespace karvex::libtool {
 
-// The symbol name, the constant text (without the blanks the library keeps
-// around it) or "CALC" for an operand code; empty for any other code.
-std::string operand_text(int code, const CompiledStatement& body);
-
-// What a code means in this equation: "symbol AREA", "decimal constant 2.5",
-// "multiplication", "function SQRT", "fluid prefix LIQ:" and so on; codes of
-// no kind, and constants or symbols the lists do not hold, say so.
-std::string code_meaning(int code, const CompiledStatement& body);
-
-// A code of an RPN list that refers to something: an operator, function or
-// fluid code, "CALC", or a constant or symbol within the equation's lists.
-bool is_valid_code(int code, const CompiledStatement& body);
-
-// One item of the expression: an operand, or an operation on one or two
-// earlier nodes.
-struct Node {
-    int code = 0;
-    int left = -1;    // the operand of a one-value operation
-    int right = -1;
-};
-
-struct Tree {
-    std::vector<Node> nodes;
-    int root = -1;    // -1 for an empty list
-};
-
-// A place in the RPN list for messages: "RPN position 28 (code 23,
-// division)", the position counted from 1.
-std::string rpn_place(int position, const CompiledStatement& body);
-
-// The tree of the RPN list. No value for a code that refers to nothing, an
-// operation without its operands, or more than one value left; `fault` then
-// says where ("at RPN position 4 (code 24, addition): an operand is missing").
-std::optional<Tree> build_tree(const CompiledStatement& body, std::string* fault = nullptr);
+using namespace karvex::runtime;
 
 struct Infix {
     std::string text;

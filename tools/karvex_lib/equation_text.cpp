@@ -6,16 +6,6 @@ namespace karvex::libtool {
 
 std::string unit_name(char flag) { return flag == 'M' ? "METRIC" : flag == 'I' ? "I-P" : std::string(1, flag); }
 
-std::optional<std::string> minimum_of(const records::HeaderRecord& h) {
-    if (h.fields.min_flag != 'Y') return std::nullopt;
-    return trim_blanks(h.fields.min_text);
-}
-
-std::optional<std::string> maximum_of(const records::HeaderRecord& h) {
-    if (h.fields.max_flag == 'N') return std::nullopt;
-    return trim_blanks(h.fields.max_text);
-}
-
 namespace {
 
 std::string flag_text(char f) { return f == ' ' ? std::string("blank") : std::string(1, f); }

@@ -23,10 +23,6 @@ struct Streams {
 
 // "METRIC" for M, "I-P" for I, the flag itself for anything else.
 std::string unit_name(char flag);
-// The minimum and maximum as a source card gives them; no value when the
-// flag says there is none.
-std::optional<std::string> minimum_of(const records::HeaderRecord& h);
-std::optional<std::string> maximum_of(const records::HeaderRecord& h);
 // A header field with its flag, as show prints it: "I-P (I)", "1 (Y)",
 // "none (N)", "none (blank)".
 std::string unit_text(const records::HeaderRecord& h);

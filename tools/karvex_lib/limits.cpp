@@ -8,23 +8,12 @@
 
 namespace karvex::libtool {
 
-Limits limits_of(const records::HeaderRecord& h) {
-    Limits l;
-    if (const std::optional<std::string> low = minimum_of(h)) {
-        l.minimum_text = *low;
-        l.minimum = parse_number(*low);
-    }
-    if (const std::optional<std::string> high = maximum_of(h)) {
-        l.maximum_text = *high;
-        l.maximum = parse_number(*high);
-    }
-    return l;
-}
-
 std::string limit_flag(const Limits& limits, double value) {
-    if (limits.minimum && value < *limits.minimum) return "below MIN=" + limits.minimum_text;
-    if (limits.maximum && value > *limits.maximum) return "above MAX=" + limits.maximum_text;
-    return {};
+    switch (range_of(limits, value)) {
+        case -1: return "below MIN=" + limits.minimum_text;
+        case 1: return "above MAX=" + limits.maximum_text;
+        default: return {};
+    }
 }
 
 std::string value_text(double value, int precision) {

@@ -5,19 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "karvex_lib/library_file.hpp"
 #include "library/records.hpp"
 
 namespace karvex::libtool {
 
-// The minimum and maximum that are numbers; a maximum of text (a line
-// equation's schedule such as SCH40) is no limit of a value.
-struct Limits {
-    std::optional<double> minimum;
-    std::optional<double> maximum;
-    std::string minimum_text;  // as the header card gives it
-    std::string maximum_text;
-};
-Limits limits_of(const records::HeaderRecord& h);
+// The limits of a value are the runtime's (Limits, limits_of, range_of).
 
 // "below MIN=1", "above MAX=500", or empty within the limits.
 std::string limit_flag(const Limits& limits, double value);

@@ -1,20 +1,8 @@
-// Numbers as karvex-lib writes and reads them.
+// The runtime's number text for karvex-lib: one reader and one set of rules for both.
 #pragma once
 
-#include <optional>
-#include <string>
-#include <string_view>
+#include "runtime/number_text.hpp"
 
 namespace karvex::libtool {
-
-// The shortest decimal text that reads back as the same double, in plain
-// notation where that is no longer than the exponent form: "100", "0.001",
-// "288.75", "0.30000000000000004", "1e+300". Not-a-number and the
-// infinities are "nan", "inf" and "-inf".
-std::string number_text(double value);
-
-// A finite decimal number written in full ("2", "-0.5", "1.5e3"); no value
-// for anything else, "nan" and "inf" included.
-std::optional<double> parse_number(std::string_view text);
-
+using namespace karvex::runtime;
 }  // namespace karvex::libtool

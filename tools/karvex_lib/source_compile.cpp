@@ -26,8 +26,8 @@ public:
         if (message.empty()) message = trim_blanks(line);
         ++errors;
     }
-    void write_error_at(std::string_view line, int at) override {
-        if (message.empty()) position = at;
+    void write_error_at(std::string_view line, const MessageSite& site) override {
+        if (message.empty()) position = site.position;
         write_error(line);
     }
     std::string message;

@@ -17,13 +17,6 @@ namespace karvex::libtool {
 
 namespace {
 
-constexpr const char* directory_name = "KARVEXQN.CTX";
-
-// The directory copy beside a library.
-std::string directory_beside(const std::string& library) {
-    return (std::filesystem::path(library).parent_path() / directory_name).string();
-}
-
 // Writes the chart; the error on `err` when the file cannot be written.
 bool write_chart(const std::string& path, const std::string& svg, std::ostream& err) {
     const int code = tools::write_whole_file(path, svg);

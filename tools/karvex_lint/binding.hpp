@@ -17,21 +17,36 @@
 
 namespace karvex::lint {
 
+// A character to add to a statement: `c` before the character at `at`
+// (from 0) of the statement text.
+struct Insertion {
+    int at;
+    char c;
+    bool operator==(const Insertion& o) const { return at == o.at && c == o.c; }
+};
+
 struct BindingFinding {
     int position;         // in the statement text, from 1: the operator where the readings part
     std::string message;  // both readings, every grouping in parentheses
+    // The parentheses that make the compiled grouping explicit (the shortest
+    // such rewrite), and those that make the compiler take the conventional
+    // reading, in the order of the text. Neither is proven yet: see proves().
+    std::vector<Insertion> keeps_grouping;
+    std::vector<Insertion> conventional;
+    // The part of the statement where the readings part, as written, with
+    // the parentheses inside it: from `first` to just before `end` (from 0).
+    int first = 0;
+    int end = 0;
 };
 
-// How a message writes the two readings: from the items under the node
-// where they part (the rule's way), or by walking the trees, the plain way
-// kept to check the other against.
-enum class ReadingWriting { by_items, by_walk };
+// Which rewrite of a finding a proof is about.
+enum class Rewrite { keeps_grouping, conventional };
 
 // The rule, with the room its work takes kept from one statement to the
 // next.
 class BindingRule {
 public:
-    explicit BindingRule(ReadingWriting writing = ReadingWriting::by_items);
+    BindingRule();
     ~BindingRule();
     BindingRule(const BindingRule&) = delete;
     BindingRule& operator=(const BindingRule&) = delete;
@@ -43,15 +58,19 @@ public:
     std::vector<BindingFinding>& findings(std::string_view statement, int scan_length,
                                           const CompiledStatement& compiled);
 
+    // Whether a rewrite of finding `index` of the last findings() does what
+    // it says, judged on what the compiler made of the statement the cards
+    // make once it is applied: every code the same; or the codes of the
+    // conventional reading where the readings parted, every other the same.
+    bool proves(std::size_t index, Rewrite rewrite, const CompiledStatement& before, const CompiledStatement& after);
+
 private:
     struct Workspace;
     std::unique_ptr<Workspace> work_;
-    ReadingWriting writing_;
 };
 
 // The same for one statement alone.
 std::vector<BindingFinding> binding_findings(std::string_view statement, int scan_length,
-                                             const CompiledStatement& compiled,
-                                             ReadingWriting writing = ReadingWriting::by_items);
+                                             const CompiledStatement& compiled);
 
 }  // namespace karvex::lint

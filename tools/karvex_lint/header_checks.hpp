@@ -13,11 +13,12 @@
 
 namespace karvex::lint {
 
-// The truncated and case warnings of a header card the header card parser
-// has accepted into `fields`, its fields standing at `columns`.
+// The truncated, case and header-trap warnings of a header card the header
+// card parser has accepted into `fields`, its fields standing at `columns`.
 // `min_refused` and `max_refused` tell that it reported an error on that
-// value.
+// value. With `unit_notes` (the parser found no unit keyword), a unit
+// keyword in lower case is no warning but a note there.
 void check_header(const Card& card, const HeaderFields& fields, const HeaderColumns& columns, bool min_refused,
-                  bool max_refused, std::vector<Finding>& out);
+                  bool max_refused, std::vector<Finding>& out, std::vector<Note>* unit_notes = nullptr);
 
 }  // namespace karvex::lint

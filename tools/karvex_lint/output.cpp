@@ -1,5 +1,6 @@
 #include "karvex_lint/output.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -34,6 +35,14 @@ Json counts_json(const Counts& total, int files) {
     j["warnings"] = total.warnings;
     j["equations"] = total.equations;
     j["files"] = files;
+    Json kinds = Json::object();
+    for (int k = 0; k < kind_count; ++k) {
+        if (total.by_kind[static_cast<std::size_t>(k)] > 0) {
+            kinds[std::string(kind_at(k))] = total.by_kind[static_cast<std::size_t>(k)];
+        }
+    }
+    if (!kinds.empty()) j["kinds"] = kinds;
+    if (total.baselined > 0) j["baselined"] = total.baselined;
     return j;
 }
 
@@ -70,6 +79,24 @@ public:
         o.append(static_cast<std::size_t>(d.column > 0 ? d.column - 1 : 0), ' ');
         paint(o, green, "^");
         o += '\n';
+        for (const Note& n : d.notes) {
+            if (n.line == 0 && n.column == 0) {
+                paint(o, bold, where_);
+            } else {
+                std::string at = path;
+                at += ':';
+                append_number(at, n.line > 0 ? n.line : d.line);
+                at += ':';
+                append_number(at, n.column > 0 ? n.column : d.column);
+                at += ':';
+                paint(o, bold, at);
+            }
+            o += ' ';
+            paint(o, cyan, "note:");
+            o += ' ';
+            o += n.message;
+            o += '\n';
+        }
         if (d.compiler_stops) {
             paint(o, bold, where_);
             o += ' ';
@@ -127,11 +154,33 @@ public:
         j["file"] = path;
         j["line"] = d.line;
         j["column"] = d.column;
+        j["end_column"] = d.end_column;
         j["severity"] = severity_name(d.severity);
         j["kind"] = std::string(d.kind);
         j["message"] = d.message;
         j["compiler_stops"] = d.compiler_stops;
         if (d.related_line > 0) j["related_line"] = d.related_line;
+        if (!d.notes.empty()) {
+            Json notes = Json::array();
+            for (const Note& n : d.notes) {
+                notes.push_back({{"message", n.message},
+                                 {"line", n.line > 0 ? n.line : d.line},
+                                 {"column", n.column > 0 ? n.column : d.column}});
+            }
+            j["notes"] = notes;
+        }
+        if (!d.fixes.empty()) {
+            Json fixes = Json::array();
+            for (const Fix& f : d.fixes) {
+                Json edits = Json::array();
+                for (const TextEdit& e : f.edits) {
+                    edits.push_back(
+                        {{"line", e.line}, {"column", e.column}, {"end_column", e.end_column}, {"text", e.text}});
+                }
+                fixes.push_back({{"description", f.description}, {"keeps_codes", f.keeps_codes}, {"edits", edits}});
+            }
+            j["fixes"] = fixes;
+        }
         out_ << (first_ ? "\n  " : ",\n  ") << dumped(j);
         first_ = false;
     }
@@ -161,15 +210,7 @@ Json sarif_rules() {
     return rules;
 }
 
-int rule_index(std::string_view kind) {
-    for (int i = 0; i < error_kind_count; ++i) {
-        if (error_kinds[static_cast<std::size_t>(i)].name == kind) return i;
-    }
-    for (int i = 0; i < warning_kind_count; ++i) {
-        if (warning_kinds[static_cast<std::size_t>(i)].name == kind) return error_kind_count + i;
-    }
-    return -1;
-}
+int rule_index(std::string_view kind) { return kind_index(kind); }
 
 Json sarif_location(const std::string& path, long line, int column) {
     Json location;
@@ -197,11 +238,43 @@ public:
         r["ruleIndex"] = rule_index(d.kind);
         r["level"] = severity_name(d.severity);
         r["message"]["text"] = d.message;
-        r["locations"] = Json::array({sarif_location(path, d.line, d.column)});
+        Json location = sarif_location(path, d.line, d.column);
+        location["physicalLocation"]["region"]["endColumn"] = d.end_column;
+        r["locations"] = Json::array({location});
+        Json related = Json::array();
         if (d.related_line > 0) {
-            Json related = sarif_location(path, d.related_line, 0);
-            related["id"] = 0;
-            r["relatedLocations"] = Json::array({related});
+            Json earlier = sarif_location(path, d.related_line, 0);
+            earlier["id"] = 0;
+            related.push_back(earlier);
+        }
+        for (const Note& n : d.notes) {
+            Json note = sarif_location(path, n.line > 0 ? n.line : d.line, n.column > 0 ? n.column : d.column);
+            note["id"] = static_cast<int>(related.size());
+            note["message"]["text"] = n.message;
+            related.push_back(note);
+        }
+        if (!related.empty()) r["relatedLocations"] = related;
+        if (!d.fixes.empty()) {
+            Json fixes = Json::array();
+            for (const Fix& f : d.fixes) {
+                Json replacements = Json::array();
+                for (const TextEdit& e : f.edits) {
+                    Json replacement;
+                    replacement["deletedRegion"] = {
+                        {"startLine", e.line}, {"startColumn", e.column}, {"endColumn", e.end_column}};
+                    replacement["insertedContent"]["text"] = e.text;
+                    replacements.push_back(replacement);
+                }
+                Json change;
+                change["artifactLocation"]["uri"] = path_uri(path);
+                change["replacements"] = replacements;
+                Json fix;
+                fix["description"]["text"] = f.description;
+                fix["artifactChanges"] = Json::array({change});
+                fix["properties"]["keepsCodes"] = f.keeps_codes;
+                fixes.push_back(fix);
+            }
+            r["fixes"] = fixes;
         }
         r["properties"]["compilerStops"] = d.compiler_stops;
         out_ << (first_ ? "\n   " : ",\n   ") << dumped(r);
@@ -220,8 +293,24 @@ private:
 }  // namespace
 
 std::string summary_line(const Counts& total) {
-    return counted(total.errors, "error", "errors") + ", " + counted(total.warnings, "warning", "warnings") +
-           " in " + counted(total.equations, "equation", "equations");
+    std::string line = counted(total.errors, "error", "errors") + ", " +
+                       counted(total.warnings, "warning", "warnings") + " in " +
+                       counted(total.equations, "equation", "equations");
+    // The counts per kind, most first, when more than one kind was found.
+    std::vector<std::pair<long, int>> kinds;
+    for (int k = 0; k < kind_count; ++k) {
+        if (total.by_kind[static_cast<std::size_t>(k)] > 0) kinds.push_back({total.by_kind[static_cast<std::size_t>(k)], k});
+    }
+    std::stable_sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (kinds.size() > 1) {
+        line += " (";
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            line += (i > 0 ? ", " : "") + std::string(kind_at(kinds[i].second)) + " " + std::to_string(kinds[i].first);
+        }
+        line += ")";
+    }
+    if (total.baselined > 0) line += "; " + counted(total.baselined, "finding", "findings") + " of the baseline left out";
+    return line;
 }
 
 std::string path_uri(const std::string& path) {

@@ -1,14 +1,17 @@
 #include "karvex_lint/source_walk.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "expr/compile_statement.hpp"
 #include "expr/expr_messages.hpp"
-#include "expr/quick_compile.hpp"
+#include "expr/token_codes.hpp"
 #include "karvex_lint/binding.hpp"
 #include "karvex_lint/card_checks.hpp"
+#include "karvex_lint/error_notes.hpp"
 #include "karvex_lint/header_checks.hpp"
 #include "karvex_lint/suggest.hpp"
 #include "io/file_layer.hpp"
@@ -18,6 +21,7 @@
 #include "library/records.hpp"
 #include "source/card.hpp"
 #include "source/card_rules.hpp"
+#include "source/card_walk.hpp"
 #include "source/card_state.hpp"
 #include "source/header_card.hpp"
 #include "text/fixed.hpp"
@@ -28,24 +32,29 @@ namespace {
 
 constexpr int source_unit = 8;
 
-// What the compiler's code reported during one call, as the report would
-// hold it (80 columns), with the statement position when it gave one.
+// What the compiler's code reported during one call: the message as the
+// report would hold it (80 columns), its kind and where it stands.
 struct Message {
     bool error;
     std::string line;
-    int position;  // 0 when none
+    MessageKind kind;
+    int column;    // card column, 0 when none
+    int position;  // statement position, 0 when none
+    std::string name;  // the symbol of an unknown-symbol note
 };
 
 class MessageLog : public Reporter {
 public:
     std::vector<Message> messages;
-    void write_note(std::string_view line) override { messages.push_back({false, message_line(line).str(), 0}); }
-    void write_error(std::string_view line) override { messages.push_back({true, message_line(line).str(), 0}); }
-    void write_note_at(std::string_view line, int position) override {
-        messages.push_back({false, message_line(line).str(), position});
-    }
-    void write_error_at(std::string_view line, int position) override {
-        messages.push_back({true, message_line(line).str(), position});
+    void write_note(std::string_view line) override { write_note_at(line, {}); }
+    void write_error(std::string_view line) override { write_error_at(line, {}); }
+    void write_note_at(std::string_view line, const MessageSite& site) override { add(false, line, site); }
+    void write_error_at(std::string_view line, const MessageSite& site) override { add(true, line, site); }
+
+private:
+    void add(bool error, std::string_view line, const MessageSite& site) {
+        messages.push_back(
+            {error, message_line(line).str(), site.kind, site.column, site.position, std::string(site.name)});
     }
 };
 
@@ -57,14 +66,19 @@ std::string trimmed(std::string_view line) {
     return std::string(line.substr(first, line.find_last_not_of(' ') - first + 1));
 }
 
-bool starts_with(std::string_view line, std::string_view lead) { return line.substr(0, lead.size()) == lead; }
-
 // A card read, remembered for as long as a diagnostic may name it: kept as
 // the card is, as every card is remembered and few are named.
 struct SeenCard {
     long line = 0;  // 0: no card
     Card card;
 };
+
+// The note of what to do about a message, none where it says enough.
+std::vector<Note> notes_of(MessageKind kind) {
+    std::string note = what_to_do(kind);
+    if (note.empty()) return {};
+    return {Note{std::move(note)}};
+}
 
 // The column after the last character of the card that is not a blank, in
 // columns 8-80: where a missing keyword would go.
@@ -74,33 +88,89 @@ int after_text(const Card& card) {
     return std::min(std::max(after, text_column), card_columns);
 }
 
-class Walk {
+// Where the walk takes the source's lines from: a file through the file
+// layer, or a text in memory read by the same rule.
+class SourceLines {
 public:
-    Walk(const std::string& path, const LintOptions& options, DiagnosticSink& sink)
-        : path_(path), options_(options), sink_(sink) {}
+    virtual ~SourceLines() = default;
+    virtual ReadResult read_line(std::string& line, int& code, LineRest& rest) = 0;
+};
 
-    FileResult run() {
-        // Read only, and through a link: the lint never writes the source.
-        if (int code = files_.open(source_unit, path_, OpenStatus::old_file, Organisation::sequential, 0,
-                                   Access::read_via_link);
-            code != 0) {
-            result_.outcome = FileOutcome::cannot_open;
-            result_.code = code;
-            return result_;
-        }
-        walk();
-        files_.close(source_unit, Disposition::keep);
-        return result_;
+class FileLines : public SourceLines {
+public:
+    // Read only, and through a link: the lint never writes the source.
+    int open(const std::string& path) {
+        return files_.open(source_unit, path, OpenStatus::old_file, Organisation::sequential, 0,
+                           Access::read_via_link);
+    }
+    ~FileLines() override { files_.close(source_unit, Disposition::keep); }
+    ReadResult read_line(std::string& line, int& code, LineRest& rest) override {
+        return files_.read_line(source_unit, line, code, rest);
     }
 
 private:
-    enum class Read { card, end, failed };
+    FileLayer files_;
+};
 
+class TextLines : public SourceLines {
+public:
+    explicit TextLines(std::string_view text) : text_(text) {}
+    ReadResult read_line(std::string& line, int& code, LineRest& rest) override {
+        code = 0;
+        return read_text_line(text_, at_, line, rest) ? ReadResult::ok : ReadResult::end;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+// The lint's work on each card of the card loop's road (walk_cards): the
+// compiler's own card rules, header parser, expression compiler and checks
+// of emission, their messages turned into diagnostics, and the lint's own
+// checks beside them. After a stop the road takes up again at the next
+// header card.
+class Walk {
+public:
+    static constexpr bool resumes_after_stop = true;
+
+    Walk(const std::string& path, const LintOptions& options, DiagnosticSink& sink, SourceLines& lines)
+        : path_(path), options_(options), sink_(sink), lines_(lines) {}
+
+    FileResult run() {
+        // How the walk ended is in the result: a failed read, or the end.
+        static_cast<void>(walk_cards(*this));
+        return result_;
+    }
+
+    CardState& cards() { return cs_; }
+
+    // Reads the next line of the source into the card; a failure to read
+    // ends the walk.
+    CardRead read_card() {
+        int code = 0;
+        switch (lines_.read_line(cs_.line, code, rest_)) {
+        case ReadResult::ok:
+            ++line_number_;
+            cs_.card = cs_.line;
+            if (cs_.card.column(1) == '*') note_suppression();
+            return CardRead::card;
+        case ReadResult::end:
+            return CardRead::end;
+        case ReadResult::error:
+            break;
+        }
+        result_.outcome = FileOutcome::cannot_read;
+        result_.code = code;
+        return CardRead::stop;
+    }
+
+private:
     const std::string& path_;
     const LintOptions& options_;
     DiagnosticSink& sink_;
+    SourceLines& lines_;
     FileResult result_;
-    FileLayer files_;
 
     // The compiler's state for the road of one source.
     CardState cs_;
@@ -116,7 +186,6 @@ private:
     NameSuggestions suggestions_;
 
     long line_number_ = 0;
-    bool resyncing_ = false;  // after a stop: up to the next header card
     SeenCard header_card_;
     SeenCard expression_card_;
     SeenCard continuation_card_;
@@ -130,32 +199,138 @@ private:
     // ---- Reporting ----
 
     void emit(Severity severity, std::string_view kind, const SeenCard& where, int column, std::string message,
-              bool stops = false, long related = 0) {
+              bool stops = false, long related = 0, std::vector<Note> notes = {}, std::vector<Fix> fixes = {}) {
         // The room of the diagnostic, kept from one to the next.
         Diagnostic& d = diagnostic_;
         d.line = where.line;
         d.column = column;
+        d.end_column = std::max(end_column_, column + 1);
+        end_column_ = 0;
         d.severity = severity;
         d.kind = kind;
         d.message = std::move(message);
         d.compiler_stops = stops;
         d.related_line = related;
+        d.notes = std::move(notes);
+        d.fixes = std::move(fixes);
         if (where.line > 0) {
             d.card.assign(where.card.view());
         } else {
             d.card.clear();
         }
+        d.equation = equation_;
+        if (severity == Severity::warning && suppressed(kind)) return;
+        if (options_.baseline != nullptr) {
+            const auto known = options_.baseline->find(baseline_key(d));
+            if (known != options_.baseline->end() && known->second > 0) {
+                --known->second;
+                ++result_.counts.baselined;
+                return;
+            }
+        }
         (severity == Severity::error ? result_.counts.errors : result_.counts.warnings) += 1;
+        result_.counts.by_kind[static_cast<std::size_t>(kind_index(kind))] += 1;
         sink_.diagnostic(path_, d);
     }
 
-    void warn(WarningKind kind, const SeenCard& where, int column, std::string message, long related = 0) {
+    void warn(WarningKind kind, const SeenCard& where, int column, std::string message, long related = 0,
+              std::vector<Note> notes = {}, std::vector<Fix> fixes = {}) {
         if (!options_.wants(kind)) return;
-        emit(Severity::warning, kind_name(kind), where, column, std::move(message), false, related);
+        emit(Severity::warning, kind_name(kind), where, column, std::move(message), false, related, std::move(notes),
+             std::move(fixes));
     }
 
-    void warn_all(const std::vector<Finding>& findings, const SeenCard& where) {
-        for (const Finding& f : findings) warn(f.kind, where, f.column, f.message);
+    void warn_all(std::vector<Finding>& findings, const SeenCard& where) {
+        for (Finding& f : findings) {
+            for (Fix& fix : f.fixes) {
+                for (TextEdit& e : fix.edits) e.line = e.line == 0 ? where.line : e.line;
+            }
+            warn(f.kind, where, f.column, std::move(f.message), 0, std::move(f.notes), std::move(f.fixes));
+        }
+    }
+
+    // Just past the columns the next diagnostic is about, where more than
+    // its column: set before it is emitted.
+    int end_column_ = 0;
+
+    // ---- Suppressions ----
+
+    // A suppression comment card read, and the cards of those of the
+    // equation being walked.
+    struct Allowed {
+        SeenCard card;
+        Suppression suppression;
+    };
+    std::vector<Allowed> pending_;  // read since the last header card
+    std::vector<Allowed> active_;   // of the current equation
+    std::string equation_ = "-";
+
+    // Whether a suppression of the current equation takes a warning of
+    // `kind`; it is counted.
+    bool suppressed(std::string_view kind) {
+        for (Allowed& a : active_) {
+            for (const std::string& k : a.suppression.kinds) {
+                if (k == kind) {
+                    ++a.suppression.suppressed;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // "*LINT ALLOW KIND[,KIND]..." on a comment card: kept for the next
+    // header card.
+    void note_suppression() {
+        constexpr std::string_view lead = "*LINT ALLOW ";
+        const std::string_view text = cs_.card.view();
+        if (text.substr(0, lead.size()) != lead) return;
+        Allowed a{current(), {}};
+        a.suppression.line = line_number_;
+        a.suppression.equation = "-";
+        std::string word;
+        for (char c : trim_right(text.substr(lead.size()))) {
+            if (c == ',' || c == ' ') {
+                if (!word.empty()) a.suppression.kinds.push_back(word);
+                word.clear();
+            } else {
+                word += c;
+            }
+        }
+        if (!word.empty()) a.suppression.kinds.push_back(word);
+        pending_.push_back(std::move(a));
+    }
+
+    // The equation ends: its suppressions are listed, and one that kept
+    // nothing from being shown is a warning itself.
+    void end_suppressions(std::vector<Allowed>& done) {
+        // Taken first: a warning about them is not theirs to suppress.
+        std::vector<Allowed> ended = std::move(done);
+        done.clear();
+        for (Allowed& a : ended) {
+            sink_.suppression(path_, a.suppression);
+            std::string unknown;
+            for (const std::string& k : a.suppression.kinds) {
+                if (!warning_kind_named(k)) unknown += (unknown.empty() ? "" : ", ") + k;
+            }
+            if (!unknown.empty()) {
+                warn(WarningKind::suppression, a.card, 13,
+                     "no warning kind is named " + unknown + ": see karvex-lint --help for the kinds");
+            } else if (a.suppression.suppressed == 0) {
+                warn(WarningKind::suppression, a.card, 1,
+                     "this suppression allows nothing in " + a.suppression.equation + ": remove it");
+            }
+        }
+    }
+
+    // A header card starts an equation: the suppressions read before it
+    // are its own.
+    void start_equation() {
+        end_suppressions(active_);
+        equation_ = trim_right(cs_.card.view().substr(0, sequence_columns));
+        active_ = std::move(pending_);
+        pending_.clear();
+        for (Allowed& a : active_) a.suppression.equation = equation_;
     }
 
     // The index of the last error among the messages, -1 when none.
@@ -171,23 +346,6 @@ private:
 
     SeenCard current() const { return SeenCard{line_number_, cs_.card}; }
 
-    Read read_card() {
-        int code = 0;
-        switch (files_.read_line(source_unit, cs_.line, code, rest_)) {
-        case ReadResult::ok:
-            ++line_number_;
-            cs_.card = cs_.line;
-            return Read::card;
-        case ReadResult::end:
-            return Read::end;
-        case ReadResult::error:
-            break;
-        }
-        result_.outcome = FileOutcome::cannot_read;
-        result_.code = code;
-        return Read::failed;
-    }
-
     void check_card(CardRole role, const SeenCard& where, int name_last = 0) {
         std::vector<Finding> findings;
         lint::check_card(cs_.line, rest_, role, name_last, findings);
@@ -196,97 +354,118 @@ private:
 
     // After an error that ends the compiler's run: the rest of the source is
     // checked from the next header card on, as if that equation came first.
-    void stop() {
-        resyncing_ = true;
+    Flow stop() {
         cs_.saved_id.blank();
+        return Flow::run_stop;
     }
 
-    // ---- The road ----
+public:
+    // ---- The cards of the road ----
 
-    void walk() {
-        bool held = false;
-        for (;;) {
-            if (!held) {
-                const Read r = read_card();
-                if (r == Read::failed) return;
-                if (r == Read::end) return end_of_input();
-                if (cs_.card.column(1) == '*') continue;
-            }
-            held = false;
-            if (resyncing_) {
-                if (cs_.card.column(1) == '*' || cs_.card.column(type_column) != 'D') continue;
-                resyncing_ = false;
-            }
-            switch (cs_.card.column(type_column)) {
-            case 'D':
-                header_card();
-                break;
-            case 'E': {
-                bool input_ended = false;
-                if (!expression_card(held, input_ended)) return;
-                if (input_ended) return end_of_input();
-                // A comment card that ended the statement is skipped.
-                if (held && cs_.card.column(1) == '*') held = false;
-                break;
-            }
-            default:
-                undecodable_card();
-                break;
-            }
-        }
-    }
-
-    void undecodable_card() {
+    Flow undecodable_card() {
         const SeenCard here = current();
         check_card(CardRole::undecodable, here);
         log_.messages.clear();
         report_undecodable(log_, cs_.card);
-        emit(Severity::error, kind_name(ErrorKind::card), here, type_column, trimmed(undecodable_text), true);
-        stop();
+        emit(Severity::error, kind_name(ErrorKind::card), here, type_column, trimmed(log_.messages.front().line),
+             true, 0, {Note{undecodable_note()}});
+        return stop();
     }
 
-    void end_of_input() {
+    // Why the card loop cannot place a card, by what column 6 holds.
+    std::string undecodable_note() const {
+        if (trim_right(cs_.card.view()).empty()) {
+            return "a blank line is no card, and the compiler stops at it: remove it, or write * in column 1 "
+                   "to make it a comment card";
+        }
+        if (cs_.card.column(type_column) == 'F') {
+            return "a continuation card (F in column 6) only follows an expression card of the same number; "
+                   "to make this card a comment, write * in column 1";
+        }
+        return "column 6 of a card is D (header card), E (expression card) or F (continuation card); a comment "
+               "card has * in column 1";
+    }
+
+    Flow end_of_input() {
         log_.messages.clear();
         end_of_source(cs_, log_);
         for (const Message& m : log_.messages) {
-            emit(Severity::error, kind_name(ErrorKind::card), header_card_, 1, trimmed(m.line));
+            emit(Severity::error, kind_name(ErrorKind::card), header_card_, 1, trimmed(m.line), false, 0,
+                 notes_of(m.kind));
         }
+        end_suppressions(active_);
+        end_suppressions(pending_);
+        return Flow::go_on;
     }
 
     // ---- Header cards ----
 
-    // Where a message of the header card parser points on the card.
-    int header_column(std::string_view line) const {
-        const HeaderColumns& k = columns_;
-        if (starts_with(line, number_error_text) || starts_with(line, undecodable_text)) return 2;
-        if (starts_with(line, unit_missing_text)) return after_text(cs_.card);
-        if (starts_with(line, minimum_on_line_equation_text)) return k.minimum;
-        if (starts_with(line, minimum_error_text)) return k.minimum + 4;
-        if (starts_with(line, maximum_error_text) || starts_with(line, line_maximum_error_text)) return k.maximum + 4;
-        return 1;
+    // Where a message of the header card parser points on the card: the
+    // field it names, the equation number of a card it cannot decode, where
+    // a missing unit keyword would go.
+    int header_column(const Message& m) const {
+        if (m.kind == MessageKind::undecodable) return 2;
+        if (m.kind == MessageKind::unit_missing) return after_text(cs_.card);
+        return m.column > 0 ? m.column : 1;
     }
 
-    void header_card() {
+    static bool refuses_minimum(MessageKind kind) {
+        return kind == MessageKind::minimum_error || kind == MessageKind::minimum_on_line_equation;
+    }
+    static bool refuses_maximum(MessageKind kind) {
+        return kind == MessageKind::maximum_error || kind == MessageKind::line_maximum_error;
+    }
+
+    Flow header_card() {
         const SeenCard here = current();
+        start_equation();
         log_.messages.clear();
         const Flow flow = accept_header_card(cs_, header_, numbers_, log_, &columns_);
         const int stopping = flow == Flow::run_stop ? last_error() : -1;
         bool min_refused = false;
         bool max_refused = false;
+        bool unit_missing = false;
+        for (const Message& m : log_.messages) {
+            min_refused |= refuses_minimum(m.kind);
+            max_refused |= refuses_maximum(m.kind);
+            unit_missing |= m.kind == MessageKind::unit_missing;
+        }
+        // The findings of an accepted card; a unit keyword in lower case is
+        // the cause of a missing unit system, a note of that error.
+        std::vector<Finding> findings;
+        std::vector<Note> unit_notes;
+        if (flow == Flow::go_on) {
+            check_header(cs_.card, header_.fields, columns_, min_refused, max_refused, findings,
+                         unit_missing ? &unit_notes : nullptr);
+        }
         for (std::size_t i = 0; i < log_.messages.size(); ++i) {
             const Message& m = log_.messages[i];
             if (!m.error) continue;
-            if (starts_with(m.line, missing_equation_text)) {
-                emit(Severity::error, kind_name(ErrorKind::card), header_card_, 1, trimmed(m.line));
+            if (m.kind == MessageKind::missing_equation) {
+                emit(Severity::error, kind_name(ErrorKind::card), header_card_, 1, trimmed(m.line), false, 0,
+                     notes_of(m.kind));
                 continue;
             }
-            const bool undecodable = starts_with(m.line, undecodable_text);
-            min_refused |= starts_with(m.line, minimum_error_text) || starts_with(m.line, minimum_on_line_equation_text);
-            max_refused |= starts_with(m.line, maximum_error_text) || starts_with(m.line, line_maximum_error_text);
+            const bool undecodable = m.kind == MessageKind::undecodable;
             // The card itself, the second line of the undecodable pair, is
             // the card shown with the first.
             const bool stops = static_cast<int>(i) == stopping || (undecodable && static_cast<int>(i) + 1 == stopping);
-            emit(Severity::error, kind_name(ErrorKind::header), here, header_column(m.line), trimmed(m.line), stops);
+            // A unit keyword in lower case says what to do; the equation
+            // number of a card that cannot be decoded is its columns 2-5.
+            std::vector<Note> notes = notes_of(undecodable ? MessageKind::number_error : m.kind);
+            std::vector<Fix> fixes;
+            if (m.kind == MessageKind::unit_missing && !unit_notes.empty()) {
+                // The keyword in upper case is the evident intent.
+                const Note& first = unit_notes.front();
+                const std::string_view written = cs_.card.view().substr(static_cast<std::size_t>(first.column - 1));
+                const std::string_view keyword = std::toupper(static_cast<unsigned char>(written[0])) == 'M'
+                                                     ? std::string_view("METRIC")
+                                                     : std::string_view("I-P");
+                fixes.push_back(upper_case_fix(here.line, first.column, std::string(keyword)));
+                notes = std::move(unit_notes);
+            }
+            emit(Severity::error, kind_name(ErrorKind::header), here, header_column(m), trimmed(m.line), stops, 0,
+                 std::move(notes), std::move(fixes));
             if (undecodable) ++i;
         }
         if (flow == Flow::run_stop) {
@@ -297,10 +476,9 @@ private:
         header_card_ = here;
         expressions_of_header_ = 0;
         check_card(CardRole::header, here, columns_.name_last);
-        std::vector<Finding> findings;
-        check_header(cs_.card, header_.fields, columns_, min_refused, max_refused, findings);
         warn_all(findings, here);
         check_duplicate_header(here);
+        return Flow::go_on;
     }
 
     std::string equation_id() const {
@@ -321,18 +499,31 @@ private:
 
     // ---- Expression and continuation cards ----
 
-    // False when the source could not be read on; `input_ended` when the
-    // source ended after the statement.
-    bool expression_card(bool& held, bool& input_ended) {
+    Flow expression_card() {
         const SeenCard here = current();
         log_.messages.clear();
         if (accept_expression_card(cs_, log_) == Flow::run_stop) {
             check_card(CardRole::expression, here);
-            report_card_stop(here, 1);
-            stop();
-            return true;
+            report_card_stop(here);
+            return stop();
         }
-        check_card(CardRole::expression, here);
+        // The warning of a character in column 80 waits for the statement:
+        // its fix moves the character onto the continuation card.
+        {
+            std::vector<Finding> findings;
+            lint::check_card(cs_.line, rest_, CardRole::expression, 0, findings);
+            column_80_.reset();
+            for (Finding& f : findings) {
+                if (f.kind == WarningKind::columns && f.column == card_columns && !rest_.nonblank) {
+                    column_80_ = std::move(f);
+                    f.message.clear();
+                }
+            }
+            findings.erase(std::remove_if(findings.begin(), findings.end(),
+                                          [](const Finding& f) { return f.message.empty(); }),
+                           findings.end());
+            warn_all(findings, here);
+        }
         if (++expressions_of_header_ > 1) {
             warn(WarningKind::duplicate, here, 1,
                  "another expression card for " + equation_id() + " (the one before is on line " +
@@ -341,37 +532,110 @@ private:
         }
         expression_card_ = here;
         continuation_card_ = SeenCard{};
-        for (;;) {
-            const Read r = read_card();
-            if (r == Read::failed) return false;
-            if (r == Read::end) {
-                input_ended = true;
-                break;
-            }
-            if (cs_.card.column(type_column) != 'F') {
-                held = true;
-                break;
-            }
-            const SeenCard card = current();
-            log_.messages.clear();
-            check_card(CardRole::continuation, card);
-            if (accept_continuation_card(cs_, log_) == Flow::run_stop) {
-                const bool second = starts_with(log_.messages.back().line, second_continuation_text);
-                report_card_stop(card, second ? type_column : 1);
-                stop();
-                return true;
-            }
-            continuation_card_ = card;
-        }
-        compile();
-        return true;
+        return Flow::go_on;
     }
 
-    // The error of a card rule, which ends the compiler's run.
-    void report_card_stop(const SeenCard& where, int column) {
-        for (const Message& m : log_.messages) {
-            emit(Severity::error, kind_name(ErrorKind::card), where, column, trimmed(m.line), m.error);
+    Flow continuation_card() {
+        const SeenCard card = current();
+        log_.messages.clear();
+        check_card(CardRole::continuation, card);
+        if (accept_continuation_card(cs_, log_) == Flow::run_stop) {
+            warn_column_80(false);
+            report_card_stop(card);
+            return stop();
         }
+        continuation_card_ = card;
+        return Flow::go_on;
+    }
+
+private:
+    // The error of a card rule, which ends the compiler's run.
+    void report_card_stop(const SeenCard& where) {
+        for (const Message& m : log_.messages) {
+            std::vector<Note> notes = notes_of(m.kind);
+            if (m.kind == MessageKind::out_of_sequence) notes.push_back({out_of_sequence_note()});
+            emit(Severity::error, kind_name(ErrorKind::card), where, m.column > 0 ? m.column : 1, trimmed(m.line),
+                 m.error, 0, std::move(notes));
+        }
+    }
+
+    // What a card out of sequence needs, by what it is.
+    std::string out_of_sequence_note() const {
+        const std::string_view sequence = cs_.saved_id.view().substr(0, sequence_columns);
+        if (cs_.card.column(type_column) == 'F') {
+            return "a card with F in column 6 right after an expression card is read as its continuation card, "
+                   "whose columns 1-5 must be \"" + std::string(sequence) +
+                   "\"; to make this card a comment, write * in column 1";
+        }
+        if (!cs_.header_seen) return "an expression card follows its header card (D in column 6)";
+        return "an expression card's columns 1-5 must be those of the header card before it, \"" +
+               std::string(sequence) + "\"";
+    }
+
+    // Notes of an expression error: what to do, the card column of the
+    // statement position a message names, and a name written in lower case.
+    std::vector<Note> expression_notes(const Message& m, int column, std::vector<Fix>& fixes) const {
+        std::vector<Note> notes = notes_of(m.kind);
+        const bool names_position = m.kind == MessageKind::unrecognized_character ||
+                                    m.kind == MessageKind::letter_in_constant ||
+                                    m.kind == MessageKind::token_too_long ||
+                                    m.kind == MessageKind::open_parenthesis_missing;
+        if (names_position && m.position > 0) {
+            notes.push_back({"the message counts the positions of the statement: position " +
+                             std::to_string(m.position) + " is card column " + std::to_string(column) +
+                             (m.position > card_positions ? " of the continuation card" : "")});
+        }
+        if (m.kind == MessageKind::unrecognized_character && m.position > 0) {
+            const std::string_view text = statement_before_.view();
+            const std::size_t at = static_cast<std::size_t>(m.position - 1);
+            if (at < text.size() && std::islower(static_cast<unsigned char>(text[at]))) {
+                const auto is_name_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+                std::size_t first = at;
+                while (first > 0 && is_name_char(text[first - 1])) --first;
+                std::size_t last = at;
+                while (last + 1 < text.size() && is_name_char(text[last + 1])) ++last;
+                std::string name(text.substr(first, last - first + 1));
+                for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                notes.insert(notes.begin(), {"the compiler reads names in upper case only: write " + name});
+                // A name the compiler knows, on one card: writing it in upper
+                // case is the evident intent.
+                const auto [card, column_first] = locate(static_cast<int>(first) + 1);
+                const auto [card_last, column_last] = locate(static_cast<int>(last) + 1);
+                const bool known = std::find(symbol_table.begin(), symbol_table.end(), name) != symbol_table.end() ||
+                                   std::find(function_table.begin(), function_table.end(), name) !=
+                                       function_table.end();
+                if (known && card == card_last && column_last - column_first + 1 == static_cast<int>(name.size())) {
+                    fixes.push_back(upper_case_fix(card->line, column_first, name));
+                }
+            }
+        }
+        return notes;
+    }
+
+    // The position (from 1) of the first name of the statement that is the
+    // symbol `name` (blank-filled to 8): a name starts with a letter and
+    // runs on over letters, digits and blanks, as the expression compiler
+    // reads it; one before ":" is a fluid prefix. 0 when none is.
+    int position_of_symbol(std::string_view name) const {
+        const std::string wanted = trim_right(name);
+        const std::string_view text =
+            statement_before_.view().substr(0, static_cast<std::size_t>(std::clamp(cs_.scan_length, 0, statement_positions)));
+        const auto is_letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+        const auto in_name = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' '; };
+        for (std::size_t at = 0; at < text.size();) {
+            if (!is_letter(text[at]) || (at > 0 && ((text[at - 1] >= '0' && text[at - 1] <= '9') || text[at - 1] == '.'))) {
+                ++at;
+                continue;
+            }
+            std::string word;
+            std::size_t end = at;
+            for (; end < text.size() && in_name(text[end]); ++end) {
+                if (text[end] != ' ') word += text[end];
+            }
+            if (word == wanted && (end >= text.size() || text[end] != ':')) return static_cast<int>(at) + 1;
+            at = end;
+        }
+        return 0;
     }
 
     // The card and column of statement position p (from 1): columns 8-79 of
@@ -390,68 +654,247 @@ private:
         return last == std::string_view::npos ? 1 : static_cast<int>(last) + 1;
     }
 
-    // The expression compiler's two scanners as the compiler runs them: the
-    // quick sweep takes the common statement, the full scanner every other.
-    // Only the full scanner says where a message stands, so a statement the
-    // sweep takes with a warning is scanned again by it; both give the same
-    // lists, text and messages.
-    Flow compile_expression() {
-        statement_.clear();
-        if (quick_compile(cs_.statement, cs_.scan_length, statement_, log_)) {
-            if (log_.messages.empty()) return Flow::go_on;
-            log_.messages.clear();
-            cs_.statement = statement_before_;
-        }
-        return compile_statement_fully(cs_.statement, cs_.scan_length, statement_, log_);
-    }
-
-    void compile() {
+public:
+    // The statement is compiled once, as the compiler compiles it. An
+    // unknown-symbol note of the quick sweep names no position: it stands
+    // at the first name of the statement that is the symbol.
+    Flow statement() {
+        warn_column_80(true);
         statement_before_ = cs_.statement;
         log_.messages.clear();
-        Flow flow = compile_expression();
+        statement_.clear();
+        Flow flow = compile_statement(cs_.statement, cs_.scan_length, statement_, log_);
+        for (Message& m : log_.messages) {
+            if (m.kind == MessageKind::unknown_symbol && m.position == 0) m.position = position_of_symbol(m.name);
+        }
         if (flow == Flow::go_on) flow = check_body_offset(body_offset_, log_);
         const int stopping = flow == Flow::run_stop ? last_error() : -1;
         for (std::size_t i = 0; i < log_.messages.size(); ++i) {
             const Message& m = log_.messages[i];
             const auto [card, column] = locate(m.position > 0 ? m.position : last_position());
             if (!m.error) {
+                if (!options_.known_names.empty() && options_.known_names.count(trim_right(m.name)) > 0) continue;
                 std::string text = trimmed(m.line);
-                if (const std::string_view near = suggestions_.nearest(trim_right(unknown_name(m.line)));
+                if (const std::string_view near = suggestions_.nearest(trim_right(m.name));
                     !near.empty()) {
                     text += "; did you mean ";
                     text += near;
                     text += "?";
                 }
+                end_column_ = column + static_cast<int>(trim_right(m.name).size());
                 warn(WarningKind::unknown_symbol, *card, column, std::move(text));
                 continue;
             }
-            const bool library = starts_with(m.line, library_too_large_text);
+            const bool library = m.kind == MessageKind::library_too_large;
+            std::vector<Fix> fixes;
+            std::vector<Note> notes = expression_notes(m, column, fixes);
             emit(Severity::error, kind_name(library ? ErrorKind::library : ErrorKind::expression), *card, column,
-                 trimmed(m.line), static_cast<int>(i) == stopping);
+                 trimmed(m.line), static_cast<int>(i) == stopping, 0, std::move(notes), std::move(fixes));
         }
         if (flow == Flow::run_stop) return stop();
         body_offset_ += records::body_record_lines(statement_.constant_count, statement_.rpn_count);
-        if (!options_.wants(WarningKind::binding)) return;
-        for (BindingFinding& f : binding_.findings(statement_before_, cs_.scan_length, statement_)) {
+        if (!options_.wants(WarningKind::binding)) return Flow::go_on;
+        std::vector<BindingFinding>& findings = binding_.findings(statement_before_, cs_.scan_length, statement_);
+        for (std::size_t k = 0; k < findings.size(); ++k) {
+            BindingFinding& f = findings[k];
             const auto [card, column] = locate(f.position);
-            warn(WarningKind::binding, *card, column, std::move(f.message));
+            std::vector<Note> notes;
+            std::vector<Fix> fixes;
+            rewrite(k, f, Rewrite::keeps_grouping, notes, fixes);
+            rewrite(k, f, Rewrite::conventional, notes, fixes);
+            const auto [first_card, first_column] = locate(f.first + 1);
+            const auto [end_card, end_column] = locate(f.end);
+            if (first_card == card && end_card == card && first_column <= column) end_column_ = end_column + 1;
+            warn(WarningKind::binding, *card, column, std::move(f.message), 0, std::move(notes), std::move(fixes));
         }
+        return Flow::go_on;
     }
 
-    // The name inside the quotation marks of the unknown-symbol warning.
-    static std::string unknown_name(std::string_view line) {
-        const std::size_t open = line.find('"');
-        const std::size_t close = open == std::string_view::npos ? open : line.find('"', open + 1);
-        if (close == std::string_view::npos) return std::string();
-        return std::string(line.substr(open + 1, close - open - 1));
+private:
+    // The cards of a statement once characters are inserted into it: its
+    // text (the positions scanned, insertions made, trailing blanks left
+    // out) laid on the expression card and, where it does not fit or there
+    // was one, a continuation card, split where no name or number is cut.
+    // False when it does not fit on two cards.
+    bool laid_out(const std::vector<Insertion>& insertions, std::string& expression, std::string& continuation) const {
+        const std::string_view old = statement_before_.view().substr(0, static_cast<std::size_t>(cs_.scan_length));
+        // The old text between insertions, a run at a time.
+        std::string& text = layout_;
+        text.clear();
+        std::size_t from = 0;
+        for (const Insertion& i : insertions) {
+            const std::size_t at = std::min(static_cast<std::size_t>(i.at), old.size());
+            text.append(old.substr(from, at - from));
+            text += i.c;
+            from = at;
+        }
+        text.append(old.substr(from));
+        text.erase(text.find_last_not_of(' ') + 1);
+        const bool two_cards = continuation_card_.line > 0;
+        if (!two_cards && text.size() <= static_cast<std::size_t>(card_positions)) {
+            expression = std::string(expression_card_.card.view().substr(0, text_column - 1)) + text;
+            continuation.clear();
+            return true;
+        }
+        if (text.size() > static_cast<std::size_t>(2 * card_positions)) return false;
+        // Where the expression card's text ends: where it ended, moved past
+        // the insertions before it, or sooner where that cuts a name.
+        std::size_t split = static_cast<std::size_t>(card_positions);
+        if (two_cards) {
+            for (const Insertion& i : insertions) split += i.at < card_positions ? 1 : 0;
+            split = std::min(split, static_cast<std::size_t>(card_positions));
+        }
+        split = std::min(split, text.size());
+        const auto in_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.'; };
+        while (split > 0 && split < text.size() && in_word(text[split - 1]) && in_word(text[split])) --split;
+        if (split == 0 || text.size() - split > static_cast<std::size_t>(card_positions)) return false;
+        expression = std::string(expression_card_.card.view().substr(0, text_column - 1)) + text.substr(0, split);
+        std::string lead = two_cards ? std::string(continuation_card_.card.view().substr(0, text_column - 1))
+                                     : std::string(expression_card_.card.view().substr(0, sequence_columns)) + "F ";
+        continuation = lead + text.substr(split);
+        return true;
     }
+
+    // A line of the source replaced: the whole of what it held.
+    static TextEdit line_edit(const SeenCard& card, const std::string& text) {
+        const std::string_view old = trim_right(card.card.view());
+        return TextEdit{card.line, 1, static_cast<int>(old.size()) + 1, text};
+    }
+
+    // A rewrite of a binding finding: the insertions laid on the cards of
+    // the statement, the statement they make read as the card loop reads it
+    // and compiled, and the rewrite proven on that; then a note and a fix.
+    void rewrite(std::size_t index, const BindingFinding& f, Rewrite which, std::vector<Note>& notes,
+                 std::vector<Fix>& fixes) {
+        const std::vector<Insertion>& insertions =
+            which == Rewrite::keeps_grouping ? f.keeps_grouping : f.conventional;
+        if (insertions.empty()) return;
+        std::string expression;
+        std::string continuation;
+        if (!laid_out(insertions, expression, continuation)) return;
+        StatementText rewritten;
+        start_statement(rewritten, Card(expression));
+        const bool two_cards = !continuation.empty();
+        if (two_cards) join_continuation(rewritten, Card(continuation));
+        const int scan_length = two_cards ? statement_positions : card_positions;
+        proof_log_.messages.clear();
+        proof_.clear();
+        if (compile_statement(rewritten, scan_length, proof_, proof_log_) != Flow::go_on) return;
+        if (!binding_.proves(index, which, statement_, proof_)) return;
+        Fix fix;
+        fix.edits.push_back(line_edit(expression_card_, expression));
+        if (continuation_card_.line > 0) {
+            fix.edits.push_back(line_edit(continuation_card_, continuation));
+        } else if (two_cards) {
+            // A new continuation card after the expression card.
+            const int end = static_cast<int>(trim_right(expression_card_.card.view()).size()) + 1;
+            fix.edits.push_back(TextEdit{expression_card_.line, end, end, "\n" + continuation});
+        }
+        // The part as it reads once rewritten, blanks left out.
+        const std::string_view old = statement_before_.view();
+        std::string part;
+        std::size_t next = 0;
+        for (int at = 0; at <= f.end; ++at) {
+            for (; next < insertions.size() && insertions[next].at == at; ++next) {
+                if (at >= f.first) part += insertions[next].c;
+            }
+            if (at >= f.first && at < f.end && old[static_cast<std::size_t>(at)] != ' ') {
+                part += old[static_cast<std::size_t>(at)];
+            }
+        }
+        if (which == Rewrite::keeps_grouping) {
+            notes.push_back({"to keep what the compiler does, write " + part + " (every code stays)"});
+            fix.description = "make the compiled grouping explicit: " + part;
+            fix.keeps_codes = true;
+        } else {
+            notes.push_back({"if the conventional reading is meant, write " + part + " (the codes change)"});
+            fix.description = "take the conventional reading: " + part;
+        }
+        fixes.push_back(std::move(fix));
+    }
+
+    // The held warning of a character in column 80 of the expression card,
+    // with, where `movable` and the statement has room, the fix of evident
+    // intent: the character moved to the start of the continuation card's
+    // text (a continuation card added where there is none).
+    std::optional<Finding> column_80_;
+
+    void warn_column_80(bool movable) {
+        if (!column_80_) return;
+        Finding f = std::move(*column_80_);
+        column_80_.reset();
+        const std::string_view e = expression_card_.card.view();
+        const std::string moved(1, e[card_columns - 1]);
+        const std::string head = trim_right(e.substr(0, card_columns - 1));
+        if (movable && continuation_card_.line == 0) {
+            Fix fix;
+            fix.description = "move the text of column 80 onto a continuation card";
+            fix.intent = true;
+            fix.edits.push_back(line_edit(expression_card_, head));
+            const int end = static_cast<int>(head.size()) + 1;
+            fix.edits.push_back(TextEdit{expression_card_.line, end, end,
+                                         "\n" + std::string(e.substr(0, sequence_columns)) + "F " + moved});
+            f.fixes.push_back(std::move(fix));
+        } else if (movable) {
+            const std::string_view c = continuation_card_.card.view();
+            const std::string text = moved + trim_right(c.substr(text_column - 1, card_positions));
+            if (text.size() <= static_cast<std::size_t>(card_positions)) {
+                Fix fix;
+                fix.description = "move the text of column 80 onto the continuation card";
+                fix.intent = true;
+                fix.edits.push_back(line_edit(expression_card_, head));
+                fix.edits.push_back(line_edit(continuation_card_, std::string(c.substr(0, text_column - 1)) + text));
+                f.fixes.push_back(std::move(fix));
+            }
+        }
+        std::vector<Finding> one;
+        one.push_back(std::move(f));
+        warn_all(one, expression_card_);
+    }
+
+    MessageLog proof_log_;
+    CompiledStatement proof_;
+    mutable std::string layout_;  // the room of a rewritten statement's text
+
+public:
 };
 
 }  // namespace
 
+bool read_text_line(std::string_view text, std::size_t& at, std::string& line, LineRest& rest) {
+    line.clear();
+    rest = LineRest{};
+    if (at >= text.size()) return false;
+    const std::size_t newline = text.find('\n', at);
+    std::string_view whole = text.substr(at, newline == std::string_view::npos ? std::string_view::npos : newline - at);
+    at = newline == std::string_view::npos ? text.size() : newline + 1;
+    if (!whole.empty() && whole.back() == '\r') whole.remove_suffix(1);
+    line.assign(whole.substr(0, line_kept));
+    if (whole.size() > line_kept) {
+        const std::string_view past = whole.substr(line_kept);
+        rest.length = past.size();
+        rest.nonblank = past.find_first_not_of(' ') != std::string_view::npos;
+    }
+    return true;
+}
+
 FileResult lint_file(const std::string& path, const LintOptions& options, DiagnosticSink& sink) {
+    FileLines lines;
+    if (int code = lines.open(path); code != 0) {
+        FileResult result;
+        result.outcome = FileOutcome::cannot_open;
+        result.code = code;
+        return result;
+    }
     // The walk's state holds the used-number flags and line tables: off the stack.
-    auto walk = std::make_unique<Walk>(path, options, sink);
+    auto walk = std::make_unique<Walk>(path, options, sink, lines);
+    return walk->run();
+}
+
+FileResult lint_text(std::string_view text, const std::string& path, const LintOptions& options,
+                     DiagnosticSink& sink) {
+    TextLines lines(text);
+    auto walk = std::make_unique<Walk>(path, options, sink, lines);
     return walk->run();
 }
 

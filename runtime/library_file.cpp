@@ -1,11 +1,13 @@
-#include "karvex_lib/library_file.hpp"
+#include "runtime/library_file.hpp"
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 
-#include "karvex_lib/text_lines.hpp"
+#include "runtime/number_text.hpp"
+#include "runtime/text_lines.hpp"
 
-namespace karvex::libtool {
+namespace karvex::runtime {
 
 namespace {
 
@@ -90,6 +92,39 @@ std::string trim_blanks(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
+std::optional<std::string> minimum_of(const records::HeaderRecord& h) {
+    if (h.fields.min_flag != 'Y') return std::nullopt;
+    return trim_blanks(h.fields.min_text);
+}
+
+std::optional<std::string> maximum_of(const records::HeaderRecord& h) {
+    if (h.fields.max_flag == 'N') return std::nullopt;
+    return trim_blanks(h.fields.max_text);
+}
+
+Limits limits_of(const records::HeaderRecord& h) {
+    Limits l;
+    if (const std::optional<std::string> low = minimum_of(h)) {
+        l.minimum_text = *low;
+        l.minimum = parse_number(*low);
+    }
+    if (const std::optional<std::string> high = maximum_of(h)) {
+        l.maximum_text = *high;
+        l.maximum = parse_number(*high);
+    }
+    return l;
+}
+
+int range_of(const Limits& limits, double value) {
+    if (limits.minimum && value < *limits.minimum) return -1;
+    if (limits.maximum && value > *limits.maximum) return 1;
+    return 0;
+}
+
+std::string directory_beside(const std::string& library) {
+    return (std::filesystem::path(library).parent_path() / directory_name).string();
+}
+
 std::string EquationId::text() const { return std::string(1, equation_class) + std::to_string(number); }
 
 std::optional<EquationId> parse_equation_id(std::string_view text) {
@@ -118,6 +153,17 @@ std::optional<std::string> Library::record(long n) const {
     return text;
 }
 
+std::string_view Library::record_view(long n, std::string& scratch) const {
+    if (n < 1 || n > record_count()) return {};
+    const std::uint64_t size = record_chars + framing_.line_end.size();
+    const std::uint64_t at = static_cast<std::uint64_t>(n - 1) * size;
+    const std::string_view memory = bytes_.in_memory();
+    if (!memory.empty()) return memory.substr(static_cast<std::size_t>(at), record_chars);
+    scratch.resize(record_chars);
+    if (bytes_.read_at(at, scratch.data(), record_chars) != record_chars) return {};
+    return scratch;
+}
+
 std::vector<std::string> Library::records(long first, long count) const {
     std::vector<std::string> out;
     for (long r = first; r < first + count; ++r) {
@@ -132,16 +178,17 @@ Entry Library::read_entry(const EquationId& id, long header_record) const {
     Entry e;
     e.id = id;
     e.header_record = header_record;
-    const std::optional<std::string> rec = record(header_record);
-    if (!rec) {
+    std::string scratch[records::most_body_record_lines];
+    const std::string_view rec = record_view(header_record, scratch[0]);
+    if (rec.empty()) {
         e.state = EntryState::missing;
         return e;
     }
-    if (records::is_not_used_record(*rec)) {
+    if (records::is_not_used_record(rec)) {
         e.state = EntryState::not_used;
         return e;
     }
-    std::optional<records::HeaderRecord> header = records::parse_header_record(*rec);
+    std::optional<records::HeaderRecord> header = records::parse_header_record(rec);
     if (!header) {
         e.state = EntryState::bad_header;
         e.fault = "neither a header record nor a not-used record";
@@ -155,17 +202,21 @@ Entry Library::read_entry(const EquationId& id, long header_record) const {
         e.fault = "its body records lie outside the body area";
         return e;
     }
-    const std::vector<std::string> lines = records(e.first_body_record, header->body_record_count);
+    // The body records' lines, as many as one equation can take.
+    std::string_view lines[records::most_body_record_lines];
+    const std::size_t count = static_cast<std::size_t>(header->body_record_count);
+    const std::size_t viewed = std::min(count, std::size(lines));
+    for (std::size_t k = 0; k < viewed; ++k) lines[k] = record_view(e.first_body_record + static_cast<long>(k), scratch[k]);
     std::size_t used = 0;
     records::BodyFault fault;
-    std::optional<CompiledStatement> body = records::parse_body_at(lines, 0, used, &fault);
+    std::optional<CompiledStatement> body = records::parse_body_at(lines, viewed, used, &fault);
     if (!body) {
         e.fault = "record " + std::to_string(e.first_body_record + static_cast<long>(fault.line)) + ": " + fault.what;
         return e;
     }
-    if (used != lines.size()) {
+    if (used != count) {
         e.fault = "its body records take " + std::to_string(used) + " lines, its header says " +
-                  std::to_string(lines.size());
+                  std::to_string(count);
         return e;
     }
     e.body = *body;
@@ -191,4 +242,4 @@ std::optional<Entry> Library::find(const EquationId& id) const {
     return read_entry(id, r);
 }
 
-}  // namespace karvex::libtool
+}  // namespace karvex::runtime

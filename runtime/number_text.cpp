@@ -1,10 +1,10 @@
-#include "karvex_lib/number_text.hpp"
+#include "runtime/number_text.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
-namespace karvex::libtool {
+namespace karvex::runtime {
 
 std::string number_text(double value) {
     // The shortest form is at most "-2.2250738585072014e-308": 24 characters.
@@ -26,4 +26,4 @@ std::optional<double> parse_number(std::string_view text) {
     return value;
 }
 
-}  // namespace karvex::libtool
+}  // namespace karvex::runtime

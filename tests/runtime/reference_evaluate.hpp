@@ -1,21 +1,37 @@
-#include "karvex_lib/evaluate.hpp"
+// karvex-lib's evaluator as it was before the runtime's took its place,
+// kept as the reference the runtime's one is compared with: a stack of
+// doubles, every code looked at as it comes, values by name.
+#pragma once
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "expr/token_codes.hpp"
-#include "karvex_lib/decompile.hpp"
-#include "karvex_lib/number_text.hpp"
+#include "runtime/codes.hpp"
+#include "runtime/evaluate.hpp"
+#include "runtime/number_text.hpp"
 
-namespace karvex::libtool {
+namespace karvex::test {
 
-namespace {
+using runtime::Evaluation;
+using runtime::Fluid;
+using runtime::needed_names;
+using runtime::number_text;
+using runtime::operand_text;
+using runtime::rpn_place;
+using runtime::code_meaning;
+using runtime::build_tree;
 
-Evaluation refused(std::string why) { return Evaluation{false, false, 0.0, std::move(why)}; }
-Evaluation undefined(std::string why) { return Evaluation{false, true, 0.0, std::move(why)}; }
+namespace reference_detail {
+
+inline Evaluation refused(std::string why) { return Evaluation{false, false, 0.0, std::move(why)}; }
+inline Evaluation undefined(std::string why) { return Evaluation{false, true, 0.0, std::move(why)}; }
 
 // One operation on finite values; an empty text when it has a finite result.
-std::string apply(int code, double a, double b, double& result) {
+inline std::string apply(int code, double a, double b, double& result) {
     switch (code) {
         case code_unary_minus: result = -a; break;
         case function_code_base + 1:
@@ -46,24 +62,13 @@ std::string apply(int code, double a, double b, double& result) {
     return {};
 }
 
-}  // namespace
+}  // namespace reference_detail
 
-std::vector<std::string> needed_names(const CompiledStatement& body) {
-    std::vector<std::string> names;
-    for (int i = 0; i < body.rpn_count; ++i) {
-        const int code = body.rpn_list[static_cast<std::size_t>(i)];
-        const bool named = code == code_calc || is_symbol_code(code);
-        if (!named) continue;
-        const std::string name = operand_text(code, body);
-        if (name.empty()) continue;
-        bool seen = false;
-        for (const std::string& n : names) seen = seen || n == name;
-        if (!seen) names.push_back(name);
-    }
-    return names;
-}
+using namespace reference_detail;
 
-Evaluation evaluate(const CompiledStatement& body, const std::map<std::string, double>& values, Fluid fluid) {
+
+inline Evaluation reference_evaluate(const CompiledStatement& body, const std::map<std::string, double>& values,
+                                     Fluid fluid = Fluid::refuse) {
     std::string fault;
     if (!build_tree(body, &fault)) return refused("the RPN list is not well formed: " + fault);
     if (body.rpn_count == 0) return refused("the RPN list is empty");
@@ -106,4 +111,4 @@ Evaluation evaluate(const CompiledStatement& body, const std::map<std::string, d
     return Evaluation{true, false, stack.back(), {}};
 }
 
-}  // namespace karvex::libtool
+}  // namespace karvex::test

@@ -1,9 +1,9 @@
-#include "karvex_lib/text_lines.hpp"
+#include "runtime/text_lines.hpp"
 
 #include <algorithm>
 #include <cstring>
 
-namespace karvex::libtool {
+namespace karvex::runtime {
 
 LineReader::LineReader(ByteSource& bytes, std::size_t keep, std::uint64_t offset)
     : bytes_(bytes), keep_(keep), offset_(offset), block_(read_block) {}
@@ -46,4 +46,4 @@ bool LineReader::next(TextLine& line) {
     return any;
 }
 
-}  // namespace karvex::libtool
+}  // namespace karvex::runtime

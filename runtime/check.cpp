@@ -1,23 +1,23 @@
-#include "karvex_lib/check.hpp"
+#include "runtime/check.hpp"
 
 #include <algorithm>
 
 #include "expr/token_codes.hpp"
-#include "karvex_lib/decompile.hpp"
-#include "karvex_lib/text_lines.hpp"
+#include "runtime/codes.hpp"
+#include "runtime/text_lines.hpp"
 #include "text/fixed.hpp"
 
-namespace karvex::libtool {
+namespace karvex::runtime {
 
 namespace {
 
 using records::LibraryLayout;
 
-bool blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 // A field of a record as a message writes its place ("81-82"), and its text.
 std::string span(records::Column field) { return std::to_string(field.first) + "-" + std::to_string(field.last()); }
-std::string text_in(const std::string& record, records::Column field) {
+std::string text_in(std::string_view record, records::Column field) {
     return columns(record, field.first, field.last());
 }
 
@@ -49,7 +49,7 @@ private:
     void framing_and_end_markers() {
         const Framing& f = lib_.framing();
         for (long r = 1; r <= lib_.record_count(); ++r) {
-            const std::string rec = lib_.record(r).value_or(std::string());
+            const std::string_view rec = lib_.record_view(r, scratch_[0]);
             if (!records::has_end_marker(rec))
                 add(r, "the end marker in columns " + span(records::end_marker_column) + " is \"" +
                            text_in(rec, records::end_marker_column) + "\", not \"" + std::string(records::end_marker) +
@@ -105,36 +105,57 @@ private:
     // the kind its text shows, and the list well formed.
     void codes(const CompiledStatement& eq, long rpn_record) {
         bool valid = true;
+        // The values the list holds as it is read, as build_tree counts them:
+        // only a list that is not well formed is given to it for the message.
+        int values = 0;
+        bool depth_fault = false;
         for (int i = 0; i < eq.rpn_count; ++i) {
             const int code = eq.rpn_list[static_cast<std::size_t>(i)];
+            if (is_binary_code(code)) {
+                depth_fault = depth_fault || values < 2;
+                --values;
+            } else if (is_operand_code(code)) {
+                ++values;
+            } else {
+                depth_fault = depth_fault || values < 1;
+            }
             const long at = rpn_record + (i >= records::codes_per_line ? 1 : 0);
-            const std::string place = "code " + std::to_string(i + 1) + " of the RPN record, " + std::to_string(code);
+            const auto place = [&] {
+                return "code " + std::to_string(i + 1) + " of the RPN record, " + std::to_string(code);
+            };
             if (!is_valid_code(code, eq)) {
-                add(at, place + ", is " + code_meaning(code, eq));
+                add(at, place() + ", is " + code_meaning(code, eq));
                 valid = false;
                 continue;
             }
             const bool decimal = is_decimal_code(code);
             const bool integer = is_integer_code(code);
             if (!decimal && !integer) continue;
-            const std::string text = operand_text(code, eq);
-            const bool has_point = text.find('.') != std::string::npos;
+            const std::string_view text = eq.constant_list[static_cast<std::size_t>(
+                code - (decimal ? decimal_code_base : integer_code_base) - 1)];
+            const bool has_point = text.find('.') != std::string_view::npos;
             if (decimal != has_point)
-                add(at, place + ", marks " + (decimal ? "a decimal" : "an integer") + " constant, but its text \"" +
-                            text + "\" " + (has_point ? "holds a" : "has no") + " decimal point");
+                add(at, place() + ", marks " + (decimal ? "a decimal" : "an integer") + " constant, but its text \"" +
+                            operand_text(code, eq) + "\" " + (has_point ? "holds a" : "has no") + " decimal point");
         }
         std::string fault;
-        if (valid && !build_tree(eq, &fault)) add(rpn_record, "the RPN list is not well formed: " + fault);
+        if (valid && (depth_fault || values > 1) && !build_tree(eq, &fault))
+            add(rpn_record, "the RPN list is not well formed: " + fault);
     }
 
     // The body records of one equation at body line k: their faults, and
     // the number of lines they take (0 when they cannot be read). Only the
     // lines one equation can take are read.
     std::size_t equation_at(long k) {
-        const std::vector<std::string> lines = lib_.records(record_of_line(k), most_body_lines);
+        std::string_view lines[most_body_lines];
+        std::size_t count = 0;
+        for (; count < std::size(lines); ++count) {
+            lines[count] = lib_.record_view(record_of_line(k) + static_cast<long>(count), scratch_[count]);
+            if (lines[count].empty()) break;
+        }
         std::size_t used = 0;
         records::BodyFault fault;
-        std::optional<CompiledStatement> eq = records::parse_body_at(lines, 0, used, &fault);
+        std::optional<CompiledStatement> eq = records::parse_body_at(lines, count, used, &fault);
         if (!eq) {
             add(record_of_line(k + static_cast<long>(fault.line)), fault.what);
             return 0;
@@ -169,7 +190,7 @@ private:
     }
 
     void header(long r) {
-        const std::string rec = lib_.record(r).value_or(std::string());
+        const std::string_view rec = lib_.record_view(r, scratch_[0]);
         if (records::is_not_used_record(rec)) return;
         const records::EquationPlace place = records::equation_at_header_record(layout_, r);
         const std::string who = "header record of " + EquationId{place.equation_class, place.number}.text() + ": ";
@@ -232,12 +253,12 @@ private:
         while (lines.next(line)) {
             const long n = ++have;
             if (!comparing || n > expected) continue;
-            const std::optional<std::string> rec = lib_.record(n);
-            if (!rec) {
+            const std::string_view rec = lib_.record_view(n, scratch_[0]);
+            if (rec.empty()) {
                 comparing = false;
                 continue;
             }
-            if (line.length != rec->size() || line.head != *rec)
+            if (line.length != rec.size() || line.head != rec)
                 add_line(n, "differs from library record " + std::to_string(n));
         }
         if (!bytes.failure().empty()) {
@@ -254,6 +275,7 @@ private:
 
     const Library& lib_;
     std::vector<Defect>& out_;
+    std::string scratch_[most_body_lines];   // records read where the bytes are not in memory
     LibraryLayout layout_;
     long headers_end_ = 1;
     std::vector<unsigned char> starts_;  // by body line: the lines of the equation that starts there, or 0
@@ -272,4 +294,11 @@ std::vector<Defect> check_library(const Library& library, ByteSource* directory)
     return out;
 }
 
-}  // namespace karvex::libtool
+std::vector<Defect> check_library(const Library& library, const DirectoryCopy& directory) {
+    std::vector<Defect> defects = check_library(library, directory.bytes);
+    if (directory.checked && directory.bytes == nullptr)
+        defects.push_back({DefectPlace::directory, 0, "cannot be opened: " + directory.cannot_open});
+    return defects;
+}
+
+}  // namespace karvex::runtime

@@ -1,11 +1,11 @@
-#include "karvex_lib/byte_source.hpp"
+#include "runtime/byte_source.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
-namespace karvex::libtool {
+namespace karvex::runtime {
 
 std::size_t MemoryBytes::read_at(std::uint64_t offset, char* out, std::size_t n) {
     if (offset >= bytes_.size()) return 0;
@@ -71,4 +71,4 @@ std::size_t FileBytes::read_at(std::uint64_t offset, char* out, std::size_t n) {
     return count;
 }
 
-}  // namespace karvex::libtool
+}  // namespace karvex::runtime
