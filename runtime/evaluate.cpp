@@ -164,9 +164,11 @@ Outcome run(const Program& program, const double* values, FluidFunction fluid, v
     }
     // A well-formed list of at most max_codes codes never holds more values.
     // The inputs are finite, and so is every constant but those of
-    // push_not_finite; `sp` is the first free place of the stack.
+    // push_not_finite. The stack's top is held in `top`, the values below it
+    // in `stack`, `sp` the first free place there.
     double stack[max_codes];
     double* sp = stack;
+    double top = 0.0;
     const unsigned char* const block = program.block.data();
     const unsigned char* const steps = block + program.step_offset;
     const auto constant = [block](unsigned place) {
@@ -179,11 +181,13 @@ Outcome run(const Program& program, const double* values, FluidFunction fluid, v
         // The operations by a chain of tests, the most frequent first: over
         // many equations these are predicted better than one jump by a table.
         if (step.op == Op::push_input) {
-            *sp++ = values[step.place];
+            *sp++ = top;
+            top = values[step.place];
             continue;
         }
         if (step.op == Op::push_constant) {
-            *sp++ = constant(step.place);
+            *sp++ = top;
+            top = constant(step.place);
             continue;
         }
         Fault fault = Fault::none;
@@ -199,10 +203,11 @@ Outcome run(const Program& program, const double* values, FluidFunction fluid, v
                 b = values[step.place];
                 kind = static_cast<int>(step.op) - static_cast<int>(Op::power_input);
             } else {
-                b = *--sp;
+                b = top;
+                top = *--sp;
                 kind = static_cast<int>(step.op) - static_cast<int>(Op::power);
             }
-            a = sp[-1];
+            a = top;
             if (kind == 1) {
                 result = a * b;
             } else if (kind == 3) {
@@ -215,13 +220,13 @@ Outcome run(const Program& program, const double* values, FluidFunction fluid, v
                 fault = power(a, b, result);
             }
         } else if (step.op == Op::negate) {
-            sp[-1] = -sp[-1];
+            top = -top;
             continue;
         } else if (step.op == Op::push_not_finite) {
             a = constant(step.place);
             fault = Fault::not_finite;
         } else {
-            a = sp[-1];
+            a = top;
             switch (step.op) {
                 case Op::square_root:
                     if (a < 0) {
@@ -250,9 +255,9 @@ Outcome run(const Program& program, const double* values, FluidFunction fluid, v
             const int position = program.step_positions[static_cast<std::size_t>(i)];
             return Outcome{fault, 0.0, position, body.rpn_list[static_cast<std::size_t>(position - 1)], a};
         }
-        sp[-1] = result;
+        top = result;
     }
-    out.value = sp[-1];
+    out.value = top;
     return out;
 }
 
