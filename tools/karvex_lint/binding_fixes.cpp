@@ -114,7 +114,7 @@ public:
 private:
     const Statement& s_;
     const Tree& t_;
-    const std::vector<int>& match_;  // the other parenthesis of each, -1 for other tokens
+    const std::vector<int>& match_;          // the other parenthesis of each, -1 for other tokens
     const std::vector<TokenRange>& ranges_;  // of each node
 };
 
