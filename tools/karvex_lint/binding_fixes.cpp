@@ -61,11 +61,17 @@ public:
         return k < s_.tokens.size() && s_.tokens[k].type == TokenType::open;
     }
 
-    // Node n in parentheses.
-    void wrap(int n, std::vector<Insertion>& out) const {
-        const auto [first, last] = tokens_of(n);
-        out.push_back({s_.tokens[first].position, open_parenthesis});
-        out.push_back({s_.tokens[last].end, close_parenthesis});
+    // The parentheses around node n: its "(" before the insertions under
+    // it are made, its ")" after them. As the tokens of each node lie
+    // within those of the node above it, and those of a left operand before
+    // those of the right one, the insertions so come in the order of the
+    // text, at one place the ")" before the "(" (insertions of one character
+    // at one place are alike).
+    void open(int n, std::vector<Insertion>& out) const {
+        out.push_back({s_.tokens[tokens_of(n).first].position, open_parenthesis});
+    }
+    void close(int n, std::vector<Insertion>& out) const {
+        out.push_back({s_.tokens[tokens_of(n).second].end, close_parenthesis});
     }
 
     // The shortest: node n wrapped where it holds less tightly than its
@@ -80,7 +86,14 @@ public:
             const Node& p = t_.nodes[static_cast<std::size_t>(part)];
             if (p.first < node.first || p.last > node.last) return;
         }
-        if (inside && level_of(n) < need) wrap(n, out);
+        const bool wrapped = inside && level_of(n) < need;
+        if (wrapped) open(n, out);
+        operands_shortest(node, inside, part, out);
+        if (wrapped) close(n, out);
+    }
+
+    // Those of the operands of a node, each where its place needs.
+    void operands_shortest(const Node& node, bool inside, int part, std::vector<Insertion>& out) const {
         const Item& item = s_.item(node.item);
         switch (item.type) {
             case ItemType::operand: return;
@@ -106,9 +119,11 @@ public:
     void every(int n, int part, std::vector<Insertion>& out) const {
         const Node& node = t_.nodes[static_cast<std::size_t>(n)];
         if (s_.item(node.item).type == ItemType::operand) return;
-        if (n != part && !is_enclosed(n)) wrap(n, out);
+        const bool wrapped = n != part && !is_enclosed(n);
+        if (wrapped) open(n, out);
         if (node.left >= 0) every(node.left, part, out);
         if (node.right >= 0) every(node.right, part, out);
+        if (wrapped) close(n, out);
     }
 
 private:
@@ -117,16 +132,6 @@ private:
     const std::vector<int>& match_;          // the other parenthesis of each, -1 for other tokens
     const std::vector<TokenRange>& ranges_;  // of each node
 };
-
-// In the order of the text; at one place the ")" before the "(".
-// (Insertions of one character at one place are alike, so no order among
-// them is needed.)
-void in_text_order(std::vector<Insertion>& out) {
-    std::sort(out.begin(), out.end(), [](const Insertion& a, const Insertion& b) {
-        if (a.at != b.at) return a.at < b.at;
-        return a.c == close_parenthesis && b.c == open_parenthesis;
-    });
-}
 
 }  // namespace
 
@@ -203,14 +208,12 @@ void Rewrites::keep_compiled_grouping(int part, std::vector<Insertion>& out) {
     out.clear();
     out.reserve(2 * compiled_->nodes.size());
     Planner(*s_, *compiled_, match_, compiled_ranges_).shortest(compiled_->root, sum_level, false, part, out);
-    in_text_order(out);
 }
 
 void Rewrites::write_conventional_grouping(int part, std::vector<Insertion>& out) {
     out.clear();
     out.reserve(2 * conventional_->nodes.size());
     Planner(*s_, *conventional_, match_, conventional_ranges_).every(part, part, out);
-    in_text_order(out);
 }
 
 }  // namespace karvex::lint::binding
