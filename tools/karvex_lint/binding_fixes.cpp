@@ -175,14 +175,15 @@ void Rewrites::ranges_of(const Tree& t, std::vector<TokenRange>& ranges) {
         // The lowest of depth_[k + 1] for the tokens k from first to last.
         int lowest = depth_[first + 1];
         std::size_t k = first;
-        for (const int operand : {node.left, node.right}) {
-            if (operand < 0) continue;
+        const auto past = [&](int operand) {
             const Node& o = t.nodes[static_cast<std::size_t>(operand)];
             const std::size_t o_first = static_cast<std::size_t>(s.item(o.first).token);
             for (; k < o_first; ++k) lowest = std::min(lowest, depth_[k + 1]);
             lowest = std::min(lowest, lowest_[static_cast<std::size_t>(operand)]);
             k = static_cast<std::size_t>(s.item(o.last).token) + 1;
-        }
+        };
+        if (node.left >= 0) past(node.left);
+        if (node.right >= 0) past(node.right);
         for (; k <= last; ++k) lowest = std::min(lowest, depth_[k + 1]);
         lowest_[n] = lowest;
         // As widen_to_parentheses: the depth the tokens end at and the
