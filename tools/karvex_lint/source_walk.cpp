@@ -808,10 +808,18 @@ private:
         char* out = part.data();
         std::size_t next = 0;
         for (; next < insertions.size() && insertions[next].at < f.first; ++next) {}
-        for (int at = f.first; at <= f.end; ++at) {
-            for (; next < insertions.size() && insertions[next].at == at; ++next) *out++ = insertions[next].c;
-            if (at < f.end && old[static_cast<std::size_t>(at)] != ' ') *out++ = old[static_cast<std::size_t>(at)];
+        // The old text up to each insertion, then the insertion.
+        std::size_t at = static_cast<std::size_t>(f.first);
+        const auto copy_to = [&](std::size_t to) {
+            for (; at < to; ++at) {
+                if (old[at] != ' ') *out++ = old[at];
+            }
+        };
+        for (; next < insertions.size() && insertions[next].at <= f.end; ++next) {
+            copy_to(static_cast<std::size_t>(insertions[next].at));
+            *out++ = insertions[next].c;
         }
+        copy_to(static_cast<std::size_t>(f.end));
         part.resize(static_cast<std::size_t>(out - part.data()));
         // Each text made in one piece.
         const auto joined = [](std::string_view a, std::string_view b, std::string_view c) {
