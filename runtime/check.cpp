@@ -1,9 +1,6 @@
 #include "runtime/check.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
-#include <string_view>
 
 #include "expr/token_codes.hpp"
 #include "runtime/codes.hpp"
@@ -13,31 +10,6 @@
 namespace karvex::runtime {
 
 namespace {
-
-// What the checker's walk over a list needs of each code that fits the
-// 2-column field: whether it takes two values, whether it is a value, and
-// whether it is valid in any equation (operators, functions, fluid codes,
-// CALC); constants and symbols are valid only within their lists.
-struct CodeKind {
-    bool binary = false;
-    bool operand = false;
-    bool always_valid = false;
-};
-
-constexpr std::array<CodeKind, 100> make_code_kinds() {
-    std::array<CodeKind, 100> kinds{};
-    for (int code = 0; code < 100; ++code) {
-        CodeKind& k = kinds[static_cast<std::size_t>(code)];
-        k.binary = is_binary_code(code);
-        k.operand = is_operand_code(code);
-        k.always_valid = is_fluid_code(code) || is_function_code(code) || code == code_unary_minus ||
-                         is_binary_code(code) || code == code_calc;
-    }
-    return kinds;
-}
-constexpr std::array<CodeKind, 100> code_kinds = make_code_kinds();
-static_assert(max_constants <= 32, "the constants' decimal points fit 32 bits");
-
 
 using records::LibraryLayout;
 
@@ -137,25 +109,16 @@ private:
         // only a list that is not well formed is given to it for the message.
         int values = 0;
         bool depth_fault = false;
-        // The constants whose text holds a decimal point, one bit each.
-        std::uint32_t points = 0;
-        for (int c = 0; c < eq.constant_count && c < max_constants; ++c) {
-            if (std::string_view(eq.constant_list[static_cast<std::size_t>(c)]).find('.') != std::string_view::npos)
-                points |= 1u << c;
-        }
         for (int i = 0; i < eq.rpn_count; ++i) {
             const int code = eq.rpn_list[static_cast<std::size_t>(i)];
-            const CodeKind kind = code >= 0 && code < static_cast<int>(code_kinds.size()) ? code_kinds[static_cast<std::size_t>(code)]
-                                                                          : CodeKind{};
-            if (kind.binary) {
+            if (is_binary_code(code)) {
                 depth_fault = depth_fault || values < 2;
                 --values;
-            } else if (kind.operand) {
+            } else if (is_operand_code(code)) {
                 ++values;
             } else {
                 depth_fault = depth_fault || values < 1;
             }
-            if (kind.always_valid) continue;
             const long at = rpn_record + (i >= records::codes_per_line ? 1 : 0);
             const auto place = [&] {
                 return "code " + std::to_string(i + 1) + " of the RPN record, " + std::to_string(code);
@@ -168,8 +131,9 @@ private:
             const bool decimal = is_decimal_code(code);
             const bool integer = is_integer_code(code);
             if (!decimal && !integer) continue;
-            const int constant = code - (decimal ? decimal_code_base : integer_code_base) - 1;
-            const bool has_point = (points >> constant & 1u) != 0;
+            const std::string_view text = eq.constant_list[static_cast<std::size_t>(
+                code - (decimal ? decimal_code_base : integer_code_base) - 1)];
+            const bool has_point = text.find('.') != std::string_view::npos;
             if (decimal != has_point)
                 add(at, place() + ", marks " + (decimal ? "a decimal" : "an integer") + " constant, but its text \"" +
                             operand_text(code, eq) + "\" " + (has_point ? "holds a" : "has no") + " decimal point");
