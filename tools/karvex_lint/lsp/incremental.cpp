@@ -1,0 +1,179 @@
+#include "karvex_lint/lsp/incremental.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace karvex::lint::lsp {
+
+namespace {
+
+// The findings kept for the protocol: every field but the card.
+class Collector : public DiagnosticSink {
+public:
+    explicit Collector(std::vector<Diagnostic>& found) : found_(found) {}
+    void diagnostic(const std::string&, const Diagnostic& d) override {
+        Diagnostic& kept = found_.emplace_back();
+        kept.line = d.line;
+        kept.column = d.column;
+        kept.severity = d.severity;
+        kept.kind = d.kind;
+        kept.message = d.message;
+        kept.compiler_stops = d.compiler_stops;
+        kept.related_line = d.related_line;
+        kept.notes = d.notes;
+        kept.fixes = d.fixes;
+    }
+
+private:
+    std::vector<Diagnostic>& found_;
+};
+
+long newlines(std::string_view s) { return static_cast<long>(std::count(s.begin(), s.end(), '\n')); }
+
+// Where an edit changed the text, as a map of the old lines: the common
+// start and end of the two texts left as they are.
+LineMap change_between(std::string_view before, std::string_view now) {
+    const std::size_t shorter = std::min(before.size(), now.size());
+    std::size_t same_start = 0;
+    while (same_start < shorter && before[same_start] == now[same_start]) ++same_start;
+    std::size_t same_end = 0;
+    while (same_end < shorter - same_start &&
+           before[before.size() - 1 - same_end] == now[now.size() - 1 - same_end])
+        ++same_end;
+    LineMap map;
+    // The line of the first changed byte; every line before it ends before it.
+    map.first = newlines(before.substr(0, same_start)) + 1;
+    // The first old line that starts after a line end in the common end.
+    map.after = newlines(before.substr(0, before.size() - same_end)) + 2;
+    map.shift = newlines(now) - newlines(before);
+    return map;
+}
+
+// The walk of a changed text from a saved point: it saves points of its
+// own, and stops at the first old point past the change whose state is
+// its own.
+class Watcher : public PointWatcher {
+public:
+    // The old points from `old_first` on may be met.
+    Watcher(std::vector<Diagnostic>& found, std::size_t old_first, const std::vector<std::shared_ptr<SavedWalk>>* old_saved,
+            const std::vector<long>* old_lines, LineMap map, long spacing, long last_saved)
+        : found_(found), old_lines_(old_lines), old_saved_(old_saved), old_first_(old_first), map_(map),
+          spacing_(spacing), last_saved_(last_saved) {}
+
+    struct New {
+        long line;
+        std::size_t found;
+        std::shared_ptr<SavedWalk> saved;
+    };
+    std::vector<New> points;
+    std::size_t met = 0;  // the old point the walk met, 0 when none (an index + 1)
+
+    bool at(const WalkPoint& here) override {
+        const long line = here.line();
+        if (old_lines_ != nullptr && line >= map_.after + map_.shift) {
+            const long old_line = line - map_.shift;
+            const auto it = std::lower_bound(old_lines_->begin() + static_cast<long>(old_first_), old_lines_->end(),
+                                             old_line);
+            if (it != old_lines_->end() && *it == old_line) {
+                const auto j = static_cast<std::size_t>(it - old_lines_->begin());
+                if (here.goes_on_as(*(*old_saved_)[j], map_)) {
+                    met = j + 1;
+                    return false;
+                }
+            }
+        }
+        if (line >= last_saved_ + spacing_) {
+            points.push_back({line, found_.size(), here.save()});
+            last_saved_ = line;
+        }
+        return true;
+    }
+
+private:
+    std::vector<Diagnostic>& found_;
+    const std::vector<long>* old_lines_;
+    const std::vector<std::shared_ptr<SavedWalk>>* old_saved_;
+    std::size_t old_first_;
+    LineMap map_;
+    long spacing_;  // the lines between two saved points at least
+    long last_saved_;
+};
+
+}  // namespace
+
+const std::vector<Diagnostic>& IncrementalLint::lint(std::string_view text, const std::string& uri) {
+    if (linted_ && uri == uri_ && text == text_) {
+        walked_lines_ = 0;
+        return found_;
+    }
+    const LintOptions options;
+    if (!linted_ || uri != uri_) {
+        // The whole text, its points saved.
+        found_.clear();
+        points_.clear();
+        Collector sink(found_);
+        Watcher w(found_, 0, nullptr, nullptr, LineMap{}, spacing_, 0);
+        lint_text_on(text, uri, options, sink, nullptr, w);
+        for (auto& p : w.points) points_.push_back({p.line, p.found, std::move(p.saved)});
+        linted_ = true;
+        uri_ = uri;
+        text_.assign(text);
+        walked_lines_ = newlines(text) + 1;
+        return found_;
+    }
+    const LineMap map = change_between(text_, text);
+    // The last saved point before the first changed line: its lines are
+    // the new text's.
+    std::size_t from = 0;  // the points kept, before the change
+    while (from < points_.size() && points_[from].line < map.first) ++from;
+    const Point* start = from == 0 ? nullptr : &points_[from - 1];
+    const std::size_t kept = start == nullptr ? 0 : start->found;
+
+    std::vector<Diagnostic> found;
+    found.reserve(found_.size() + 16);
+    std::move(found_.begin(), found_.begin() + static_cast<long>(kept), std::back_inserter(found));
+    std::vector<long> old_lines;
+    std::vector<std::size_t> old_counts;
+    std::vector<std::shared_ptr<SavedWalk>> old_saved;
+    for (Point& p : points_) {
+        old_lines.push_back(p.line);
+        old_counts.push_back(p.found);
+        old_saved.push_back(p.saved);
+    }
+    Collector sink(found);
+    Watcher w(found, from, &old_saved, &old_lines, map, spacing_, start == nullptr ? 0 : start->line);
+    lint_text_on(text, uri, options, sink, start == nullptr ? nullptr : start->saved.get(), w);
+    const long walked_to = w.met > 0 ? map(old_lines[w.met - 1]) : newlines(text) + 1;
+    walked_lines_ = walked_to - (start == nullptr ? 0 : start->line);
+
+    std::vector<Point> points(std::make_move_iterator(points_.begin()),
+                              std::make_move_iterator(points_.begin() + static_cast<long>(from)));
+    for (auto& p : w.points) points.push_back({p.line, p.found, std::move(p.saved)});
+    if (w.met > 0) {
+        // From the point met on, the old walk's findings and points, moved.
+        const std::size_t j = w.met - 1;
+        const std::size_t old_at = old_counts[j];
+        const std::size_t new_at = found.size();
+        const bool moves = map.shift != 0;
+        for (std::size_t i = old_at; i < found_.size(); ++i) {
+            found.push_back(std::move(found_[i]));
+            if (moves) move_lines(found.back(), map);
+        }
+        for (std::size_t k = j; k < points_.size(); ++k) {
+            Point& p = points_[k];
+            if (moves) {
+                // A saved walk may be shared with no one else: it is moved in place.
+                move_lines(*p.saved, map);
+                p.line = map(p.line);
+            }
+            p.found = p.found - old_at + new_at;
+            points.push_back(std::move(p));
+        }
+    }
+    found_ = std::move(found);
+    points_ = std::move(points);
+    text_.assign(text);
+    return found_;
+}
+
+}  // namespace karvex::lint::lsp
