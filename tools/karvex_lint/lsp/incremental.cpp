@@ -28,24 +28,50 @@ private:
     std::vector<Diagnostic>& found_;
 };
 
-long newlines(std::string_view s) { return static_cast<long>(std::count(s.begin(), s.end(), '\n')); }
+// The line ends of a piece of text.
+long newlines(std::string_view s) {
+    long n = 0;
+    for (const char* at = s.data(), *end = s.data() + s.size();
+         (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr; ++at)
+        ++n;
+    return n;
+}
+
+// How many bytes two texts share at their start: compared a block at a
+// time, then byte by byte in the first block that differs.
+std::size_t same_start_of(std::string_view a, std::string_view b) {
+    constexpr std::size_t block = 4096;
+    const std::size_t shorter = std::min(a.size(), b.size());
+    std::size_t at = 0;
+    while (at + block <= shorter && std::memcmp(a.data() + at, b.data() + at, block) == 0) at += block;
+    while (at < shorter && a[at] == b[at]) ++at;
+    return at;
+}
+
+// How many bytes two texts share at their end, at most `most`.
+std::size_t same_end_of(std::string_view a, std::string_view b, std::size_t most) {
+    constexpr std::size_t block = 4096;
+    std::size_t n = 0;
+    while (n + block <= most && std::memcmp(a.data() + a.size() - n - block, b.data() + b.size() - n - block, block) == 0)
+        n += block;
+    while (n < most && a[a.size() - 1 - n] == b[b.size() - 1 - n]) ++n;
+    return n;
+}
 
 // Where an edit changed the text, as a map of the old lines: the common
 // start and end of the two texts left as they are.
 LineMap change_between(std::string_view before, std::string_view now) {
-    const std::size_t shorter = std::min(before.size(), now.size());
-    std::size_t same_start = 0;
-    while (same_start < shorter && before[same_start] == now[same_start]) ++same_start;
-    std::size_t same_end = 0;
-    while (same_end < shorter - same_start &&
-           before[before.size() - 1 - same_end] == now[now.size() - 1 - same_end])
-        ++same_end;
+    const std::size_t same_start = same_start_of(before, now);
+    const std::size_t same_end = same_end_of(before, now, std::min(before.size(), now.size()) - same_start);
+    const long start_lines = newlines(before.substr(0, same_start));
+    const long old_middle = newlines(before.substr(same_start, before.size() - same_end - same_start));
+    const long new_middle = newlines(now.substr(same_start, now.size() - same_end - same_start));
     LineMap map;
     // The line of the first changed byte; every line before it ends before it.
-    map.first = newlines(before.substr(0, same_start)) + 1;
+    map.first = start_lines + 1;
     // The first old line that starts after a line end in the common end.
-    map.after = newlines(before.substr(0, before.size() - same_end)) + 2;
-    map.shift = newlines(now) - newlines(before);
+    map.after = start_lines + old_middle + 2;
+    map.shift = new_middle - old_middle;
     return map;
 }
 
