@@ -1,9 +1,9 @@
-// A whole run on an arbitrary source with one file operation failing: the
-// fault sweep for any source. The first two bytes choose the operation (their
-// value, little-endian, modulo the number of operations of the fault-free
-// run, plus 1); the rest is KARVEXQN.DAT, with DIAG.FIL present. The source
-// is run once without a fault, to count its operations and keep its outputs,
-// then once with the chosen operation failing.
+// A whole run on an arbitrary source with one call to the system on a file
+// failing: the fault sweep for any source. The first two bytes choose the
+// call (their value, little-endian, modulo the number of calls of the
+// fault-free run, plus 1); the rest is KARVEXQN.DAT, with DIAG.FIL present.
+// The source is run once without a fault, to count its calls and keep its
+// outputs, then once with the chosen call failing.
 //
 // Checked: the faulted run ends; the fault hit the operation chosen; the
 // failure is shown in a box with the failing file's name, or is one the
@@ -22,6 +22,7 @@
 
 #include "fuzz_check.hpp"
 #include "io/file_layer.hpp"
+#include "support/faulty_system_calls.hpp"
 #include "support/fault_rule.hpp"
 #include "support/observed_run.hpp"
 #include "support/temp_dir.hpp"
@@ -114,8 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (clean.error_count == 0) {
         require(out.error_count == 1, "one failed operation is one counted error", where);
         require(out.boxes == 1, "a failure of the run is shown in one box", where);
-        require(out.first_box.find(" " + planned.name + ".  Error code=") != std::string::npos,
-                "the box names the failing file", out.first_box);
+        require(test::names_the_file(out.first_box, planned.name), "the box names the failing file", out.first_box);
     }
     return 0;
 }

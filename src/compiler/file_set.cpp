@@ -46,8 +46,7 @@ Flow replace(FileLayer& files, Units& u, Messages& messages, int& unit, const ch
     if (work_name != nullptr && remove_leftover(files, u, messages, unit, work_name) == Flow::run_stop) {
         return Flow::run_stop;
     }
-    if (int code = files.open_as(unit, name, work_name != nullptr ? work_name : name, OpenStatus::new_file, org,
-                                 length);
+    if (int code = files.open(unit, work_name != nullptr ? work_name : name, OpenStatus::new_file, org, length);
         code != 0) {
         messages.write_file_error(unit, u.current_file_name, "creating", code);
         return Flow::run_stop;

@@ -73,7 +73,9 @@ public:
     // The codes below the count; past it, copies of popped entries, never
     // taken.
     std::array<int, code_room> codes;
-    // Read only from the top down to the bottom mark.
+    // Read only from the top down to the bottom mark, a step of popping at
+    // a time: the pop_width marks from the bottom on hold the step that
+    // starts at an empty stack's top.
     std::array<int, bottom + pop_width> stack;
 };
 

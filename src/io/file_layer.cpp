@@ -78,21 +78,6 @@ const char* first_nonblank(const char* from, const char* to) {
 
 }  // namespace
 
-const char* file_op_name(FileOp op) {
-    switch (op) {
-        case FileOp::open: return "open";
-        case FileOp::write: return "write";
-        case FileOp::read: return "read";
-        case FileOp::seek: return "seek";
-        case FileOp::truncate: return "truncate";
-        case FileOp::flush: return "flush";
-        case FileOp::close: return "close";
-        case FileOp::remove: return "remove";
-        case FileOp::rename: return "rename";
-    }
-    return "?";
-}
-
 FileLayer::FileLayer(std::string_view line_end, SystemCalls& system) : line_end_(line_end), system_(system) {}
 
 FileLayer::~FileLayer() {
@@ -101,41 +86,6 @@ FileLayer::~FileLayer() {
         flush(s);
         system_.close(s.fd);
     }
-}
-
-int FileLayer::name_index(const std::string& name) {
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-        if (names_[i] == name) return static_cast<int>(i);
-    }
-    names_.push_back(name);
-    counts_.push_back({});
-    return static_cast<int>(names_.size() - 1);
-}
-
-bool FileLayer::planned_failure(FileOp op, int index, int n, int& code) {
-    const int kind = static_cast<int>(op);
-    bool failed = false;
-    if (plan.fail_global_index > 0 && op_count_ == plan.fail_global_index) {
-        code = plan.global_code;
-        failed = true;
-    }
-    for (const Fault& fault : plan.faults) {
-        if (failed || fault.op != op) continue;
-        int seen = n;
-        if (fault.name.empty()) {
-            // An unnamed fault counts the operation over all files.
-            seen = 0;
-            for (const auto& per_name : counts_) seen += per_name[static_cast<std::size_t>(kind)];
-        } else if (fault.name != names_[static_cast<std::size_t>(index)]) {
-            continue;
-        }
-        if (seen == fault.occurrence) {
-            code = fault.code;
-            failed = true;
-        }
-    }
-    if (record_ops) ops.push_back({op, names_[static_cast<std::size_t>(index)], failed});
-    return failed;
 }
 
 bool FileLayer::exists(const std::string& name) const { return system_.exists(name); }
@@ -186,26 +136,18 @@ bool FileLayer::is_open(int unit) const { return find(unit) != nullptr; }
 
 int FileLayer::open(int unit, const std::string& name, OpenStatus status, Organisation org, int record_length,
                     Access access) {
-    return open_as(unit, name, name, status, org, record_length, access);
-}
-
-int FileLayer::open_as(int unit, const std::string& name, const std::string& disk_name, OpenStatus status,
-                       Organisation org, int record_length, Access access) {
     try {
-        const int index = name_index(name);
-        int code = 0;
-        if (fails(FileOp::open, index, code)) return failure(code, false);
         if (!is_unit(unit)) return failure(EBADF, false);
         if (is_open(unit)) return failure(EBUSY, false);
         // The unit's slot keeps its block from one open to the next.
-        return open_slot(slots_[static_cast<std::size_t>(unit)], name, disk_name, status, org, record_length, access);
+        return open_slot(slots_[static_cast<std::size_t>(unit)], name, status, org, record_length, access);
     } catch (const std::bad_alloc&) {
         return failure(ENOMEM, false);
     }
 }
 
-int FileLayer::open_slot(Slot& s, const std::string& name, const std::string& disk_name, OpenStatus status,
-                         Organisation org, int record_length, Access access) {
+int FileLayer::open_slot(Slot& s, const std::string& name, OpenStatus status, Organisation org, int record_length,
+                         Access access) {
     const std::size_t record_size = static_cast<std::size_t>(std::max(record_length, 0)) + line_end_.size();
     if (org == Organisation::direct && (record_length <= 0 || record_size > block_size)) {
         return failure(EINVAL, false);
@@ -214,14 +156,13 @@ int FileLayer::open_slot(Slot& s, const std::string& name, const std::string& di
         s.block.reset(new (std::nothrow) char[block_size]);
         if (!s.block) return failure(ENOMEM, false);
     }
-    s.name.reserve(disk_name.size());  // may throw: before anything is open
+    s.name.reserve(name.size());  // may throw: before anything is open
     int fd = -1;
     long long size = -1;
-    if (int rc = system_.open(disk_name, status, access, fd, size); rc != 0) return failure(rc, false);
+    if (int rc = system_.open(name, status, access, fd, size); rc != 0) return failure(rc, false);
     s.open = true;
     s.fd = fd;
-    s.name = disk_name;
-    s.name_index = name_index(name);
+    s.name = name;
     s.org = org;
     s.record_length = record_length;
     s.record_size = record_size;
@@ -251,55 +192,33 @@ int FileLayer::close(int unit, Disposition disposition) {
     s.held = Held::nothing;
     s.block_end = s.next = 0;
     s.cut_due = false;
-    int code = 0;
-    if (fails(FileOp::close, s.name_index, code)) {
-        system_.close(s.fd);
-        if (result == 0) result = code;
-    } else if (int rc = system_.close(s.fd); rc != 0 && result == 0) {
-        result = rc;
-    }
+    if (int rc = system_.close(s.fd); rc != 0 && result == 0) result = rc;
     s.fd = -1;
     if (disposition == Disposition::remove) {
-        if (fails(FileOp::remove, s.name_index, code)) return failure(code, false);
         if (int rc = system_.remove(s.name); rc != 0 && result == 0) result = rc;
     }
     return result == 0 ? 0 : failure(result, writing);
 }
 
 int FileLayer::remove(const std::string& name) {
-    int code = 0;
-    try {
-        if (fails(FileOp::remove, name_index(name), code)) return failure(code, false);
-    } catch (const std::bad_alloc&) {
-        return failure(ENOMEM, false);
-    }
     const int rc = system_.remove(name);
     return rc == 0 ? 0 : failure(rc, false);
 }
 
 int FileLayer::rename(const std::string& from, const std::string& to) {
-    int code = 0;
-    try {
-        if (fails(FileOp::rename, name_index(to), code)) return failure(code, false);
-    } catch (const std::bad_alloc&) {
-        return failure(ENOMEM, false);
-    }
     const int rc = system_.rename(from, to);
     return rc == 0 ? 0 : failure(rc, false);
 }
 
 int FileLayer::seek(Slot& s, long long at) {
     if (s.system_at == at) return 0;
-    int code = 0;
-    if (fails(FileOp::seek, s.name_index, code)) return code;
     s.system_at = -1;
     if (int rc = system_.seek(s.fd, at); rc != 0) return rc;
     s.system_at = at;
     return 0;
 }
 
-// Truncates are counted for the fault plan where the run asks for them, and
-// handed to the system only when they change the file: on some file systems
+// Truncates are handed to the system only when they change the file: on some file systems
 // (ext4 among them) a truncate, even one that changes nothing, and any
 // truncate to no bytes at all, makes the next close write the file's data to
 // disk at once and wait for its blocks, which costs a run more than all its
@@ -307,8 +226,6 @@ int FileLayer::seek(Slot& s, long long at) {
 // cut a write makes of what stood behind it waits until the written bytes are
 // handed over (truncate_after_written).
 int FileLayer::truncate(Slot& s, long long at) {
-    int code = 0;
-    if (fails(FileOp::truncate, s.name_index, code)) return failure(code, true);
     if (s.file_end == at) return 0;
     return truncate_now(s, at);
 }
@@ -342,10 +259,8 @@ int FileLayer::flush(Slot& s) {
     if (s.block_end == 0) return 0;
     const auto size = static_cast<long long>(s.block_end);
     s.block_end = 0;
-    int rc = 0;
-    if (fails(FileOp::flush, s.name_index, rc)) {
-        failure(rc, true);
-    } else if (rc = seek(s, s.block_at); rc != 0) {
+    int rc = seek(s, s.block_at);
+    if (rc != 0) {
         failure(rc, true);
     } else if (rc = system_.write(s.fd, s.block.get(), static_cast<std::size_t>(size)); rc != 0) {
         s.system_at = s.file_end = -1;
@@ -386,16 +301,13 @@ int FileLayer::write_line(int unit, std::string_view text) {
 // written bytes of the block (a line longer than the block goes to the
 // system at once).
 int FileLayer::write_line(Slot& s, std::string_view text) {
-    int code = 0;
     drop_read_ahead(s);
     if (!s.tail_cut) {
-        // What stands behind the position is cut off: here for the fault
-        // plan, for the system when these bytes are handed over.
-        if (fails(FileOp::truncate, s.name_index, code)) return failure(code, true);
+        // What stands behind the position is cut off when these bytes are
+        // handed over.
         s.cut_due = s.file_end != s.position;
         s.tail_cut = true;
     }
-    if (fails(FileOp::write, s.name_index, code)) return failure(code, true);
     const std::size_t size = text.size() + line_end_.size();
     // Written bytes in the block always end at the position.
     const bool joins = s.held == Held::written && s.block_end + size <= block_size;
@@ -463,10 +375,10 @@ ReadResult FileLayer::read_line(int unit, std::string& text, int& code, LineRest
 // line that the block's end cuts has them moved to the slot's own room first,
 // before the block is refilled.
 ReadResult FileLayer::read_line_view(int unit, std::string_view& line, int& code, LineRest& rest) {
-    line = {};
-    rest = LineRest{};
     Slot* found = find(unit);
     if (found == nullptr) {
+        line = {};
+        rest = LineRest{};
         code = failure(EBADF, false);
         return ReadResult::error;
     }
@@ -476,10 +388,6 @@ ReadResult FileLayer::read_line_view(int unit, std::string_view& line, int& code
 ReadResult FileLayer::read_line(Slot& s, std::string_view& line, int& code, LineRest& rest) {
     line = {};
     rest = LineRest{};
-    if (fails(FileOp::read, s.name_index, code)) {
-        failure(code, false);
-        return ReadResult::error;
-    }
     if (s.held == Held::written) {
         if (int rc = flush(s); rc != 0) {
             code = rc;
@@ -546,7 +454,7 @@ ReadResult FileLayer::read_line(Slot& s, std::string_view& line, int& code, Line
     s.position = s.block_at + static_cast<long long>(s.next);
     s.tail_cut = false;
     if (!any) return ReadResult::end;
-    if (rest.length == 0 && !held_cr && kept_size > 0 && kept[kept_size - 1] == '\r') --kept_size;
+    if (kept_size > 0 && kept[kept_size - 1] == '\r' && rest.length == 0 && !held_cr) --kept_size;
     line = std::string_view(kept, kept_size);
     return ReadResult::ok;
 }
@@ -565,7 +473,7 @@ int FileLayer::end_and_rewind(int unit) {
     return 0;
 }
 
-void FileLayer::put_record(Slot& s, char* into, std::string_view text, std::string_view tail) const {
+inline void FileLayer::put_record(Slot& s, char* into, std::string_view text, std::string_view tail) const {
     const auto length = static_cast<std::size_t>(s.record_length) - tail.size();
     // Card-wide columns (every body line the library takes) with the width
     // a constant, so that the copy is one of known length.
@@ -590,15 +498,13 @@ int FileLayer::write_record(int unit, long record, std::string_view text, std::s
 // the block over first.
 int FileLayer::write_record(Slot& s, long record, std::string_view text, std::string_view tail) {
     if (record < 1) return failure(EINVAL, true);
-    int code = 0;
-    if (fails(FileOp::write, s.name_index, code)) return failure(code, true);
-    const long long at = (static_cast<long long>(record) - 1) * static_cast<long long>(s.record_size);
+    const auto size = static_cast<long long>(s.record_size);
+    const long long at = (static_cast<long long>(record) - 1) * size;
     drop_read_ahead(s);
     const long long written_end = s.block_at + static_cast<long long>(s.block_end);
-    const bool in_block = s.held == Held::written && at >= s.block_at &&
-                          at + static_cast<long long>(s.record_size) <= written_end;
-    if (in_block) {
-        put_record(s, s.block.get() + (at - s.block_at), text, tail);
+    char* into = nullptr;
+    if (s.held == Held::written && at >= s.block_at && at + size <= written_end) {
+        into = s.block.get() + (at - s.block_at);
     } else {
         if (!(s.held == Held::written && at == written_end && s.block_end + s.record_size <= block_size)) {
             if (int rc = flush(s); rc != 0) return rc;
@@ -606,10 +512,11 @@ int FileLayer::write_record(Slot& s, long record, std::string_view text, std::st
             s.block_at = at;
             s.block_end = 0;
         }
-        put_record(s, s.block.get() + s.block_end, text, tail);
+        into = s.block.get() + s.block_end;
         s.block_end += s.record_size;
     }
-    s.position = at + static_cast<long long>(s.record_size);
+    put_record(s, into, text, tail);
+    s.position = at + size;
     return 0;
 }
 
@@ -640,8 +547,6 @@ int FileLayer::read_record_view(int unit, long record, std::string_view& text) {
 int FileLayer::read_record(Slot& s, long record, std::string_view& text) {
     text = {};
     if (record < 1) return failure(EINVAL, false);
-    int code = 0;
-    if (fails(FileOp::read, s.name_index, code)) return failure(code, false);
     if (int rc = flush(s); rc != 0) return rc;
     const long long at = (static_cast<long long>(record) - 1) * static_cast<long long>(s.record_size);
     const long long size = static_cast<long long>(s.record_size);

@@ -1,8 +1,9 @@
 // The file layer: every open, read, write, seek, truncate, close and remove
 // of a run goes through it. Files are addressed by unit number, as the run
 // knows them. Sequential text files and direct-access files of fixed-length
-// records are real files on disk; a fault plan lets a test make any chosen
-// operation fail with a chosen status code.
+// records are real files on disk. Every call to the system goes through the
+// SystemCalls the layer is given: a test hands it a wrapper that makes a
+// chosen call fail (tests/support/faulty_system_calls.hpp).
 //
 // Each open file has one block of its own, kept from one open of its unit to
 // the next: it holds either bytes read ahead of the file's position or bytes
@@ -43,37 +44,6 @@ namespace karvex {
 enum class Organisation { sequential, direct };
 enum class Disposition { keep, remove };                 // "KEEP", "DELETE"
 
-// The kinds of operation the fault plan can make fail. `flush` is the
-// handing of written bytes to the system, wherever it happens.
-enum class FileOp { open, write, read, seek, truncate, flush, close, remove, rename };
-
-const char* file_op_name(FileOp op);
-
-// One planned failure: the `occurrence`-th operation `op` on file `name`
-// (counted from 1 from the moment the plan is set) fails with `code`. An empty name matches
-// every file.
-struct Fault {
-    std::string name;
-    FileOp op = FileOp::open;
-    int occurrence = 1;
-    int code = 5;
-};
-
-struct FaultPlan {
-    std::vector<Fault> faults;
-    // When above 0, the operation with this index (counted from 1 over all
-    // operations of all kinds on all files) fails with `global_code`.
-    long fail_global_index = 0;
-    int global_code = 28;
-};
-
-// One operation as the layer saw it, kept for the fault sweep.
-struct FileOpRecord {
-    FileOp op;
-    std::string name;
-    bool failed;
-};
-
 enum class ReadResult { ok, end, error };
 
 // The line reader keeps the first `line_kept` characters of a line, the 80
@@ -105,13 +75,6 @@ public:
     FileLayer(const FileLayer&) = delete;
     FileLayer& operator=(const FileLayer&) = delete;
 
-    // Operations are counted, for the plan and the record, while a plan is
-    // set or record_ops is: set them before the operations they count.
-    FaultPlan plan;
-    bool record_ops = false;
-    std::vector<FileOpRecord> ops;   // filled when record_ops is set
-    long op_count() const { return op_count_; }
-
     // The units: 0 to unit_count - 1, each with a slot of its own; an open
     // of any other unit fails with EBADF.
     static constexpr int unit_count = 32;
@@ -135,11 +98,6 @@ public:
     // records of `record_length` characters (plus the line end).
     int open(int unit, const std::string& name, OpenStatus status, Organisation org, int record_length = 0,
              Access access = Access::read_write);
-    // The same for a file the run knows as `name` (the fault plan and the
-    // record count its operations under that name) that stands on disk
-    // under `disk_name` until it is renamed.
-    int open_as(int unit, const std::string& name, const std::string& disk_name, OpenStatus status,
-                Organisation org, int record_length = 0, Access access = Access::read_write);
     bool is_open(int unit) const;
 
     // Closing a unit that is not open does nothing and returns 0. A file
@@ -150,7 +108,6 @@ public:
     int remove(const std::string& name);
     // Puts the closed file `from` under the name `to`, in one step that
     // replaces whatever stood there (the name itself, when it is a link).
-    // Counted as an operation on `to`.
     int rename(const std::string& from, const std::string& to);
 
     // Sequential files. The file ends after the last line written: a write
@@ -193,7 +150,6 @@ private:
         bool open = false;
         int fd = -1;
         std::string name;
-        int name_index = 0;
         Organisation org = Organisation::sequential;
         int record_length = 0;
         std::size_t record_size = 0;  // with the line end
@@ -213,19 +169,8 @@ private:
         bool cut_due = false;        // what stood behind the written bytes is cut when they are handed over
     };
 
-    // Counts one operation and tells whether the fault plan makes it fail.
-    // An ordinary run has no plan and records nothing: then nothing is
-    // counted either, and the test costs one branch.
-    bool fails(FileOp op, int name_index, int& code) {
-        if (plan.faults.empty() && plan.fail_global_index <= 0 && !record_ops) return false;
-        ++op_count_;
-        const int n = ++counts_[static_cast<std::size_t>(name_index)][static_cast<std::size_t>(op)];
-        return planned_failure(op, name_index, n, code);
-    }
-    bool planned_failure(FileOp op, int name_index, int n, int& code);
-    int name_index(const std::string& name);
-    int open_slot(Slot& s, const std::string& name, const std::string& disk_name, OpenStatus status, Organisation org,
-                  int record_length, Access access);
+    int open_slot(Slot& s, const std::string& name, OpenStatus status, Organisation org, int record_length,
+                  Access access);
     Slot* find(int unit);
     const Slot* find(int unit) const;
     // The rules of the state table, asserted in debug builds.
@@ -273,10 +218,6 @@ private:
     std::string line_end_;
     SystemCalls& system_;
     std::array<Slot, unit_count> slots_;
-    // Operations counted per file name and kind, for the fault plan.
-    std::vector<std::string> names_;
-    std::vector<std::array<int, 9>> counts_;
-    long op_count_ = 0;
     bool last_failure_was_write_ = false;
 };
 

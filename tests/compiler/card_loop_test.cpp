@@ -28,25 +28,48 @@ std::string deck(const std::vector<std::string>& cards) {
 // A failure to read the source, other than its end, is a file error that
 // stops the run: on the first card, on the card after a header, and while
 // looking for a continuation card (the statement pending is not compiled).
+// The source reaches the run a block of 32768 bytes at a time: a read(2)
+// refused is met at the card that needs the next block, so the source before
+// the header fills the first block to the header's end.
 TEST(CardLoop, ReadFailureStopsTheRun) {
     const std::string failure = line80(" Error reading KARVEXQN.DAT.  Error code=    13");
     const std::string processing = line80(" Processing: " + header);
-    for (int occurrence : {1, 2, 3}) {
+    const std::string comment = "*" + std::string(79, '-');
+    std::vector<std::string> filled;  // comment cards, then the header at the block's end
+    std::size_t size = header.size() + 1;
+    while (size + comment.size() + 1 <= 32768) {
+        filled.push_back(comment);
+        size += comment.size() + 1;
+    }
+    filled.front() += std::string(32768 - size, '-');
+    filled.push_back(header);
+    const struct {
+        const char* what;
+        std::string source;
+        int occurrence;
+        bool processing;
+    } rows[] = {
+        {"the first card", deck({header, expression}), 1, false},
+        {"the card after a header", deck(filled) + expression + "\n", 2, true},
+        {"looking for a continuation card", deck({header, expression}), 2, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
         test::RunFixture f;
-        f.files.plan.faults = {{"KARVEXQN.DAT", FileOp::read, occurrence, 13}};
-        f.put("KARVEXQN.DAT", deck({header, expression}));
+        f.calls.plan.faults = {{"KARVEXQN.DAT", FileOp::read, row.occurrence, 13}};
+        f.put("KARVEXQN.DAT", row.source);
         ASSERT_EQ(f.open_files(), Flow::go_on);
-        EXPECT_EQ(run_card_loop(*f.run), Flow::run_stop) << occurrence;
+        EXPECT_EQ(run_card_loop(*f.run), Flow::run_stop);
         f.close_files();
 
-        std::string before = occurrence == 1 ? std::string(80, ' ') : processing;
-        std::string report = occurrence == 1 ? failure + "\n" : processing + "\n" + failure + "\n";
-        EXPECT_EQ(f.contents("KARVEXQN.REP"), report) << occurrence;
-        EXPECT_EQ(f.contents("KARVEXQN.ERR"), before + "\n" + failure + "\n") << occurrence;
-        ASSERT_EQ(f.platform.boxes.size(), 1u) << occurrence;
-        EXPECT_EQ(f.platform.boxes[0].text, failure) << occurrence;
-        EXPECT_EQ(f.run->messages.error_count, 1) << occurrence;
-        EXPECT_FALSE(f.has("KARVEXQN.RPN")) << occurrence;
+        const std::string before = row.processing ? processing : std::string(80, ' ');
+        const std::string report = row.processing ? processing + "\n" + failure + "\n" : failure + "\n";
+        EXPECT_EQ(f.contents("KARVEXQN.REP"), report);
+        EXPECT_EQ(f.contents("KARVEXQN.ERR"), before + "\n" + failure + "\n");
+        ASSERT_EQ(f.platform.boxes.size(), 1u);
+        EXPECT_EQ(f.platform.boxes[0].text, failure);
+        EXPECT_EQ(f.run->messages.error_count, 1);
+        EXPECT_FALSE(f.has("KARVEXQN.RPN"));
     }
 }
 

@@ -1,6 +1,7 @@
 // The I/O fault sweep: a representative source is compiled once to record
-// every file operation of the run, then once per operation with that one
-// operation failing. Every run must end normally, and every failure it meets
+// every call the run makes to the system on a file, then once per call with
+// that one call failing (a write, a read, an lseek, an ftruncate, an open, a
+// close, an unlink or a rename, of its named file). Every run must end normally, and every failure it meets
 // is either reported (counted, shown in a box that names its file, and no
 // library of its own left behind) or one that the run's rules let pass in
 // silence, which then changed none of the run's outputs.
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "io/file_layer.hpp"
+#include "support/faulty_system_calls.hpp"
 #include "support/fault_rule.hpp"
 #include "support/library_check.hpp"
 #include "support/observed_run.hpp"
@@ -61,7 +63,8 @@ const std::map<std::string, std::string> stale_files = {
     {"KARVEXQN.ERR", "earlier error\n"},
     {"KARVEXQN.REP", "earlier report\n"},
     {"DIAG.LOG", "earlier log\n"},
-    {"TMP$FIL", " 1N     OLD\n 0N\n 1N       81\n 9N     LEFT    OVER\n"},
+    // Longer than the run's body lines: the run cuts what stands behind them.
+    {"TMP$FIL", " 1N     OLD\n 0N\n 1N       81\n" + std::string(100, 'x') + std::string(8000, '\n')},
     {"TMP$EQN", std::string(82 * 3, 'x') + "\n"},
 };
 
@@ -104,7 +107,7 @@ Outcome run_scenario(const Scenario& scenario, const FaultPlan& plan) {
 }
 
 std::string describe(long index, const FileOpRecord& op) {
-    return "operation " + std::to_string(index) + " (" + file_op_name(op.op) + " " + op.name + ")";
+    return "call " + std::to_string(index) + " (" + file_op_name(op.op) + " " + op.name + ")";
 }
 
 const Scenario clean_scenario{"clean source", sweep_source, nullptr};
@@ -214,7 +217,29 @@ protected:
             EXPECT_EQ(out.error_count, 1);
             ASSERT_EQ(out.boxes.size(), 1u);
             const std::string& line = out.boxes[0].text;
-            EXPECT_NE(line.find(" " + hit.name + ".  Error code=" + int_field(code, 6)), std::string::npos) << line;
+            EXPECT_TRUE(test::names_the_file(line, hit.name)) << line;
+            EXPECT_NE(line.find(".  Error code=" + int_field(code, 6)), std::string::npos) << line;
+            // A failed transfer says which way it went: writing for a
+            // write and a truncate, and for a seek before either on the same
+            // file (the place a handing over writes at) or after a write (the
+            // rewind that ends a written file), but for the seek of a record
+            // read that follows a write in a direct file; reading for a read
+            // and the seek that places it.
+            if (line.find(" Error writing ") == 0 || line.find(" Error reading ") == 0) {
+                const auto i = static_cast<std::size_t>(index - 1);
+                const auto is = [&](std::size_t at, FileOp a, FileOp b) {
+                    if (at >= reference.ops.size()) return false;
+                    const FileOpRecord& op = reference.ops[at];
+                    return op.name == hit.name && (op.op == a || op.op == b);
+                };
+                const bool writes_next = is(i + 1, FileOp::write, FileOp::truncate);
+                const bool after_writing = i > 0 && is(i - 1, FileOp::write, FileOp::truncate);
+                const bool reads_next = is(i + 1, FileOp::read, FileOp::read);
+                const bool direct = hit.name == "TMP$EQN" || hit.name == "TMP$RPN";
+                const bool writing = hit.op == FileOp::write || hit.op == FileOp::truncate ||
+                                     (hit.op == FileOp::seek && (writes_next || (after_writing && !(direct && reads_next))));
+                EXPECT_EQ(line.find(writing ? " Error writing " : " Error reading "), 0u) << line;
+            }
             // Where this run could write the error file, it ends with that
             // line.
             const bool earlier = scenario.stale != nullptr && out.has("KARVEXQN.ERR") &&
@@ -249,7 +274,7 @@ Outcome* FaultSweep::failing_ = nullptr;
 
 // The fault-free runs: the clean source keeps a sound library, the same over
 // an earlier run's files, and the source with an error keeps none. Together
-// they use every kind of file operation, so that the sweeps cover each.
+// they make every kind of call, so that the sweeps cover each.
 TEST_F(FaultSweep, FaultFreeRunsAndTheOperationsTheyUse) {
     EXPECT_EQ(clean_->error_count, 0);
     EXPECT_TRUE(clean_->boxes.empty());
@@ -264,13 +289,15 @@ TEST_F(FaultSweep, FaultFreeRunsAndTheOperationsTheyUse) {
     EXPECT_FALSE(failing_->has("KARVEXQN.RPN"));
 
     std::set<FileOp> kinds;
-    for (const FileOpRecord& op : clean_->ops) kinds.insert(op.op);
-    for (FileOp op : {FileOp::open, FileOp::write, FileOp::read, FileOp::seek, FileOp::truncate, FileOp::flush,
-                      FileOp::close, FileOp::remove}) {
+    for (const Outcome* o : {clean_, stale_, failing_}) {
+        for (const FileOpRecord& op : o->ops) kinds.insert(op.op);
+    }
+    for (FileOp op : {FileOp::open, FileOp::write, FileOp::read, FileOp::seek, FileOp::truncate, FileOp::close,
+                      FileOp::remove, FileOp::rename}) {
         EXPECT_EQ(kinds.count(op), 1u) << file_op_name(op);
     }
     // The removals of an earlier run's outputs, and of this run's library in
-    // the error branch of the closing sequence.
+    // the error branch of the closing sequence (under its working name).
     auto removes = [](const Outcome& o, const std::string& name) {
         return std::count_if(o.ops.begin(), o.ops.end(),
                              [&](const FileOpRecord& r) { return r.op == FileOp::remove && r.name == name; });
@@ -278,8 +305,8 @@ TEST_F(FaultSweep, FaultFreeRunsAndTheOperationsTheyUse) {
     for (const char* name : {"KARVEXQN.ERR", "KARVEXQN.REP", "KARVEXQN.RPN", "KARVEXQN.CTX"}) {
         EXPECT_GE(removes(*stale_, name), 1) << name;
     }
-    EXPECT_EQ(removes(*failing_, "KARVEXQN.RPN"), 1);
-    EXPECT_EQ(removes(*failing_, "KARVEXQN.CTX"), 1);
+    EXPECT_EQ(removes(*failing_, "TMP$RPN"), 1);
+    EXPECT_EQ(removes(*failing_, "TMP$CTX"), 1);
 }
 
 TEST_F(FaultSweep, CleanSourceWithEveryOperationFailingInTurn) { sweep(clean_scenario, *clean_, 28); }
@@ -310,7 +337,7 @@ TEST_F(FaultSweep, FailedRunEmptiesALibraryItCannotRemove) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         FaultPlan plan;
-        plan.faults.push_back({row.name, FileOp::remove, 1, 13});
+        plan.faults.push_back({row.written_as, FileOp::remove, 1, 13});
         const Outcome out = run_scenario(failing_scenario, plan);
         EXPECT_GE(out.error_count, 1);
         EXPECT_FALSE(out.has(row.name));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compiler/compiler_main.hpp"
+#include "support/fault_rule.hpp"
 #include "support/run_fixture.hpp"
 
 namespace karvex {
@@ -59,7 +60,7 @@ TEST_F(FileSetTest, SourceFoundWithoutRegardToCase) {
     EXPECT_FALSE(has("KARVEXQN.ERR"));
 }
 
-// Every verb of the opening phase, produced by a failing operation.
+// Every verb of the opening phase, produced by a failing call to the system.
 TEST_F(FileSetTest, EveryFailureOfTheOpeningPhase) {
     struct Row {
         const char* file;
@@ -69,6 +70,7 @@ TEST_F(FileSetTest, EveryFailureOfTheOpeningPhase) {
         const char* verb;
         bool error_file_written;  // the error file gets the blank line and the failure
         bool report_written;
+        const char* called_on = nullptr;  // the name the call is made on, when not the file's own
     } rows[] = {
         {"KARVEXQN.ERR", FileOp::open, 1, true, "openning", false, false},
         {"KARVEXQN.ERR", FileOp::remove, 1, true, "deleting", false, false},
@@ -80,11 +82,11 @@ TEST_F(FileSetTest, EveryFailureOfTheOpeningPhase) {
         {"KARVEXQN.DAT", FileOp::open, 1, true, "openning", true, true},
         {"KARVEXQN.RPN", FileOp::open, 1, true, "openning", true, true},
         {"KARVEXQN.RPN", FileOp::remove, 1, true, "deleting", true, true},
-        {"KARVEXQN.RPN", FileOp::open, 1, false, "creating", true, true},
+        {"KARVEXQN.RPN", FileOp::open, 1, false, "creating", true, true, "TMP$RPN"},  // created under its working name
         {"TMP$RPN", FileOp::remove, 1, true, "deleting", true, true},  // a killed run's library, under its working name
         {"KARVEXQN.CTX", FileOp::open, 1, true, "openning", true, true},
         {"KARVEXQN.CTX", FileOp::remove, 1, true, "deleting", true, true},
-        {"KARVEXQN.CTX", FileOp::open, 1, false, "creating", true, true},
+        {"KARVEXQN.CTX", FileOp::open, 1, false, "creating", true, true, "TMP$CTX"},
         {"TMP$CTX", FileOp::remove, 1, true, "deleting", true, true},
         {"TMP$FIL", FileOp::open, 1, false, "accessing", true, true},
         {"TMP$EQN", FileOp::open, 1, false, "accessing", true, true},
@@ -93,7 +95,7 @@ TEST_F(FileSetTest, EveryFailureOfTheOpeningPhase) {
         test::RunFixture fx;
         fx.put("KARVEXQN.DAT", "");
         if (r.existing && std::string(r.file) != "KARVEXQN.DAT") fx.put(r.file, "stale\n");
-        fx.files.plan.faults.push_back({r.file, r.op, r.occurrence, 77});
+        fx.calls.plan.faults.push_back({r.called_on != nullptr ? r.called_on : r.file, r.op, r.occurrence, 77});
         compiler_main(fx.platform, fx.files);
         std::string line = line80(std::string(" Error ") + r.verb + " " + r.file + ".  Error code=    77");
         SCOPED_TRACE(std::string(r.file) + " " + r.verb);
@@ -125,7 +127,7 @@ TEST_F(FileSetTest, NoErrorFileAfterARunWithoutErrorsWhateverItsLastOpenMeets) {
         SCOPED_TRACE(code);
         test::RunFixture fx;
         fx.put("KARVEXQN.DAT", "");
-        fx.files.plan.faults.push_back({"KARVEXQN.ERR", FileOp::open, 2, code});
+        fx.calls.plan.faults.push_back({"KARVEXQN.ERR", FileOp::open, 2, code});
         compiler_main(fx.platform, fx.files);
         EXPECT_TRUE(fx.platform.boxes.empty());
         EXPECT_FALSE(fx.has("KARVEXQN.ERR"));
@@ -147,7 +149,7 @@ TEST_F(FileSetTest, TheLibraryIsPutUnderItsNameOnlyAtTheEnd) {
         fx.put("KARVEXQN.DAT", "D1000D PUMP HEAD I-P\nD1000E PRES*2.31/SPGR\n");
         fx.put("TMP$RPN", "a killed run's library\n");
         fx.put("TMP$CTX", "a killed run's copy\n");
-        fx.files.plan.faults.push_back({row.name, FileOp::rename, 1, 18});
+        fx.calls.plan.faults.push_back({row.name, FileOp::rename, 1, 18});
         compiler_main(fx.platform, fx.files);
         const std::string line = line80(std::string(" Error creating ") + row.name + ".  Error code=    18");
         ASSERT_EQ(fx.platform.boxes.size(), 1u);
@@ -163,7 +165,6 @@ TEST_F(FileSetTest, TheLibraryIsPutUnderItsNameOnlyAtTheEnd) {
     fx.put("KARVEXQN.DAT", "D1000D PUMP HEAD I-P\nD1000E PRES*2.31/SPGR\n");
     fx.put("TMP$RPN", "a killed run's library\n");
     fx.put("TMP$CTX", "a killed run's copy\n");
-    fx.files.record_ops = true;
     compiler_main(fx.platform, fx.files);
     EXPECT_TRUE(fx.platform.boxes.empty());
     EXPECT_FALSE(fx.has("TMP$RPN"));
@@ -173,7 +174,7 @@ TEST_F(FileSetTest, TheLibraryIsPutUnderItsNameOnlyAtTheEnd) {
     EXPECT_EQ(fx.contents("KARVEXQN.RPN").substr(0, 2 * 83), fx.contents("KARVEXQN.CTX"));
     // The library is the last file to reach its name, after its copy.
     std::vector<std::string> renamed;
-    for (const FileOpRecord& op : fx.files.ops) {
+    for (const FileOpRecord& op : fx.calls.ops) {
         if (op.op == FileOp::rename) renamed.push_back(op.name);
     }
     EXPECT_EQ(renamed, (std::vector<std::string>{"KARVEXQN.CTX", "KARVEXQN.RPN"}));
@@ -208,7 +209,7 @@ TEST_F(FileSetTest, DiagnosticLogOnlyWithTheMarker) {
 TEST_F(FileSetTest, UnopenableDiagnosticLogIsSilent) {
     put("KARVEXQN.DAT", "");
     put("DIAG.FIL", "");
-    files.plan.faults.push_back({"DIAG.LOG", FileOp::open, 1, 5});
+    calls.plan.faults.push_back({"DIAG.LOG", FileOp::open, 1, 5});
     run_once();
     EXPECT_TRUE(platform.boxes.empty());
     EXPECT_FALSE(has("DIAG.LOG"));
@@ -226,6 +227,19 @@ TEST_F(FileSetTest, RunWithAnErrorRemovesLibraryAndDirectoryCopy) {
     EXPECT_EQ(contents("KARVEXQN.ERR"), std::string(80, ' ') + "\n" + line80(" some error") + "\n");
     EXPECT_FALSE(has("TMP$FIL"));
     EXPECT_FALSE(has("TMP$EQN"));
+    // An assembled library and its copy that the system refuses to remove
+    // are emptied, so that nothing like a whole library stays behind.
+    for (const char* work_name : {"TMP$RPN", "TMP$CTX"}) {
+        SCOPED_TRACE(work_name);
+        test::RunFixture fx;
+        fx.put("KARVEXQN.DAT", "D1000D PUMP HEAD I-P\nD1000E PRES*2.31/SPGR\nD1001D NO EXPRESSION I-P\n");
+        fx.calls.plan.faults.push_back({work_name, FileOp::remove, 1, EACCES});
+        compiler_main(fx.platform, fx.files);
+        EXPECT_TRUE(fx.has("KARVEXQN.ERR"));  // the run failed
+        EXPECT_EQ(fx.contents(work_name), "");
+        EXPECT_FALSE(fx.has("KARVEXQN.RPN"));
+        EXPECT_FALSE(fx.has("KARVEXQN.CTX"));
+    }
 }
 
 // A file of the run whose written records or lines the system refuses when
@@ -241,18 +255,18 @@ TEST_F(FileSetTest, WritesRefusedWhenHandedOverAreReportedAndTheLibraryIsNotKept
         const char* name;
         std::string source;
     } rows[] = {
-        {"TMP$EQN", both}, {"TMP$FIL", both},
-        {"KARVEXQN.RPN", one}, {"KARVEXQN.RPN", ""},  // no directory copy: the library's record goes at the end
-        {"KARVEXQN.CTX", one}, {"KARVEXQN.REP", one}, {"DIAG.LOG", one},
+        {"TMP$EQN", both}, {"TMP$FIL", both},     {"TMP$RPN", one},
+        {"TMP$RPN", ""},  // the library, under its working name; with no directory copy its record goes at the end
+        {"TMP$CTX", one},  {"KARVEXQN.REP", one}, {"DIAG.LOG", one},
     };
     for (const auto& [name, source] : rows) {
         SCOPED_TRACE(std::string(name) + (source.empty() ? ", empty source" : ""));
         test::RunFixture fx;
         fx.put("KARVEXQN.DAT", source);
         fx.put("DIAG.FIL", "");
-        fx.files.plan.faults.push_back({name, FileOp::flush, 1, 28});
+        fx.calls.plan.faults.push_back({name, FileOp::write, 1, 28});
         compiler_main(fx.platform, fx.files);
-        const std::string line = line80(std::string(" Error writing ") + name + ".  Error code=    28");
+        const std::string line = line80(" Error writing " + test::reported_name(name) + ".  Error code=    28");
         ASSERT_EQ(fx.platform.boxes.size(), 1u);
         EXPECT_EQ(fx.platform.boxes[0].text, line);
         EXPECT_EQ(fx.contents("KARVEXQN.ERR").substr(81), line + "\n");

@@ -79,6 +79,9 @@ TEST(ConsoleProgram, ShellBoxesEndWithStatusZero) {
         {"'\"./K.DAT\"'", "[Error reading KarVex system command line] \"./K.DAT\"\n"},
         {"'\"only\"' two", "[Error reading KarVex system command line] \"only\" two\n"},
         {"'\"KARVEXQN.DAT\"' a b", "[Error] Could not open file KARVEXQN.DAT for reading\n[Error changing directory] \n"},
+        // An empty path, typed and between the quotes: the probe's box, then the change of directory's.
+        {"'' a b", "[Error] Could not open file  for reading\n[Error changing directory] \n"},
+        {"'\"\"' a b", "[Error] Could not open file  for reading\n[Error changing directory] \n"},
         {"'\"/no/such/dir/KARVEXQN.DAT\"' a b",
          "[Error] Could not open file /no/such/dir/KARVEXQN.DAT for reading\n[Error changing directory] /no/such/dir/\n"},
     };

@@ -1,9 +1,11 @@
 #include "expr/compile_statement.hpp"
 #include "expr/quick_compile.hpp"
+#include "expr/quick_conversion.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -261,6 +263,7 @@ struct ErrorCase {
     std::string message;        // the exact error text, blank-filled to 80 when compared
     std::vector<int> rpn{};     // the list as far as it was built, when given
     int scan_length = 72;
+    std::vector<std::string> unknown{};  // names warned of before the error, when given
 };
 
 std::vector<ErrorCase> error_cases() {
@@ -322,6 +325,11 @@ std::vector<ErrorCase> error_cases() {
         {"SQRT()-A", mismatch, {11, 81, 25}},
         // Too few values for some operators, and as many values added later.
         {"(/A/B/)(C)(D)", mismatch, {81, 82, 23, 23, 23, 83, 84}},
+        // Blanks join two names or two numbers into one, which then lacks
+        // the operand an operator needs.
+        {"AREA DIA+", mismatch, {81, 24}, 72, {"AREADIA"}},
+        {"2 3+", mismatch, {51, 24}},
+        {at_positions({{58, "AREA"}, {70, "DIA+"}}), mismatch, {81, 24}, 144, {"AREADIA"}},  // blanks over bit 64
         // Capacities.
         {"AREA+CAP+DENS+DIA+DUTY+HEAD+HGT+LTH+POWER+VOL", " Too many symbols in equation, at most 9"},
         {twenty_constants, " Too many constants in equation, at most 19"},
@@ -351,6 +359,13 @@ TEST(CompileStatement, ReportsEachErrorWithItsExactLineAndStops) {
         expect_full_width_lines(r.reporter, label);
         if (!row.rpn.empty()) {
             EXPECT_EQ(r.rpn(), row.rpn) << label;
+        }
+        if (!row.unknown.empty()) {
+            std::vector<std::string> notes;
+            for (std::size_t i = 0; i + 1 < r.reporter.lines.size(); ++i) notes.push_back(r.reporter.lines[i].line);
+            std::vector<std::string> expected_notes;
+            for (const std::string& name : row.unknown) expected_notes.push_back(unknown_symbol_line(name));
+            EXPECT_EQ(notes, expected_notes) << label;
         }
         EXPECT_LE(r.out.rpn_count, max_codes) << label;
     }
@@ -466,6 +481,26 @@ TEST(CompileStatement, ArbitraryTextStaysWithinTheTables) {
             EXPECT_EQ(r.reporter.errors, 1) << label;
         }
     }
+}
+
+// The quick conversion reads its stack a step of entries at a time, from
+// the top down; in a room of its own on the heap, where the sanitizer sees
+// the bytes past it, every read of a statement whose operators find the
+// stack empty stays inside the room: in "A+B*C" the "+" finds it empty,
+// the "*" leaves the "+", and the end pops both down to the bottom mark.
+TEST(QuickConversion, PopsTheEmptyStackWithinItsRoom) {
+    const auto room = std::make_unique<QuickConversionRoom>();
+    QuickConversion conversion(*room);
+    conversion.word(81, code_none);
+    EXPECT_TRUE(conversion.push_operator(code_add, code_add, 0));
+    conversion.word(82, code_none);
+    EXPECT_TRUE(conversion.push_operator(code_multiply, code_multiply, 0));
+    conversion.word(83, code_none);
+    EXPECT_TRUE(conversion.finish());
+    CompiledStatement out;
+    conversion.write_codes(out);
+    EXPECT_EQ(std::vector<int>(out.rpn_list.begin(), out.rpn_list.begin() + out.rpn_count),
+              (std::vector<int>{81, 82, 83, 22, 24}));
 }
 
 // The quick sweep takes the common well-formed statement itself, and hands

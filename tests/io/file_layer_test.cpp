@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/counting_calls.hpp"
+#include "support/faulty_system_calls.hpp"
 #include "support/temp_dir.hpp"
 
 namespace karvex {
@@ -352,6 +354,13 @@ TEST(FileLayerContract, LinesAreKeptToACardAndTheRestIsCounted) {
         {"a \\r past column 80 that is not the line end", c80 + "\r \n" + c80 + " \r\r\n", {{c80, 2, true}, {c80, 2, true}}},
         {"a line longer than the block and no line end", c80 + blanks + blanks, {{c80, 2 * blanks.size(), false}}},
         {"\\r after \\r past column 80, over blocks", c80 + std::string(70000, '\r') + "\n", {{c80, 69999, true}}},
+        // The block is 32768 characters: a "\r" as the last of a block, its "\n" the next one's first.
+        {"a \\r at the first block's end", c80 + std::string(32767 - 80, ' ') + "\r\nz\n",
+         {{c80, 32767 - 80, false}, {"z", 0, false}}},
+        {"a line over three blocks, its \\r at the second's end", c80 + std::string(65535 - 80, ' ') + "\r\nz\n",
+         {{c80, 65535 - 80, false}, {"z", 0, false}}},
+        {"a \\r at the first block's end inside a line over three", c80 + std::string(32767 - 80, ' ') + "\rx" + blanks + "\n",
+         {{c80, 32767 - 80 + 2 + blanks.size(), true}}},
         {"NUL characters are kept", std::string("AB\0CD\nEF\n", 9) + std::string(600, 'x') + std::string(1, '\0') + "y\n",
          {{std::string("AB\0CD", 5), 0, false}, {"EF", 0, false}, {std::string(80, 'x'), 522, true}}},
     };
@@ -409,37 +418,62 @@ TEST(FileLayerContract, TransfersTheSystemRefusesGiveItsCode) {
     EXPECT_EQ(text, "AAAA");
 }
 
-TEST(FileLayer, FaultPlanFailsTheChosenOccurrence) {
+// The fault seam: the wrapper around the system's calls fails the chosen
+// call of the chosen file, by its count over that file or, unnamed, over all
+// files, or by its index over all calls; the layer reports the refusal where
+// the call is made.
+TEST(FileLayer, FaultPlanFailsTheChosenCall) {
     TempDir dir;
-    FileLayer files;
-    files.plan.faults.push_back({"OUT", FileOp::write, 2, 28});
-    ASSERT_EQ(files.open(3, "OUT", OpenStatus::unknown, Organisation::sequential), 0);
-    EXPECT_EQ(files.write_line(3, "1"), 0);
-    EXPECT_EQ(files.write_line(3, "2"), 28);
-    EXPECT_EQ(files.write_line(3, "3"), 0);
-    files.close(3, Disposition::keep);
-    EXPECT_EQ(read_file("OUT"), "1\n3\n");
+    {
+        FaultySystemCalls calls;
+        calls.plan.faults.push_back({"OUT", FileOp::write, 2, 28});
+        FileLayer files(platform_line_end, calls);
+        ASSERT_EQ(files.open(3, "OUT", OpenStatus::unknown, Organisation::sequential), 0);
+        EXPECT_EQ(files.write_line(3, "1"), 0);
+        EXPECT_EQ(files.flush(3), 0);
+        EXPECT_EQ(files.write_line(3, "2"), 0);  // kept in the block
+        EXPECT_EQ(files.flush(3), 28);           // the second write(2) of OUT
+        EXPECT_TRUE(files.last_failure_was_write());
+        EXPECT_EQ(files.write_line(3, "3"), 0);
+        EXPECT_EQ(files.close(3, Disposition::keep), 0);
+    }
+    EXPECT_EQ(read_file("OUT"), std::string("1\n\0\0"
+                                            "3\n",
+                                            6));  // the refused bytes' place is a hole
 
-    FileLayer counted;
-    counted.record_ops = true;
-    counted.plan.fail_global_index = 2;
-    counted.plan.global_code = 9;
+    FaultySystemCalls calls;
+    calls.plan.fail_global_index = 2;
+    calls.plan.global_code = 9;
+    calls.plan.faults.push_back({"", FileOp::open, 3, 24});
+    FileLayer counted(platform_line_end, calls);
     EXPECT_EQ(counted.open(3, "OUT", OpenStatus::unknown, Organisation::sequential), 0);
-    EXPECT_NE(counted.write_line(3, "x"), 0);  // the truncate before the first write is op 2
-    ASSERT_GE(counted.ops.size(), 2u);
-    EXPECT_TRUE(counted.ops[1].failed);
+    EXPECT_EQ(counted.write_line(3, "x"), 0);
+    EXPECT_EQ(counted.close(3, Disposition::keep), 9);  // call 2, the write(2) the close hands the block over by
+    EXPECT_EQ(counted.open(4, "A", OpenStatus::unknown, Organisation::sequential), 0);
+    EXPECT_EQ(counted.open(5, "B", OpenStatus::unknown, Organisation::sequential), 24);  // the third open of any file
+    std::vector<std::string> seen;
+    for (const FileOpRecord& op : calls.ops) {
+        seen.push_back(std::string(file_op_name(op.op)) + " " + op.name + (op.failed ? " failed" : ""));
+    }
+    // OUT stood there: the bytes refused, it is cut where they would have begun.
+    EXPECT_EQ(seen, (std::vector<std::string>{"open OUT", "write OUT failed", "truncate OUT", "close OUT", "open A",
+                                              "open B failed"}));
+    EXPECT_EQ(calls.op_count(), 6);
 }
 
-// Written bytes that the plan stops at their handing over are lost, and the
-// failure is one of writing, also when a read or a close met it. What stood
-// behind them in the file is cut off all the same.
+// Written bytes that the system refuses at their handing over are lost, and
+// the failure is one of writing, also when a read or a close met it. What
+// stood behind them in the file is cut off all the same. A refused close
+// still lets the descriptor go.
 TEST(FileLayer, AFailedHandingOverIsAFailedWrite) {
     {
         TempDir dir;
         write_file("S", "what stood there before\n");
-        FileLayer files;
-        files.plan.faults.push_back({"D", FileOp::flush, 1, 28});
-        files.plan.faults.push_back({"S", FileOp::flush, 1, 27});
+        FaultySystemCalls calls;
+        calls.plan.faults.push_back({"D", FileOp::write, 1, 28});
+        calls.plan.faults.push_back({"S", FileOp::write, 1, 27});
+        calls.plan.faults.push_back({"C", FileOp::close, 1, 5});
+        FileLayer files(platform_line_end, calls);
         ASSERT_EQ(files.open(1, "D", OpenStatus::unknown, Organisation::direct, 4), 0);
         ASSERT_EQ(files.open(2, "S", OpenStatus::unknown, Organisation::sequential), 0);
         EXPECT_EQ(files.write_record(1, 1, "AAAA"), 0);
@@ -450,7 +484,65 @@ TEST(FileLayer, AFailedHandingOverIsAFailedWrite) {
         EXPECT_EQ(files.close(2, Disposition::keep), 27);
         EXPECT_TRUE(files.last_failure_was_write());
         EXPECT_EQ(read_file("S"), "");
+        ASSERT_EQ(files.open(3, "C", OpenStatus::unknown, Organisation::sequential), 0);
+        EXPECT_EQ(files.write_line(3, "kept"), 0);
+        EXPECT_EQ(files.close(3, Disposition::keep), 5);
+        EXPECT_FALSE(files.last_failure_was_write());
+        EXPECT_FALSE(files.is_open(3));
+        EXPECT_EQ(read_file("C"), "kept\n");
     }
+    {
+        // The place the handing over seeks before a read is refused.
+        TempDir dir;
+        FaultySystemCalls calls;
+        FileLayer files(platform_line_end, calls);
+        calls.plan.faults.push_back({"D", FileOp::seek, 1, 29});
+        ASSERT_EQ(files.open(1, "D", OpenStatus::unknown, Organisation::direct, 4), 0);
+        EXPECT_EQ(files.write_record(1, 2, "BBBB"), 0);
+        std::string text;
+        EXPECT_EQ(files.read_record(1, 1, text), 29);
+        EXPECT_TRUE(files.last_failure_was_write());
+    }
+}
+
+// An operation on a unit that is not open fails as one of its own kind:
+// ending a file as a write, reading a record as a read.
+TEST(FileLayer, AUnitNotOpenFailsAsTheOperationWould) {
+    TempDir dir;
+    FileLayer files;
+    EXPECT_EQ(files.end_and_rewind(5), EBADF);
+    EXPECT_TRUE(files.last_failure_was_write());
+    std::string text;
+    EXPECT_EQ(files.read_record(5, 1, text), EBADF);
+    EXPECT_FALSE(files.last_failure_was_write());
+    EXPECT_EQ(files.write_line(5, "x"), EBADF);
+    EXPECT_TRUE(files.last_failure_was_write());
+}
+
+// The system calls the layer makes for what it is asked: a new file is not
+// truncated, a slot used again for another file does not seek where the
+// system's offset stands already, and a removal the system refuses is the
+// close's failure.
+TEST(FileLayer, TheSystemCallsOfNewFilesAndSlotsUsedAgain) {
+    TempDir dir;
+    test::CountingCalls calls;
+    FileLayer files(platform_line_end, calls);
+    for (const char* name : {"N", "M"}) {
+        ASSERT_EQ(files.open(1, name, OpenStatus::unknown, Organisation::sequential), 0);
+        EXPECT_EQ(files.write_line(1, "one"), 0);
+        EXPECT_EQ(files.write_line(1, "two"), 0);
+        EXPECT_EQ(files.close(1, Disposition::keep), 0);
+    }
+    ASSERT_EQ(files.open(2, "R", OpenStatus::unknown, Organisation::direct, 4), 0);
+    EXPECT_EQ(files.write_record(2, 1, "AAAA"), 0);
+    EXPECT_EQ(files.close(2, Disposition::keep), 0);
+    EXPECT_EQ(calls.counts, (std::map<std::string, int>{{"open", 3}, {"write", 3}, {"close", 3}}));
+    EXPECT_EQ(read_file("M"), "one\ntwo\n");
+
+    calls.refused_removal = "R";
+    ASSERT_EQ(files.open(2, "R", OpenStatus::old_file, Organisation::direct, 4), 0);
+    EXPECT_EQ(files.close(2, Disposition::remove), EACCES);
+    EXPECT_TRUE(test::file_exists("R"));
 }
 
 // Lines read and written as records with a tail are cut or blank-filled to
@@ -490,59 +582,58 @@ TEST(FileLayer, RecordsOfLinesFillTheColumnsBeforeTheTail) {
     }
 }
 
-// Lines written in a row, card-wide and others, past the block's end,
-// after a read that leaves the rest of the file standing, a line longer than
-// the block, and a planned failure among them: each write is counted once,
-// the refused one alone is missing, and the file ends after the last line.
-TEST(FileLayer, LinesWrittenInARowPastTheBlockWithAFailureAmongThem) {
+// Lines written in a row, card-wide and others, over three blocks, after a
+// read that leaves the rest of the file standing, a line longer than the
+// block, and the second block's write(2) refused: the write that met the
+// refusal reports it and its own line is not written, the refused block's
+// bytes alone are missing (their place a hole), and the file ends after the
+// last line. Truncates reach the system only where they change the file.
+TEST(FileLayer, LinesWrittenInARowPastTheBlockWithARefusedWriteAmongThem) {
     const std::string card(80, 'C');
     TempDir dir;
     write_file("SEQ", "first\nsecond\nthird\n");
     std::vector<int> codes;
     std::vector<std::string> ops;
     {
-        FileLayer files;
-        files.record_ops = true;
-        files.plan.faults.push_back({"SEQ", FileOp::write, 450, 28});
+        FaultySystemCalls calls;
+        calls.plan.faults.push_back({"SEQ", FileOp::write, 2, 28});
+        FileLayer files(platform_line_end, calls);
         EXPECT_EQ(files.open(4, "SEQ", OpenStatus::old_file, Organisation::sequential), 0);
         std::string text;
         int code = 0;
         EXPECT_EQ(files.read_line(4, text, code), ReadResult::ok);
         std::string expected = "first\n";
-        for (int i = 0; i < 900; ++i) {
+        for (int i = 0; i < 2500; ++i) {
             const std::string line = i % 3 == 0 ? card : std::to_string(i);
             codes.push_back(files.write_line(4, line));
-            if (i != 449) expected += line + "\n";
+            if (codes.back() == 0) expected += line + "\n";
         }
         codes.push_back(files.write_line(4, block_and_more));
         expected += block_and_more + "\n";
         EXPECT_EQ(files.flush(4), 0);
-        EXPECT_EQ(read_file("SEQ"), expected);
+        const std::string got = read_file("SEQ");
+        ASSERT_EQ(got.size(), expected.size());
+        const auto lost_from = std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin();
+        const auto lost_to =
+            got.size() -
+            static_cast<std::size_t>(std::mismatch(got.rbegin(), got.rend(), expected.rbegin()).first - got.rbegin());
+        EXPECT_GT(lost_from, 6);
+        EXPECT_LE(lost_to - static_cast<std::size_t>(lost_from), std::size_t{1} << 15);
+        EXPECT_EQ(got.substr(static_cast<std::size_t>(lost_from), lost_to - static_cast<std::size_t>(lost_from)),
+                  std::string(lost_to - static_cast<std::size_t>(lost_from), '\0'));
         codes.push_back(files.end_and_rewind(4));
         EXPECT_EQ(files.read_line(4, text, code), ReadResult::ok);
         codes.push_back(files.write_line(4, card));
         codes.push_back(files.close(4, Disposition::keep));
-        for (const FileOpRecord& op : files.ops) ops.push_back(file_op_name(op.op));
+        for (const FileOpRecord& op : calls.ops) ops.push_back(file_op_name(op.op));
     }
     EXPECT_EQ(std::count(codes.begin(), codes.end(), 28), 1);
-    EXPECT_EQ(codes[449], 28);
-    EXPECT_EQ(std::count(ops.begin(), ops.end(), std::string("write")), 902);
-    EXPECT_EQ(std::count(ops.begin(), ops.end(), std::string("truncate")), 3);  // after each read, and at the rewind
+    EXPECT_GT(std::find(codes.begin(), codes.end(), 28) - codes.begin(), 800);
+    // The cut after the first read is overwritten by the first block, so
+    // skipped; the rewind cuts (the refusal left the file's length unknown),
+    // and so does the last line, what stood behind it.
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), std::string("truncate")), 2);
     EXPECT_EQ(read_file("SEQ"), "first\n" + card + "\n");
-}
-
-// Without a plan and without recording, the layer counts nothing: the
-// seam costs an ordinary run one branch. A plan set later counts from then on.
-TEST(FileLayer, NothingCountedWithoutAPlan) {
-    TempDir dir;
-    FileLayer files;
-    ASSERT_EQ(files.open(3, "OUT", OpenStatus::unknown, Organisation::sequential), 0);
-    EXPECT_EQ(files.write_line(3, "1"), 0);
-    EXPECT_EQ(files.op_count(), 0);
-    files.plan.faults.push_back({"OUT", FileOp::write, 1, 28});
-    EXPECT_EQ(files.write_line(3, "2"), 28);
-    EXPECT_EQ(files.op_count(), 1);
-    files.close(3, Disposition::keep);
 }
 
 TEST(FileLayer, ResolveCase) {

@@ -75,7 +75,7 @@ TEST_F(MessagesTest, ErrorFileRemovedDuringTheRun) {
 }
 
 TEST_F(MessagesTest, ErrorFileThatCannotBeClosed) {
-    files.plan.faults.push_back({"KARVEXQN.ERR", FileOp::close, 1, 29});  // counted from the plan on
+    calls.plan.faults.push_back({"KARVEXQN.ERR", FileOp::close, 2, 29});  // the first closed the empty file at the open
     msg().write_error(" the error");
     ASSERT_EQ(platform.boxes.size(), 2u);
     EXPECT_EQ(platform.boxes[1].text, line80(" Error closing 'KARVEXQN.ERR'.  Error code=    29"));

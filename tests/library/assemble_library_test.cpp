@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "library/diag_lines.hpp"
 #include "library/emit_equation.hpp"
 #include "library/records.hpp"
@@ -139,13 +142,12 @@ TEST(AssembleLibrary, SameLibraryWithAndWithoutTheLog) {
     for (int diag = 0; diag < 2; ++diag) {
         test::WriterRun w;
         w.open(diag == 1);
-        w.files.record_ops = true;
         std::vector<Eq> eqs = {{'L', 1001, 2, 3, 4}, {'D', 1002, 1, 11, 37}};
         for (int n = 1100; n < 1700; ++n) eqs.push_back({n % 3 == 0 ? 'L' : 'D', n, 1 + n % 9, n % 19, 1 + n % 70});
         compile(w, eqs);
         library[diag] = test::read_file(w.dir.file("KARVEXQN.RPN"));
         directory[diag] = test::read_file(w.dir.file("KARVEXQN.CTX"));
-        for (const FileOpRecord& op : w.files.ops) {
+        for (const FileOpRecord& op : w.calls.ops) {
             if (op.name != name_diag) ops[diag].push_back(std::string(file_op_name(op.op)) + " " + op.name);
         }
     }
@@ -171,7 +173,6 @@ TEST(AssembleLibrary, NoEquationGivesTheControlRecordAlone) {
 TEST(AssembleLibrary, UsedNumberWithoutHeaderRecordIsNotUsed) {
     test::WriterRun w;
     w.open();
-    w.files.record_ops = true;
     ASSERT_EQ(w.emit('D', 1000, "D1000", 1, 0, 1), Flow::go_on);
     w.header('D', 1001, "NO EXPRESSION");
     ASSERT_EQ(w.emit('L', 1000, "L1000", 1, 0, 1), Flow::go_on);
@@ -182,44 +183,65 @@ TEST(AssembleLibrary, UsedNumberWithoutHeaderRecordIsNotUsed) {
     EXPECT_EQ(w.record(w.units.LUD, 4).substr(0, 5), "L1000");
     EXPECT_TRUE(records::is_not_used_record(w.record(w.units.LUD, 5)));
     int scratch_reads = 0;
-    for (const FileOpRecord& op : w.files.ops) scratch_reads += op.op == FileOp::read && op.name == "TMP$EQN";
+    for (const FileOpRecord& op : w.calls.ops) scratch_reads += op.op == FileOp::read && op.name == "TMP$EQN";
     EXPECT_EQ(scratch_reads, 1);
 }
 
-// A failed write or read in any step is a file error that stops the run.
+// A refused call to the system in any step is a file error that stops the
+// run: every call the assembly makes (the handing over of the library's
+// records, of TMP$EQN's and TMP$FIL's, the reads of the L headers, the body
+// lines and the directory's records, and the lseeks before them) failing in
+// turn. A read or its lseek is reported as reading, a write as writing, and
+// so are the lseek of a handing over and the rewind that ends TMP$FIL. The directory copy's lines reach the
+// system only as the run ends (FileSetTest.WritesRefusedWhenHandedOver...).
 TEST(AssembleLibrary, FailedWriteOrReadStopsTheRun) {
-    struct Row {
-        const char* what;
-        Fault fault;
-        const char* line;
-    } rows[] = {
-        {"control record", {"KARVEXQN.RPN", FileOp::write, 3, 9}, " Error writing KARVEXQN.RPN.  Error code=     9"},
-        {"not-used record", {"KARVEXQN.RPN", FileOp::write, 4, 9}, " Error writing KARVEXQN.RPN.  Error code=     9"},
-        {"L header read", {"TMP$EQN", FileOp::read, 1, 9}, " Error reading TMP$EQN.  Error code=     9"},
-        {"L header write", {"KARVEXQN.RPN", FileOp::write, 5, 9}, " Error writing KARVEXQN.RPN.  Error code=     9"},
-        {"ending TMP$FIL", {"TMP$FIL", FileOp::truncate, 2, 9}, " Error writing TMP$FIL.  Error code=     9"},
-        {"body line read", {"TMP$FIL", FileOp::read, 2, 9}, " Error reading TMP$FIL.  Error code=     9"},
-        {"body line write", {"KARVEXQN.RPN", FileOp::write, 7, 9}, " Error writing KARVEXQN.RPN.  Error code=     9"},
-        {"directory read", {"KARVEXQN.RPN", FileOp::read, 3, 9}, " Error reading KARVEXQN.RPN.  Error code=     9"},
-        {"directory write", {"KARVEXQN.CTX", FileOp::write, 2, 9}, " Error writing KARVEXQN.CTX.  Error code=     9"},
+    const auto emit_three = [](test::WriterRun& w) {
+        ASSERT_EQ(w.emit('D', 1000, "D1000", 1, 0, 1), Flow::go_on);
+        ASSERT_EQ(w.emit('D', 1002, "D1002", 1, 0, 1), Flow::go_on);
+        ASSERT_EQ(w.emit('L', 1000, "L1000", 1, 0, 1), Flow::go_on);
     };
-    // Operations are counted over the run: the two D headers were the first
-    // two writes to the library.
-    for (const Row& r : rows) {
-        for (const bool diag : {false, true}) {
-            SCOPED_TRACE(diag ? "with the log, record by record" : "without the log, copied by the file layer");
+    for (const bool diag : {false, true}) {
+        SCOPED_TRACE(diag ? "with the log" : "without the log");
+        std::vector<FileOpRecord> calls;
+        std::size_t first = 0;  // the assembly's first call
+        {
             test::WriterRun w;
-            w.open(diag, {r.fault});
-            ASSERT_EQ(w.emit('D', 1000, "D1000", 1, 0, 1), Flow::go_on) << r.what;
-            ASSERT_EQ(w.emit('D', 1002, "D1002", 1, 0, 1), Flow::go_on) << r.what;
-            ASSERT_EQ(w.emit('L', 1000, "L1000", 1, 0, 1), Flow::go_on) << r.what;
-            EXPECT_EQ(w.assemble(), Flow::run_stop) << r.what;
-            EXPECT_EQ(w.messages.error_count, 1) << r.what;
-            ASSERT_EQ(w.platform.boxes.size(), 1u) << r.what;
-            EXPECT_EQ(w.platform.boxes[0].text, line80(r.line)) << r.what;
+            w.open(diag);
+            emit_three(w);
+            first = w.calls.ops.size();
+            ASSERT_EQ(w.assemble(), Flow::go_on);
+            calls = w.calls.ops;
+        }
+        std::set<std::string> kinds;
+        for (std::size_t index = first; index < calls.size(); ++index) {
+            const FileOpRecord& call = calls[index];
+            if (call.name == name_diag) continue;
+            kinds.insert(std::string(file_op_name(call.op)) + " " + call.name);
+            SCOPED_TRACE(std::string(file_op_name(call.op)) + " " + call.name + ", call " + std::to_string(index + 1));
+            test::WriterRun w;
+            w.calls.plan.fail_global_index = static_cast<long>(index) + 1;
+            w.calls.plan.global_code = 9;
+            w.open(diag);
+            emit_three(w);
+            EXPECT_EQ(w.assemble(), Flow::run_stop);
+            EXPECT_EQ(w.messages.error_count, 1);
+            ASSERT_EQ(w.platform.boxes.size(), 1u);
+            // TMP$FIL's only lseek is the rewind that ends it, a step of writing.
+            const bool writing =
+                call.op == FileOp::write ||
+                (call.op == FileOp::seek && index + 1 < calls.size() && calls[index + 1].op == FileOp::write) ||
+                (call.op == FileOp::seek && call.name == name_body_scratch);
+            const std::string line = line80(std::string(" Error ") + (writing ? "writing " : "reading ") + call.name +
+                                            ".  Error code=     9");
+            EXPECT_EQ(w.platform.boxes[0].text, line);
             std::string report = w.contents(w.units.unit_report, "KARVEXQN.REP");
-            ASSERT_GE(report.size(), 81u) << r.what;
-            EXPECT_EQ(report.substr(report.size() - 81), line80(r.line) + "\n") << r.what;
+            ASSERT_GE(report.size(), 81u);
+            EXPECT_EQ(report.substr(report.size() - 81), line + "\n");
+        }
+        // The steps' calls are all among them.
+        for (const char* kind : {"write KARVEXQN.RPN", "read KARVEXQN.RPN", "seek KARVEXQN.RPN", "write TMP$EQN",
+                                 "read TMP$EQN", "write TMP$FIL", "read TMP$FIL"}) {
+            EXPECT_EQ(kinds.count(kind), 1u) << kind;
         }
     }
 }

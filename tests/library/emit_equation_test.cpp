@@ -137,26 +137,36 @@ TEST(CheckBodyOffset, RefusesOnlyPastTheField) {
     EXPECT_EQ(reporter.lines[0].line, line80(" Equation library too large: more than 99999 body records"));
 }
 
+// A write refused by the system while equations are emitted is a file error
+// that stops the run at the equation whose lines or records met it: the
+// first write(2) of each file the emits write, which comes when its block
+// is full (the library's sooner, its records going out of order).
 TEST(EmitEquationFaults, FailedWriteIsAFileErrorThatStopsTheRun) {
     struct Row {
         const char* file;
         char klass;
-        int occurrence;
         const char* line;
     } rows[] = {
-        {"TMP$FIL", 'D', 1, " Error writing TMP$FIL.  Error code=    28"},
-        {"TMP$FIL", 'L', 3, " Error writing TMP$FIL.  Error code=    28"},
-        {"KARVEXQN.RPN", 'D', 1, " Error writing KARVEXQN.RPN.  Error code=    28"},
-        {"TMP$EQN", 'L', 1, " Error writing TMP$EQN.  Error code=    28"},
+        {"TMP$FIL", 'D', " Error writing TMP$FIL.  Error code=    28"},
+        {"TMP$FIL", 'L', " Error writing TMP$FIL.  Error code=    28"},
+        {"KARVEXQN.RPN", 'D', " Error writing KARVEXQN.RPN.  Error code=    28"},
+        {"TMP$EQN", 'L', " Error writing TMP$EQN.  Error code=    28"},
     };
     for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.file) + " " + r.klass);
         test::WriterRun w;
-        w.open(false, {{r.file, FileOp::write, r.occurrence, 28}});
-        EXPECT_EQ(w.emit(r.klass, 1000, "FULL DISK", 1, 10, 36), Flow::run_stop) << r.file << " " << r.occurrence;
-        EXPECT_EQ(w.messages.error_count, 1) << r.file;
-        ASSERT_EQ(w.platform.boxes.size(), 1u) << r.file;
-        EXPECT_EQ(w.platform.boxes[0].text, line80(r.line)) << r.file;
-        EXPECT_EQ(w.contents(w.units.unit_report, "KARVEXQN.REP"), line80(r.line) + "\n") << r.file;
+        w.open(false, {{r.file, FileOp::write, 1, 28}});
+        long number = 1000;
+        Flow flow = Flow::go_on;
+        for (; number < 2000 && flow == Flow::go_on; ++number) flow = w.emit(r.klass, number, "FULL DISK", 1, 10, 36);
+        EXPECT_EQ(flow, Flow::run_stop);
+        EXPECT_GT(number, 1002);  // the refusal came when a block was handed over, not at once
+        EXPECT_EQ(w.messages.error_count, 1);
+        ASSERT_EQ(w.platform.boxes.size(), 1u);
+        EXPECT_EQ(w.platform.boxes[0].text, line80(r.line));
+        const std::string report = w.contents(w.units.unit_report, "KARVEXQN.REP");
+        ASSERT_GE(report.size(), 81u);
+        EXPECT_EQ(report.substr(report.size() - 81), line80(r.line) + "\n");
     }
 }
 

@@ -19,6 +19,7 @@
 #include "library/number_book.hpp"
 #include "library/records.hpp"
 #include "library/writer_state.hpp"
+#include "support/faulty_system_calls.hpp"
 #include "support/recording.hpp"
 #include "support/temp_dir.hpp"
 
@@ -27,7 +28,8 @@ namespace karvex::test {
 struct WriterRun {
     TempDir dir;
     RecordingPlatform platform;
-    FileLayer files;
+    FaultySystemCalls calls;
+    FileLayer files{platform_line_end, calls};
     Units units;
     Messages messages{files, units, platform};
     LibraryFiles library{files, units, messages};
@@ -37,9 +39,9 @@ struct WriterRun {
 
     // Opens the report, an empty error file, the library, the directory copy
     // and both scratch files; with `diag` the diagnostic log too. `faults`
-    // become the file layer's fault plan before its first operation.
+    // become the plan of the calls to the system, before the first.
     void open(bool diag = false, std::vector<Fault> faults = {}) {
-        files.plan.faults = std::move(faults);
+        calls.plan.faults = std::move(faults);
         ASSERT_EQ(files.open(units.unit_error, name_error, OpenStatus::new_file, Organisation::sequential), 0);
         ASSERT_EQ(files.close(units.unit_error, Disposition::keep), 0);
         ASSERT_EQ(files.open(units.unit_report, name_report, OpenStatus::new_file, Organisation::sequential), 0);

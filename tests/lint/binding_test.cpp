@@ -4,11 +4,13 @@
 // both readings written out; none where they are equal for all values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
 #include "expr/compile_statement.hpp"
 #include "karvex_lint/binding.hpp"
+#include "lint/lint_support.hpp"
 #include "support/recording.hpp"
 
 namespace karvex::lint {
@@ -76,6 +78,7 @@ const std::vector<Row>& rows() {
         {"SQRT(A/B/C)", 7, "A/B/C is compiled as A / (B / C); the conventional reading is (A / B) / C"},
         {"GAS:A-B-C", 6, "A-B-C is compiled as A - (B - C); the conventional reading is (A - B) - C"},
         {"((A))-B-C", 6, "((A))-B-C is compiled as A - (B - C); the conventional reading is (A - B) - C"},
+        {"X*((A)-B-(C))", 7, "(A)-B-(C) is compiled as A - (B - C); the conventional reading is (A - B) - C"},
     };
     return table;
 }
@@ -199,6 +202,44 @@ TEST(Binding, RoomKeptFromStatementToStatementChangesNoFinding) {
     EXPECT_GT(with_findings, compiled_count / 4);
     EXPECT_LT(with_findings, compiled_count);
     EXPECT_GT(below_the_top, 200);
+}
+
+// Whole sources of twelve generated equations: the lint says of each
+// equation what it says of it in a source of its own, at the same columns,
+// so that nothing the rule keeps from one equation reaches the next.
+TEST(Binding, EachEquationOfASourceWarnsAsItDoesAlone) {
+    std::mt19937 rng(20261225);
+    int binding_warnings = 0;
+    for (int source = 0; source < 200; ++source) {
+        std::vector<std::string> cards;
+        std::vector<Diagnostic> alone;  // line numbers those of the whole source
+        while (cards.size() < 24) {
+            const std::string text = generated_statement(rng);
+            if (text.size() > static_cast<std::size_t>(card_positions)) continue;
+            const std::string number = std::to_string(1000 + cards.size() / 2);
+            const std::vector<std::string> equation = {"D" + number + "D EQUATION I-P", "D" + number + "E " + text};
+            std::vector<Diagnostic> own = test::lint_text(test::source_of(equation));
+            if (std::any_of(own.begin(), own.end(), [](const Diagnostic& d) { return d.severity == Severity::error; }))
+                continue;
+            for (Diagnostic& d : own) {
+                d.line += static_cast<long>(cards.size());
+                binding_warnings += d.kind == "binding" ? 1 : 0;
+                alone.push_back(d);
+            }
+            cards.insert(cards.end(), equation.begin(), equation.end());
+        }
+        const std::vector<Diagnostic> whole = test::lint_text(test::source_of(cards));
+        std::string listing;
+        for (const std::string& c : cards) listing += "  " + c + "\n";
+        ASSERT_EQ(whole.size(), alone.size()) << listing;
+        for (std::size_t k = 0; k < whole.size(); ++k) {
+            EXPECT_EQ(whole[k].line, alone[k].line) << listing;
+            EXPECT_EQ(whole[k].column, alone[k].column) << listing;
+            EXPECT_EQ(whole[k].kind, alone[k].kind) << listing;
+            EXPECT_EQ(whole[k].message, alone[k].message) << listing;
+        }
+    }
+    EXPECT_GT(binding_warnings, 500);  // the sources reach the rule
 }
 
 TEST(Binding, EachPartWhereTheReadingsPartIsNamed) {

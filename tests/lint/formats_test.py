@@ -108,6 +108,16 @@ def main(argv):
             for r, d in zip(results, plain["diagnostics"]))
         verdict(f"SARIF and JSON of {name} hold the same diagnostics", same)
 
+    # A duplicate's earlier line is a related location of the line alone,
+    # with no column, in the file of the result.
+    _, sarif = lint(binary, ["--format", "sarif", "KARVEXQN.DAT"], work)
+    related = [(r["locations"][0]["physicalLocation"]["region"]["startLine"], r["relatedLocations"])
+               for r in sarif["runs"][0]["results"] if r["ruleId"] == "duplicate"]
+    uri = sarif["runs"][0]["results"][0]["locations"][0]["physicalLocation"]["artifactLocation"]
+    verdict("the related locations of the duplicates are their earlier lines exactly",
+            related == [(line, [{"physicalLocation": {"artifactLocation": uri, "region": {"startLine": earlier}},
+                                 "id": 0}]) for line, earlier in [(4, 2), (10, 9)]], f"{related}")
+
     status, doc = lint(binary, ["--format", "json", "KARVEXQN.DAT"], work)
     kinds = {d["kind"] for d in doc["diagnostics"]}
     wanted = {"card", "header", "expression", "columns", "control", "truncated", "case", "duplicate",

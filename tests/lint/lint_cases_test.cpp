@@ -68,6 +68,11 @@ TEST(LintErrors, EveryMessageOfTheCompilerAtItsLineAndColumn) {
         // The card loop.
         {"a blank card", {header, "D1000E DENS", ""},
          {{3, 6, "card", "***ERROR*** Decoding the following line:", true, {"a blank line is no card, and the compiler stops at it: remove it, or write * in column 1 to make it a comment card"}}}},
+        // Of a card that cannot be decoded only that is said, whatever it holds.
+        {"an undecodable card holding a tab", {header, "D1000E DENS", "D1000X\tA"},
+         {{3, 6, "card", "***ERROR*** Decoding the following line:", true,
+           {"column 6 of a card is D (header card), E (expression card) or F (continuation card); a comment card "
+            "has * in column 1"}}}},
         {"a continuation card after a header card", {header, "D1000F DENS"},
          {{2, 6, "card", "***ERROR*** Decoding the following line:", true, {"a continuation card (F in column 6) only follows an expression card of the same number; to make this card a comment, write * in column 1"}}}},
         {"an expression card of another number", {header, "D1001E DENS"},
@@ -77,6 +82,8 @@ TEST(LintErrors, EveryMessageOfTheCompilerAtItsLineAndColumn) {
         {"a continuation card of another number", {header, "D1000E DENS", "D1001F +HEAD"},
          {{3, 1, "card", "Sequence numbers out of sequence: D1000E D1001F +HEAD", true, {"a card with F in column 6 right after an expression card is read as its continuation card, whose columns 1-5 must be \"D1000\"; to make this card a comment, write * in column 1"}}}},
         {"a second continuation card", {header, "D1000E DENS", "D1000F +HEAD", "D1000F +AREA"},
+         {{4, 6, "card", "Only ONE continuation card allowed: D1000F +AREA", true, {"a statement takes one continuation card at most: shorten the expression or split the equation in two"}}}},
+        {"a third continuation card", {header, "D1000E DENS", "D1000F +HEAD", "D1000F +AREA", "D1000F +DIA"},
          {{4, 6, "card", "Only ONE continuation card allowed: D1000F +AREA", true, {"a statement takes one continuation card at most: shorten the expression or split the equation in two"}}}},
         {"a header card as the last card", {header},
          {{1, 1, "card", "**ERROR** Did not find equation for item: D1000D", false, {"a header card needs its expression card (E in column 6, the same columns 1-5) right after it"}}}},
@@ -162,7 +169,11 @@ TEST(LintErrors, TheWalkGoesOnAtTheNextHeaderCardAfterAStop) {
                         {6, 10, "expression", "Error in constant in column:   3", true, {"the message counts the positions of the statement: position 3 is card column 10"}},
                         {9, 14, "header", "Minimum NOT allowed for line equations", false, {"a line equation takes no minimum: remove MIN="}},
                         {9, 1, "card", "**ERROR** Did not find equation for item: L1003D", false, {"a header card needs its expression card (E in column 6, the same columns 1-5) right after it"}}});
-    // The same after a stop at a card rule: a second continuation card.
+    // The same after a stop at a card rule: an expression card out of
+    // sequence, and a second continuation card.
+    expect_diagnostics({header, "D1001E DENS", "D1001D PUMP", "D1001E AREA"},
+                       {{2, 1, "card", "Sequence numbers out of sequence: D1000D D1001E DENS", true, {"an expression card's columns 1-5 must be those of the header card before it, \"D1000\""}},
+                        {3, 12, "header", "I-P or METRIC indicator not found", false, {"write I-P or METRIC on the header card, after the name"}}});
     expect_diagnostics({header, "D1000E AREA+", "D1000F DIA+", "D1000F HEAD", "D1001D PUMP", "D1001E AREA"},
                        {{4, 6, "card", "Only ONE continuation card allowed: D1000F HEAD", true, {"a statement takes one continuation card at most: shorten the expression or split the equation in two"}},
                         {5, 12, "header", "I-P or METRIC indicator not found", false, {"write I-P or METRIC on the header card, after the name"}}});
@@ -246,6 +257,20 @@ TEST(LintWarnings, EachKindAtItsColumnSayingWhatTheCompilerDoes) {
            false,
            {"to keep what the compiler does, write PRES-(HEAD-DENS) (every code stays)",
             "if the conventional reading is meant, write (PRES-HEAD)-DENS (the codes change)"}}}},
+        {"a grouping after a power", {header, "D1000E DIA**2-AREA-HEAD"},
+         {{2, 14, "binding",
+           "DIA**2-AREA-HEAD is compiled as (DIA ** 2) - (AREA - HEAD); the conventional reading is "
+           "((DIA ** 2) - AREA) - HEAD; write the parentheses you mean",
+           false,
+           {"to keep what the compiler does, write DIA**2-(AREA-HEAD) (every code stays)",
+            "if the conventional reading is meant, write ((DIA**2)-AREA)-HEAD (the codes change)"}}}},
+        {"a grouping quoted with its own parentheses", {header, "D1000E DIA*(AREA-HEAD-(CAP))"},
+         {{2, 17, "binding",
+           "AREA-HEAD-(CAP) is compiled as AREA - (HEAD - CAP); the conventional reading is (AREA - HEAD) - CAP; "
+           "write the parentheses you mean",
+           false,
+           {"to keep what the compiler does, write AREA-(HEAD-(CAP)) (every code stays)",
+            "if the conventional reading is meant, write (AREA-HEAD)-(CAP) (the codes change)"}}}},
         {"a grouping on the continuation card", {header, "D1000E PRES", "D1000F *(HEAD/DENS/AREA)"},
          {{3, 14, "binding",
            "HEAD/DENS/AREA is compiled as HEAD / (DENS / AREA); the conventional reading is (HEAD / DENS) / AREA; "

@@ -20,6 +20,7 @@
 #include "io/file_layer.hpp"
 #include "library/assemble_library.hpp"
 #include "memory/counting_allocator.hpp"
+#include "support/faulty_system_calls.hpp"
 #include "support/temp_dir.hpp"
 
 namespace karvex {
@@ -69,18 +70,19 @@ std::vector<Source> sources() {
         {"header errors that let the run go on",
          cards({"D1000D NO UNIT MIN=X MAX=Y", "D1000E A", "L1000D LINE MIN=5 MAX=1A", "L1000E B", "D1001D NONE I-P",
                 "D1002D LAST METRIC"})},
-        {"a line of a million blanks, and text past column 80",
-         "D1000D PUMP I-P\nD1000E AREA" + std::string(1000000, ' ') + "\nD1001D X" + std::string(100, ' ') +
-             "I-P TEXT\nD1001E DIA\n"},
+        {"a line of a million blanks, and text past column 80", "D1000D PUMP I-P\nD1000E AREA" +
+                                                                    std::string(1000000, ' ') + "\nD1001D X" +
+                                                                    std::string(100, ' ') + "I-P TEXT\nD1001E DIA\n"},
         {"no line end at all", std::string(3000000, 'x')},
-        {"binary bytes", [] {
+        {"binary bytes",
+         [] {
              std::string s;
              for (int i = 0; i < 200000; ++i) s += static_cast<char>((i * 7919) % 251);
              return s;
          }()},
-        {"a file error after the open: the library's write refused",
-         ok, true, FaultPlan{{{"KARVEXQN.RPN", FileOp::flush, 1, 28}}}},
-        {"the log's write refused", ok, true, FaultPlan{{{"DIAG.LOG", FileOp::write, 2, 28}}}},
+        {"a file error after the open: the library's write refused", ok, true,
+         FaultPlan{{{"TMP$RPN", FileOp::write, 1, 28}}}},
+        {"the log's write refused", ok, true, FaultPlan{{{"DIAG.LOG", FileOp::write, 1, 28}}}},
         {"the report's write refused", ok, true, FaultPlan{{{"KARVEXQN.REP", FileOp::write, 1, 28}}}},
         {"the error file refused", cards({"D1000D NO UNIT", "D1000E A"}), true,
          FaultPlan{{{"KARVEXQN.ERR", FileOp::open, 2, 13}}}},
@@ -113,8 +115,10 @@ TEST(RunMemory, NothingIsAllocatedOnceTheFilesAreOpen) {
         test::TempDir dir;
         lay_out(s);
         QuietPlatform platform;
-        FileLayer files;
-        files.plan = s.plan;
+        FaultySystemCalls calls;
+        calls.record_ops = false;  // it would allocate
+        calls.plan = s.plan;
+        FileLayer files(platform_line_end, calls);
         auto run = std::make_unique<karvex::Run>(platform, files);
         ASSERT_EQ(open_file_set(run->files, run->units, run->messages), Flow::go_on) << s.what;
         counted = 0;

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "io/file_layer.hpp"
+#include "io/units.hpp"
+#include "support/faulty_system_calls.hpp"
 #include "support/recording.hpp"
 
 namespace karvex::test {
@@ -16,22 +17,38 @@ namespace karvex::test {
 // of the diagnostic log (the log is then left out), and, in the closing
 // sequence, once every file the run keeps has been written out, a close, a
 // removal, or the error file's open for its removal. `index` counts from 1
-// over the run's operations; the closing sequence starts after
-// `ops_before_close` of them.
+// over the run's calls; the closing sequence starts after `ops_before_close`
+// of them.
 inline bool may_fail_unreported(const FileOpRecord& op, std::size_t index, std::size_t ops_before_close) {
     if (op.op == FileOp::open && op.name == "DIAG.LOG" && index <= ops_before_close) return true;
     if (index <= ops_before_close) return false;
     return op.op == FileOp::close || op.op == FileOp::remove || (op.op == FileOp::open && op.name == "KARVEXQN.ERR");
 }
 
-// Whether a box names the file: the file-error line, or an error-file
-// failure line.
-inline bool reported_in_a_box(const std::vector<Box>& boxes, const std::string& name) {
-    for (const Box& box : boxes) {
-        if (box.text.find(" " + name + ".  Error code=") != std::string::npos ||
-            box.text.find("'" + name + "'") != std::string::npos) {
+// The name a run reports a file by: the library and its directory copy are
+// written under working names and reported under their own.
+inline std::string reported_name(const std::string& name) {
+    if (name == name_library_work) return name_library;
+    if (name == name_directory_work) return name_directory;
+    return name;
+}
+
+// Whether a text names the file (by the name on disk or the one it is
+// reported by) in the file-error line, or in an error-file failure line.
+inline bool names_the_file(const std::string& text, const std::string& name) {
+    for (const std::string& n : {name, reported_name(name)}) {
+        if (text.find(" " + n + ".  Error code=") != std::string::npos ||
+            text.find("'" + n + "'") != std::string::npos) {
             return true;
         }
+    }
+    return false;
+}
+
+// Whether a box names the file.
+inline bool reported_in_a_box(const std::vector<Box>& boxes, const std::string& name) {
+    for (const Box& box : boxes) {
+        if (names_the_file(box.text, name)) return true;
     }
     return false;
 }

@@ -8,6 +8,7 @@
 #include "compiler/file_set.hpp"
 #include "compiler/run.hpp"
 #include "io/file_layer.hpp"
+#include "support/faulty_system_calls.hpp"
 #include "support/recording.hpp"
 #include "support/temp_dir.hpp"
 
@@ -16,7 +17,8 @@ namespace karvex::test {
 struct RunFixture {
     TempDir dir;
     RecordingPlatform platform;
-    FileLayer files;
+    FaultySystemCalls calls;  // a test plans its faults here
+    FileLayer files{platform_line_end, calls};
     std::unique_ptr<Run> run = std::make_unique<Run>(platform, files);
 
     // A fresh run (new state, same directory, same file layer).

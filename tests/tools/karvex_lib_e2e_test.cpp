@@ -141,6 +141,13 @@ TEST_F(KarvexLib, CheckRefusesEachKindOfDamageAtItsRecord) {
          "body area (body lines 1 to 0)\n"
          "KARVEXQN.RPN record 5: header record of D1003: body_offset 4 and body_record_count 3 point outside the "
          "body area (body lines 1 to 0)\n"},
+        {"records after the control record of a library without equations",
+         [&](std::string& rpn, std::string& ctx) {
+             // The control record of an empty source, then D1001's sound body records.
+             rpn = "    0    0 -998-1997" + std::string(60, ' ') + ": \n" + rpn.substr(8 * record_size, 3 * record_size);
+             ctx.clear();
+         },
+         "KARVEXQN.RPN record 2: a library without equations holds records after the control record\n"},
         {"directory copy differs", [](std::string&, std::string& ctx) { put(ctx, 3, 1, "Q"); },
          "KARVEXQN.CTX line 3: differs from library record 3\n"},
         {"directory copy short", [](std::string&, std::string& ctx) { ctx.resize(7 * record_size); },
@@ -386,10 +393,23 @@ TEST_F(KarvexLib, ShowWritesHeaderListsCodesAndInfix) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("  infix           LIQ:(((-DENS) * SQRT(2 * HEAD)) / 3.5)\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "karvex-lib: no equation D1002 in KARVEXQN.RPN: record 4 is a not-used record\n");
+    // A symbol entry with a leading blank, " AREA", which no source gives:
+    // the infix is said not to compile back to it.
+    std::string rpn = library;
+    put(rpn, 9, 9, " AREA   ");
+    write_file("KARVEXQN.RPN", rpn);
+    r = run_lib({"show", "D1001"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("  infix           AREA * (DIA + 2.5)\n"
+                         "                  (compiling this text does not give these codes back)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(Json::parse(run_lib({"show", "D1001", "--json"}).out)["equations"][0]["infix_exact"], false);
 }
 
 TEST_F(KarvexLib, EvalPrintsTheValueOrRefuses) {
     compile(small_source);
+    ASSERT_TRUE(compile_source_in("roots", source_of({"D1000D ROOT I-P", "D1000E SQRT(AREA)"})));
     struct Row {
         std::vector<std::string> args;
         int status;
@@ -451,6 +471,13 @@ TEST_F(KarvexLib, EvalPrintsTheValueOrRefuses) {
          "karvex-lib: --fluid takes identity: gas\nTry 'karvex-lib --help'.\n"},
         {{"eval", "L1009", "A=1"}, 1, "", "karvex-lib: no equation L1009 in KARVEXQN.RPN\n"},
         {{"eval", "L1002", "A=1", "B=1", "C=1"}, 0, "L1002 = 1\n", ""},
+        // The square root of 0 is 0; of a negative value, none.
+        {{"eval", "D1000", "AREA=0", "--library", "roots/KARVEXQN.RPN"}, 0, "D1000 = 0\n", ""},
+        {{"eval", "D1000", "AREA=-1", "--library", "roots/KARVEXQN.RPN"},
+         1,
+         "",
+         "karvex-lib: D1000 cannot be evaluated: at RPN position 2 (code 11, function SQRT): square root of the "
+         "negative value -1\n"},
     };
     for (const Row& r : rows) {
         const ToolRun run = run_lib(r.args);
@@ -483,7 +510,8 @@ TEST_F(KarvexLib, ErrorsExitWithOneAndUsageErrorsWithTwo) {
 
     // A usage error is one line and where the help is, exit status 2.
     for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{}, {"show", "D12"}, {"list", "--verbose"}, {"diff", "a"}}) {
+         std::vector<std::vector<std::string>>{
+             {}, {"show", "D12"}, {"list", "--verbose"}, {"diff", "a"}, {"show", "--", "D1001"}}) {
         r = run_lib(args);
         EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_EQ(r.out, "");

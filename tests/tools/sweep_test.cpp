@@ -4,7 +4,10 @@
 // others; the axes of the chart from their ranges.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <filesystem>
+#include <random>
 #include <sstream>
 
 #include "karvex_lib/json_text.hpp"
@@ -184,6 +187,27 @@ TEST_F(Sweep, TheChartIsWellFormedAndLeavesUndefinedPointsOut) {
     const std::string none = svg_facts("none.svg");
     EXPECT_NE(none.find("undefined-note No value, not drawn: 1 of 2 points, at SPGR = 0\n"), std::string::npos)
         << none;
+    // No point with a value: the value axis from 0 to 1. A range an ulp
+    // wide, on both axes: ticks that differ.
+    struct Facts {
+        std::vector<std::string> values;
+        std::string part;  // of the chart's facts
+    };
+    const Facts charts[] = {
+        {{"SPGR=0", "PRES=0:1:3"},
+         "undefined-note No value, not drawn: 3 of 3 points, at PRES = 0, 0.5, 1\npolylines []\ncircles 0\n"
+         "crosses 3\ntick labels ['0', '0.2', '0.4', '0.6', '0.8', '1', '0', '0.2', '0.4', '0.6', '0.8', '1']\n"},
+        {{"SPGR=0.8", "PRES=1:1.0000000000000002:2"},
+         "tick labels ['0.999999999999998', '0.999999999999999', '1', '1.000000000000001', '1.000000000000002', "},
+    };
+    for (const Facts& c : charts) {
+        std::vector<std::string> words{"sweep", "D1000"};
+        words.insert(words.end(), c.values.begin(), c.values.end());
+        words.insert(words.end(), {"--svg", "chart.svg"});
+        ASSERT_EQ(run_lib(words).status, 0) << c.values[1];
+        const std::string facts = svg_facts("chart.svg");
+        EXPECT_NE(facts.find(c.part), std::string::npos) << facts;
+    }
 }
 
 TEST_F(Sweep, FlagsValuesOutsideTheLimitsInEveryFormat) {
@@ -420,6 +444,13 @@ TEST(NiceAxis, EndsAndTicksOnRoundValues) {
         {0, 0, {"-1", "-0.5", "0", "0.5", "1"}},
         {100, 0, {"0", "20", "40", "60", "80", "100"}},
         {-1e308, 1e308, {"-1e+308", "-5e+307", "0", "5e+307", "1e+308"}},
+        // Ranges one and a few doubles wide: ticks that differ, round at the
+        // doubles' own steps.
+        {1, 1.0000000000000002,
+         {"0.999999999999998", "0.999999999999999", "1", "1.000000000000001", "1.000000000000002"}},
+        {2.8874999999999997, 2.8875000000000024,
+         {"2.887499999999997", "2.887499999999998", "2.887499999999999", "2.8875", "2.887500000000001",
+          "2.887500000000002", "2.887500000000003", "2.887500000000004", "2.887500000000005"}},
     };
     for (const Row& r : rows) {
         const libtool::Axis a = libtool::nice_axis(r.lo, r.hi);
@@ -430,6 +461,19 @@ TEST(NiceAxis, EndsAndTicksOnRoundValues) {
         EXPECT_EQ(a.hi, a.ticks.back()) << r.lo << " " << r.hi;
         EXPECT_LE(a.lo, std::min(r.lo, r.hi));
         EXPECT_GE(a.hi, std::max(r.lo, r.hi));
+    }
+    // Ranges from none to a few thousand doubles wide, at every magnitude:
+    // ticks that rise, and no more of them than a chart has room for.
+    std::mt19937_64 random(20261225u);
+    for (int round = 0; round < 20000; ++round) {
+        const double lo = std::ldexp(static_cast<double>(random() % 1000000) / 1000000 - 0.5,
+                                     static_cast<int>(random() % 2000) - 1000);
+        double hi = lo;
+        for (std::uint64_t k = random() % (round % 2 ? 40 : 4000); k > 0; --k) hi = std::nextafter(hi, DBL_MAX);
+        const libtool::Axis a = libtool::nice_axis(lo, hi);
+        ASSERT_GE(a.ticks.size(), 2u) << lo << " " << hi;
+        ASSERT_LE(a.ticks.size(), 11u) << lo << " " << hi;
+        for (std::size_t i = 1; i < a.ticks.size(); ++i) ASSERT_LT(a.ticks[i - 1], a.ticks[i]) << lo << " " << hi;
     }
 }
 

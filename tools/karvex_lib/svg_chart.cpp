@@ -95,6 +95,16 @@ Axis nice_axis(double lo, double hi) {
         lo -= widen;
         hi += widen;
     }
+    // A range only a few doubles wide has no round values apart inside it
+    // (its ticks would all print alike): it is widened about its middle to
+    // 16 of the steps between the doubles there.
+    const double largest = std::max(std::fabs(lo), std::fabs(hi));
+    const double least = 16 * (std::nextafter(largest, DBL_MAX) - largest);
+    if (hi - lo < least) {
+        const double middle = lo / 2 + hi / 2;
+        lo = middle - least / 2;
+        hi = middle + least / 2;
+    }
     const double fifth = (hi / 2 - lo / 2) / 2.5;
     const int exponent = static_cast<int>(std::floor(std::log10(fifth)));
     const double scaled = fifth / std::pow(10.0, exponent);

@@ -322,7 +322,9 @@ bool BindingRule::proves(std::size_t index, Rewrite rewrite, const CompiledState
     // The codes the compiler writes for the compiled tree with the part
     // where the readings part taken as the conventional reading groups it:
     // each node after the nodes under it, as the code list has them.
-    const auto [c, v] = w.parts[index];
+    // Plain names, not a structured binding: the lambda below captures them.
+    const int c = w.parts[index].first;
+    const int v = w.parts[index].second;
     std::vector<int>& expected = w.expected;
     expected.clear();
     const auto code_of = [&w](const Node& node) {
