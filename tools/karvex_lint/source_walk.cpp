@@ -190,7 +190,13 @@ public:
     // again: the card loop's identification, the header, the numbers and
     // lines of the equations seen, the library's size so far and the
     // suppressions of the current equation.
-    bool goes_on_as(const SavedWalk& saved, const LineMap& map) const override;
+    bool goes_on_as(const SavedWalk& saved, const LineMap& map, std::vector<EquationLine>* differing) const override;
+
+    void set_lines(const std::vector<EquationLine>& lines) {
+        for (const EquationLine& e : lines) {
+            (e.equation_class == 'D' ? d_lines_ : l_lines_)[static_cast<std::size_t>(e.number)] = e.line;
+        }
+    }
 
     void move_lines(const LineMap& map) {
         const auto moved = [&](long& line) { line = map(line); };
@@ -206,7 +212,7 @@ public:
         }
     }
 
-    bool goes_on_as(const Walk& o, const LineMap& map) const {
+    bool goes_on_as(const Walk& o, const LineMap& map, std::vector<EquationLine>* differing) const {
         if (!same_line(line_number_, o.line_number_, map) || !same_line(header_card_.line, o.header_card_.line, map))
             return false;
         if (cs_.saved_id != o.cs_.saved_id || cs_.header_seen != o.cs_.header_seen || cs_.card != o.cs_.card) return false;
@@ -233,8 +239,14 @@ public:
                 a.suppression.suppressed != b.suppression.suppressed)
                 return false;
         }
+        constexpr std::size_t few = 16;
         for (std::size_t n = 0; n < d_lines_.size(); ++n) {
-            if (!same_line(d_lines_[n], o.d_lines_[n], map) || !same_line(l_lines_[n], o.l_lines_[n], map)) return false;
+            for (const char c : {'D', 'L'}) {
+                const long now = (c == 'D' ? d_lines_ : l_lines_)[n];
+                if (same_line(now, (c == 'D' ? o.d_lines_ : o.l_lines_)[n], map)) continue;
+                if (differing == nullptr || differing->size() == few) return false;
+                differing->push_back({c, static_cast<long>(n), now});
+            }
         }
         return true;
     }
@@ -972,13 +984,17 @@ namespace {
 
 std::shared_ptr<SavedWalk> Walk::save() const { return std::shared_ptr<SavedWalk>(new SavedWalk{*this}, SavedWalkDeleter()); }
 
-bool Walk::goes_on_as(const SavedWalk& saved, const LineMap& map) const { return goes_on_as(saved.walk, map); }
+bool Walk::goes_on_as(const SavedWalk& saved, const LineMap& map, std::vector<EquationLine>* differing) const {
+    return goes_on_as(saved.walk, map, differing);
+}
 
 }  // namespace
 
 long saved_line(const SavedWalk& s) { return s.walk.line(); }
 
 void move_lines(SavedWalk& s, const LineMap& map) { s.walk.move_lines(map); }
+
+void set_lines(SavedWalk& s, const std::vector<EquationLine>& lines) { s.walk.set_lines(lines); }
 
 void move_lines(Diagnostic& d, const LineMap& map) {
     const long line = map(d.line);

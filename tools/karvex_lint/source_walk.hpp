@@ -109,6 +109,13 @@ struct SavedWalkDeleter {
     void operator()(SavedWalk* s) const;
 };
 
+// The line of the latest header card of an equation (0: none yet).
+struct EquationLine {
+    char equation_class;
+    long number;
+    long line;
+};
+
 // The walk at a point between equations: just after it accepted a header
 // card, before it reads the next line.
 class WalkPoint {
@@ -118,7 +125,10 @@ public:
     virtual std::shared_ptr<SavedWalk> save() const = 0;
     // Whether the walk goes on from here as the saved walk went on from its
     // point over the same lines, the saved walk's lines mapped by `map`.
-    virtual bool goes_on_as(const SavedWalk& saved, const LineMap& map) const = 0;
+    // Where `differing` is given, the lines of the latest header card of an
+    // equation may differ (a few): those of this walk are put in it.
+    virtual bool goes_on_as(const SavedWalk& saved, const LineMap& map,
+                            std::vector<EquationLine>* differing = nullptr) const = 0;
 };
 
 class PointWatcher {
@@ -135,6 +145,8 @@ FileResult lint_text_on(std::string_view text, const std::string& path, const Li
                         DiagnosticSink& sink, const SavedWalk* from, PointWatcher& watcher);
 
 long saved_line(const SavedWalk& saved);
+// The lines of the latest header cards of some equations set in a saved walk.
+void set_lines(SavedWalk& saved, const std::vector<EquationLine>& lines);
 // Every line the saved walk holds mapped (each one must map).
 void move_lines(SavedWalk& saved, const LineMap& map);
 // A diagnostic of the text before an edit, as the edited text has it: its

@@ -75,16 +75,52 @@ LineMap change_between(std::string_view before, std::string_view now) {
     return map;
 }
 
+// Whether line `line` (from 1) of the text, and every line after it, could
+// be no header card of an equation of `lines`: the first line from there
+// that could be, 0 when none. A header card is D in column 6 and not * in
+// column 1; one whose columns 2-5 are four digits of a number not among
+// them is not of those.
+long next_header_of(std::string_view text, long line, const std::vector<EquationLine>& lines) {
+    std::size_t at = 0;
+    for (long n = 1; n < line && at < text.size(); ++n) {
+        const std::size_t end = text.find('\n', at);
+        at = end == std::string_view::npos ? text.size() : end + 1;
+    }
+    for (long n = line; at < text.size(); ++n) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view l = text.substr(at, end - at);
+        at = end + 1;
+        if (l.size() < 6 || l[5] != 'D' || l[0] == '*') continue;
+        const std::string_view digits = l.substr(1, 4);
+        if (digits.find_first_not_of("0123456789") != std::string_view::npos) return n;
+        long number = 0;
+        for (const char c : digits) number = number * 10 + (c - '0');
+        for (const EquationLine& e : lines) {
+            if (e.number == number) return n;
+        }
+    }
+    return 0;
+}
+
 // The walk of a changed text from a saved point: it saves points of its
 // own, and stops at the first old point past the change whose state is
-// its own.
+// its own. Where it meets one whose state differs from its own only in the
+// lines of the latest header cards of a few equations, the old walk's
+// findings hold up to the next header card of one of them: it goes on from
+// the last old point before that card, that point's state given those
+// lines.
 class Watcher : public PointWatcher {
 public:
     // The old points from `old_first` on may be met.
-    Watcher(std::vector<Diagnostic>& found, std::size_t old_first, const std::vector<std::shared_ptr<SavedWalk>>* old_saved,
-            const std::vector<long>* old_lines, LineMap map, long spacing, long last_saved)
-        : found_(found), old_lines_(old_lines), old_saved_(old_saved), old_first_(old_first), map_(map),
-          spacing_(spacing), last_saved_(last_saved) {}
+    Watcher(std::string_view text, std::vector<Diagnostic>& found, std::size_t old_first,
+            const std::vector<std::shared_ptr<SavedWalk>>* old_saved, const std::vector<long>* old_lines,
+            const std::vector<std::size_t>* old_counts, std::vector<Diagnostic>* old_found, LineMap map,
+            long spacing, long last_saved)
+        : text_(text), found_(found), old_lines_(old_lines), old_counts_(old_counts), old_found_(old_found),
+          old_saved_(old_saved), old_first_(old_first), map_(map), spacing_(spacing), last_saved_(last_saved) {}
+
+    // The old point to go on from, 0 when none (an index + 1).
+    std::size_t go_on_from = 0;
 
     struct New {
         long line;
@@ -102,9 +138,13 @@ public:
                                              old_line);
             if (it != old_lines_->end() && *it == old_line) {
                 const auto j = static_cast<std::size_t>(it - old_lines_->begin());
-                if (here.goes_on_as(*(*old_saved_)[j], map_)) {
-                    met = j + 1;
-                    return false;
+                std::vector<EquationLine> differing;
+                if (here.goes_on_as(*(*old_saved_)[j], map_, &differing)) {
+                    if (differing.empty()) {
+                        met = j + 1;
+                        return false;
+                    }
+                    if (skip(j, differing)) return false;
                 }
             }
         }
@@ -116,8 +156,37 @@ public:
     }
 
 private:
+    // From old point j (met) to the last old point k before the next header
+    // card of the differing equations: the old findings between them and
+    // the old points, moved and given those lines; false when k is j.
+    bool skip(std::size_t j, const std::vector<EquationLine>& differing) {
+        const long next = next_header_of(text_, map_(old_lines_->at(j)) + 1, differing);
+        std::size_t k = j;
+        while (k + 1 < old_lines_->size() && (next == 0 || map_((*old_lines_)[k + 1]) < next)) ++k;
+        if (k == j) return false;
+        const std::size_t base = found_.size();
+        for (std::size_t i = (*old_counts_)[j]; i < (*old_counts_)[k]; ++i) {
+            // Taken: the old findings met later are after these.
+            found_.push_back(std::move((*old_found_)[i]));
+            if (map_.shift != 0) move_lines(found_.back(), map_);
+        }
+        for (std::size_t i = j; i <= k; ++i) {
+            SavedWalk& saved = *(*old_saved_)[i];
+            if (map_.shift != 0) move_lines(saved, map_);
+            set_lines(saved, differing);
+            points.push_back({map_((*old_lines_)[i]), base + (*old_counts_)[i] - (*old_counts_)[j], (*old_saved_)[i]});
+        }
+        last_saved_ = points.back().line;
+        old_first_ = k + 1;
+        go_on_from = k + 1;
+        return true;
+    }
+
+    std::string_view text_;
     std::vector<Diagnostic>& found_;
     const std::vector<long>* old_lines_;
+    const std::vector<std::size_t>* old_counts_;
+    std::vector<Diagnostic>* old_found_;
     const std::vector<std::shared_ptr<SavedWalk>>* old_saved_;
     std::size_t old_first_;
     LineMap map_;
@@ -138,7 +207,7 @@ const std::vector<Diagnostic>& IncrementalLint::lint(std::string_view text, cons
         found_.clear();
         points_.clear();
         Collector sink(found_);
-        Watcher w(found_, 0, nullptr, nullptr, LineMap{}, spacing_, 0);
+        Watcher w(text, found_, 0, nullptr, nullptr, nullptr, nullptr, LineMap{}, spacing_, 0);
         lint_text_on(text, uri, options, sink, nullptr, w);
         for (auto& p : w.points) points_.push_back({p.line, p.found, std::move(p.saved)});
         linted_ = true;
@@ -167,8 +236,14 @@ const std::vector<Diagnostic>& IncrementalLint::lint(std::string_view text, cons
         old_saved.push_back(p.saved);
     }
     Collector sink(found);
-    Watcher w(found, from, &old_saved, &old_lines, map, spacing_, start == nullptr ? 0 : start->line);
+    Watcher w(text, found, from, &old_saved, &old_lines, &old_counts, &found_, map, spacing_,
+              start == nullptr ? 0 : start->line);
     lint_text_on(text, uri, options, sink, start == nullptr ? nullptr : start->saved.get(), w);
+    while (w.go_on_from > 0) {
+        const std::size_t k = w.go_on_from - 1;
+        w.go_on_from = 0;
+        lint_text_on(text, uri, options, sink, old_saved[k].get(), w);
+    }
     const long walked_to = w.met > 0 ? map(old_lines[w.met - 1]) : newlines(text) + 1;
     walked_lines_ = walked_to - (start == nullptr ? 0 : start->line);
 
