@@ -24,7 +24,8 @@ std::string shown(const std::vector<Diagnostic>& found) {
         for (const Note& n : d.notes) out << " | note " << n.line << ':' << n.column << ' ' << n.message;
         for (const Fix& f : d.fixes) {
             out << " | fix " << f.description << ' ' << f.keeps_codes << f.intent;
-            for (const TextEdit& e : f.edits) out << " [" << e.line << ':' << e.column << '-' << e.end_column << ' ' << e.text << ']';
+            for (const TextEdit& e : f.edits)
+                out << " [" << e.line << ':' << e.column << '-' << e.end_column << ' ' << e.text << ']';
         }
         out << '\n';
     }
@@ -58,21 +59,31 @@ std::string random_card(std::mt19937& rng) {
     const std::string number = std::to_string(1000 + pick(12));
     const char* classes = "DDDL";
     const std::string id = std::string(1, classes[pick(4)]) + number;
-    static const char* statements[] = {"PRES*2.31/SPGR", "A-B+C*D/E**2", "X/Y/Z*W", "FLOWRATE*HEAD/(367*EFF",
-                                       "2**3**2-A/B*C", "SQRT(A)+UNKNOWN1*Q", "A*(B+C))", "0.7854*D**2*H",
-                                       "-A**2+B-C-D", "LOG(X)*Y/Z-W*V/U"};
-    static const char* headers[] = {" PUMP HEAD  I-P MIN=1 MAX=5000", " POWER  METRIC", " NO UNIT", " TANK  metric MAX=12",
-                                    " LINE  I-P MIN=3", "", " NAME  I-P MAX=1E5"};
+    static const char* statements[] = {"PRES*2.31/SPGR", "A-B+C*D/E**2",       "X/Y/Z*W",  "FLOWRATE*HEAD/(367*EFF",
+                                       "2**3**2-A/B*C",  "SQRT(A)+UNKNOWN1*Q", "A*(B+C))", "0.7854*D**2*H",
+                                       "-A**2+B-C-D",    "LOG(X)*Y/Z-W*V/U"};
+    static const char* headers[] = {" PUMP HEAD  I-P MIN=1 MAX=5000",
+                                    " POWER  METRIC",
+                                    " NO UNIT",
+                                    " TANK  metric MAX=12",
+                                    " LINE  I-P MIN=3",
+                                    "",
+                                    " NAME  I-P MAX=1E5"};
     switch (pick(14)) {
-    case 0: case 1: case 2: return id + "D" + headers[pick(7)];
-    case 3: case 4: case 5: case 6: return id + "E " + statements[pick(10)];
-    case 7: return id + "F *B+C";
-    case 8: return "* a comment card";
-    case 9: return "*LINT ALLOW binding";
-    case 10: return "*LINT ALLOW duplicate,NOSUCH";
-    case 11: return pick(3) == 0 ? "" : id + "X junk";
-    case 12: return id + "E A+B" + std::string(60, ' ') + "C*D/E";
-    default: return id + "D EQUATION " + number + " I-P";
+        case 0:
+        case 1:
+        case 2: return id + "D" + headers[pick(7)];
+        case 3:
+        case 4:
+        case 5:
+        case 6: return id + "E " + statements[pick(10)];
+        case 7: return id + "F *B+C";
+        case 8: return "* a comment card";
+        case 9: return "*LINT ALLOW binding";
+        case 10: return "*LINT ALLOW duplicate,NOSUCH";
+        case 11: return pick(3) == 0 ? "" : id + "X junk";
+        case 12: return id + "E A+B" + std::string(60, ' ') + "C*D/E";
+        default: return id + "D EQUATION " + number + " I-P";
     }
 }
 
@@ -102,28 +113,41 @@ std::string joined(const std::vector<std::string>& lines, bool last_newline) {
 void random_edit(std::mt19937& rng, std::vector<std::string>& lines) {
     const auto at = [&] { return lines.empty() ? 0 : static_cast<std::size_t>(rng() % lines.size()); };
     switch (rng() % 6) {
-    case 0: if (!lines.empty()) lines[at()] = random_card(rng); break;
-    case 1: { const std::size_t i = at(); lines.insert(lines.begin() + static_cast<long>(i), random_card(rng)); break; }
-    case 2: if (!lines.empty()) lines.erase(lines.begin() + static_cast<long>(at())); break;
-    case 3: {
-        if (lines.empty()) break;
-        std::string& l = lines[at()];
-        const std::size_t c = l.empty() ? 0 : rng() % l.size();
-        if (l.empty()) l = "X"; else l[c] = " 0123DEFLX*+()"[rng() % 14];
-        break;
-    }
-    case 4: {
-        const std::size_t i = at();
-        const std::size_t n = std::min<std::size_t>(lines.size() - i, rng() % 6);
-        lines.erase(lines.begin() + static_cast<long>(i), lines.begin() + static_cast<long>(i + n));
-        for (std::size_t k = 0; k < rng() % 6; ++k) lines.insert(lines.begin() + static_cast<long>(i), random_card(rng));
-        break;
-    }
-    default: {
-        const std::size_t i = at();
-        lines.insert(lines.begin() + static_cast<long>(i), "D" + std::to_string(1000 + rng() % 40) + "D ADDED  I-P");
-        break;
-    }
+        case 0:
+            if (!lines.empty()) lines[at()] = random_card(rng);
+            break;
+        case 1: {
+            const std::size_t i = at();
+            lines.insert(lines.begin() + static_cast<long>(i), random_card(rng));
+            break;
+        }
+        case 2:
+            if (!lines.empty()) lines.erase(lines.begin() + static_cast<long>(at()));
+            break;
+        case 3: {
+            if (lines.empty()) break;
+            std::string& l = lines[at()];
+            const std::size_t c = l.empty() ? 0 : rng() % l.size();
+            if (l.empty())
+                l = "X";
+            else
+                l[c] = " 0123DEFLX*+()"[rng() % 14];
+            break;
+        }
+        case 4: {
+            const std::size_t i = at();
+            const std::size_t n = std::min<std::size_t>(lines.size() - i, rng() % 6);
+            lines.erase(lines.begin() + static_cast<long>(i), lines.begin() + static_cast<long>(i + n));
+            for (std::size_t k = 0; k < rng() % 6; ++k)
+                lines.insert(lines.begin() + static_cast<long>(i), random_card(rng));
+            break;
+        }
+        default: {
+            const std::size_t i = at();
+            lines.insert(lines.begin() + static_cast<long>(i),
+                         "D" + std::to_string(1000 + rng() % 40) + "D ADDED  I-P");
+            break;
+        }
     }
 }
 

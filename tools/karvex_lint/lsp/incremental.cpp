@@ -31,7 +31,7 @@ private:
 // The line ends of a piece of text.
 long newlines(std::string_view s) {
     long n = 0;
-    for (const char* at = s.data(), *end = s.data() + s.size();
+    for (const char *at = s.data(), *end = s.data() + s.size();
          (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr; ++at)
         ++n;
     return n;
@@ -52,7 +52,8 @@ std::size_t same_start_of(std::string_view a, std::string_view b) {
 std::size_t same_end_of(std::string_view a, std::string_view b, std::size_t most) {
     constexpr std::size_t block = 4096;
     std::size_t n = 0;
-    while (n + block <= most && std::memcmp(a.data() + a.size() - n - block, b.data() + b.size() - n - block, block) == 0)
+    while (n + block <= most &&
+           std::memcmp(a.data() + a.size() - n - block, b.data() + b.size() - n - block, block) == 0)
         n += block;
     while (n < most && a[a.size() - 1 - n] == b[b.size() - 1 - n]) ++n;
     return n;
@@ -114,10 +115,18 @@ public:
     // The old points from `old_first` on may be met.
     Watcher(std::string_view text, std::vector<Diagnostic>& found, std::size_t old_first,
             const std::vector<std::shared_ptr<SavedWalk>>* old_saved, const std::vector<long>* old_lines,
-            const std::vector<std::size_t>* old_counts, std::vector<Diagnostic>* old_found, LineMap map,
-            long spacing, long last_saved)
-        : text_(text), found_(found), old_lines_(old_lines), old_counts_(old_counts), old_found_(old_found),
-          old_saved_(old_saved), old_first_(old_first), map_(map), spacing_(spacing), last_saved_(last_saved) {}
+            const std::vector<std::size_t>* old_counts, std::vector<Diagnostic>* old_found, LineMap map, long spacing,
+            long last_saved)
+        : text_(text),
+          found_(found),
+          old_lines_(old_lines),
+          old_counts_(old_counts),
+          old_found_(old_found),
+          old_saved_(old_saved),
+          old_first_(old_first),
+          map_(map),
+          spacing_(spacing),
+          last_saved_(last_saved) {}
 
     // The old point to go on from, 0 when none (an index + 1).
     std::size_t go_on_from = 0;
@@ -134,8 +143,8 @@ public:
         const long line = here.line();
         if (old_lines_ != nullptr && line >= map_.after + map_.shift) {
             const long old_line = line - map_.shift;
-            const auto it = std::lower_bound(old_lines_->begin() + static_cast<long>(old_first_), old_lines_->end(),
-                                             old_line);
+            const auto it =
+                std::lower_bound(old_lines_->begin() + static_cast<long>(old_first_), old_lines_->end(), old_line);
             if (it != old_lines_->end() && *it == old_line) {
                 const auto j = static_cast<std::size_t>(it - old_lines_->begin());
                 std::vector<EquationLine> differing;

@@ -40,8 +40,8 @@ public:
 
 private:
     struct Point {
-        long line = 0;           // of the header card
-        std::size_t found = 0;   // the findings before it
+        long line = 0;          // of the header card
+        std::size_t found = 0;  // the findings before it
         std::shared_ptr<SavedWalk> saved;
     };
     long spacing_ = 512;  // a change walks again at most this before it, and after it where the state is alike
