@@ -220,9 +220,10 @@ public:
     // the writer's counts.
     // `parts` receives the two nodes where each finding's readings part.
     Comparison(const Statement& s, const Tree& compiled, const Tree& conventional, std::vector<Form>& compiled_forms,
-               std::vector<Form>& conventional_forms, std::string& text, std::vector<std::pair<int, int>>& parts)
+               std::vector<Form>& conventional_forms, std::string& text, std::vector<std::pair<int, int>>& parts,
+               Rewrites& rewrites)
         : s_(s), compiled_(compiled), conventional_(conventional), compiled_form_(s, compiled, compiled_forms),
-          conventional_form_(s, conventional, conventional_forms), text_(text), parts_(parts) {
+          conventional_form_(s, conventional, conventional_forms), text_(text), parts_(parts), rewrites_(rewrites) {
         // The source takes at most the tokens' texts; a reading takes each
         // item's text with at most 4 characters more (the blanks around a
         // binary operator or a function's parentheses, and the parentheses
@@ -254,9 +255,11 @@ public:
         BindingFinding& f = out.emplace_back();
         f.position = where + 1;
         f.message.assign(text_.data(), message.at());
-        keep_compiled_grouping(s_, compiled_, c, f.keeps_grouping);
-        write_conventional_grouping(s_, conventional_, v, f.conventional);
-        std::tie(f.first, f.end) = positions_of(s_, compiled_, c);
+        if (!rewrites_started_) rewrites_.start(s_, compiled_, conventional_);
+        rewrites_started_ = true;
+        rewrites_.keep_compiled_grouping(c, f.keeps_grouping);
+        rewrites_.write_conventional_grouping(v, f.conventional);
+        std::tie(f.first, f.end) = rewrites_.positions_of(c);
         parts_.push_back({c, v});
     }
 
@@ -268,6 +271,8 @@ private:
     NormalForm conventional_form_;
     std::string& text_;
     std::vector<std::pair<int, int>>& parts_;
+    Rewrites& rewrites_;
+    bool rewrites_started_ = false;  // for this statement, at its first finding
 };
 
 bool same_codes(const CompiledStatement& a, const CompiledStatement& b) {
@@ -292,6 +297,7 @@ struct BindingRule::Workspace {
     std::vector<BindingFinding> findings;
     std::vector<std::pair<int, int>> parts;  // of each finding: the compiled and the conventional node
     std::vector<int> expected;  // the codes a rewrite is to compile to
+    Rewrites rewrites;
 };
 
 BindingRule::BindingRule() : work_(std::make_unique<Workspace>()) {}
@@ -309,7 +315,7 @@ std::vector<BindingFinding>& BindingRule::findings(std::string_view statement, i
     if (!read_compiled(s, compiled, w.compiled, w.stack, w.sizes, w.starts)) return out;
     if (!read_conventional(s, w.conventional)) return out;
     if (same_grouping(w.compiled, w.compiled.root, w.conventional, w.conventional.root)) return out;
-    Comparison(s, w.compiled, w.conventional, w.compiled_forms, w.conventional_forms, w.text, w.parts)
+    Comparison(s, w.compiled, w.conventional, w.compiled_forms, w.conventional_forms, w.text, w.parts, w.rewrites)
         .compare(w.compiled.root, w.conventional.root, out);
     return out;
 }

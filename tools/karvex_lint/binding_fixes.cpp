@@ -26,32 +26,13 @@ enum Level : int {
 
 class Planner {
 public:
-    Planner(const Statement& s, const Tree& t)
-        : s_(s), t_(t), match_(s.tokens.size(), -1), ranges_(t.nodes.size(), {0, -1}) {
-        std::vector<std::size_t> open;
-        for (std::size_t k = 0; k < s.tokens.size(); ++k) {
-            if (s.tokens[k].type == TokenType::open) open.push_back(k);
-            if (s.tokens[k].type == TokenType::close && !open.empty()) {
-                match_[open.back()] = static_cast<int>(k);
-                match_[k] = static_cast<int>(open.back());
-                open.pop_back();
-            }
-        }
-    }
+    // `match` the other parenthesis of each token and `ranges` the tokens
+    // each node of `t` stands over (Rewrites::start).
+    Planner(const Statement& s, const Tree& t, const std::vector<int>& match, const std::vector<TokenRange>& ranges)
+        : s_(s), t_(t), match_(match), ranges_(ranges) {}
 
-    // The tokens node n stands over, with the parentheses inside it; found
-    // once a node, as each is asked for again and again.
-    std::pair<std::size_t, std::size_t> tokens_of(int n) const {
-        std::pair<std::size_t, std::ptrdiff_t>& range = ranges_[static_cast<std::size_t>(n)];
-        if (range.second < 0) {
-            const Node& node = t_.nodes[static_cast<std::size_t>(n)];
-            std::size_t first = static_cast<std::size_t>(s_.item(node.first).token);
-            std::size_t last = static_cast<std::size_t>(s_.item(node.last).token);
-            widen_to_parentheses(s_, first, last);
-            range = {first, static_cast<std::ptrdiff_t>(last)};
-        }
-        return {range.first, static_cast<std::size_t>(range.second)};
-    }
+    // The tokens node n stands over, with the parentheses inside it.
+    TokenRange tokens_of(int n) const { return ranges_[static_cast<std::size_t>(n)]; }
 
     bool is_enclosed(int n) const {
         const auto [first, last] = tokens_of(n);
@@ -80,11 +61,17 @@ public:
         return k < s_.tokens.size() && s_.tokens[k].type == TokenType::open;
     }
 
-    // Node n in parentheses.
-    void wrap(int n, std::vector<Insertion>& out) const {
-        const auto [first, last] = tokens_of(n);
-        out.push_back({s_.tokens[first].position, open_parenthesis});
-        out.push_back({s_.tokens[last].end, close_parenthesis});
+    // The parentheses around node n: its "(" before the insertions under
+    // it are made, its ")" after them. As the tokens of each node lie
+    // within those of the node above it, and those of a left operand before
+    // those of the right one, the insertions so come in the order of the
+    // text, at one place the ")" before the "(" (insertions of one character
+    // at one place are alike).
+    void open(int n, std::vector<Insertion>& out) const {
+        out.push_back({s_.tokens[tokens_of(n).first].position, open_parenthesis});
+    }
+    void close(int n, std::vector<Insertion>& out) const {
+        out.push_back({s_.tokens[tokens_of(n).second].end, close_parenthesis});
     }
 
     // The shortest: node n wrapped where it holds less tightly than its
@@ -92,7 +79,21 @@ public:
     void shortest(int n, int need, bool inside, int part, std::vector<Insertion>& out) const {
         inside = inside || n == part;
         const Node& node = t_.nodes[static_cast<std::size_t>(n)];
-        if (inside && level_of(n) < need) wrap(n, out);
+        // Outside the part nothing is written: only the way down to it is
+        // taken (the items under a node are a run holding those of each
+        // node under it).
+        if (!inside) {
+            const Node& p = t_.nodes[static_cast<std::size_t>(part)];
+            if (p.first < node.first || p.last > node.last) return;
+        }
+        const bool wrapped = inside && level_of(n) < need;
+        if (wrapped) open(n, out);
+        operands_shortest(node, inside, part, out);
+        if (wrapped) close(n, out);
+    }
+
+    // Those of the operands of a node, each where its place needs.
+    void operands_shortest(const Node& node, bool inside, int part, std::vector<Insertion>& out) const {
         const Item& item = s_.item(node.item);
         switch (item.type) {
             case ItemType::operand: return;
@@ -118,47 +119,102 @@ public:
     void every(int n, int part, std::vector<Insertion>& out) const {
         const Node& node = t_.nodes[static_cast<std::size_t>(n)];
         if (s_.item(node.item).type == ItemType::operand) return;
-        if (n != part && !is_enclosed(n)) wrap(n, out);
+        const bool wrapped = n != part && !is_enclosed(n);
+        if (wrapped) open(n, out);
         if (node.left >= 0) every(node.left, part, out);
         if (node.right >= 0) every(node.right, part, out);
+        if (wrapped) close(n, out);
     }
 
 private:
     const Statement& s_;
     const Tree& t_;
-    std::vector<int> match_;  // the other parenthesis of each, -1 for other tokens
-    mutable std::vector<std::pair<std::size_t, std::ptrdiff_t>> ranges_;  // of each node, second -1 until found
+    const std::vector<int>& match_;          // the other parenthesis of each, -1 for other tokens
+    const std::vector<TokenRange>& ranges_;  // of each node
 };
-
-// In the order of the text; at one place the ")" before the "(".
-// (Insertions of one character at one place are alike, so no order among
-// them is needed.)
-void in_text_order(std::vector<Insertion>& out) {
-    std::sort(out.begin(), out.end(), [](const Insertion& a, const Insertion& b) {
-        if (a.at != b.at) return a.at < b.at;
-        return a.c == close_parenthesis && b.c == open_parenthesis;
-    });
-}
 
 }  // namespace
 
-std::pair<int, int> positions_of(const Statement& s, const Tree& t, int n) {
-    const auto [first, last] = Planner(s, t).tokens_of(n);
-    return {s.tokens[first].position, s.tokens[last].end};
+void Rewrites::start(const Statement& s, const Tree& compiled, const Tree& conventional) {
+    s_ = &s;
+    compiled_ = &compiled;
+    conventional_ = &conventional;
+    const std::size_t count = s.tokens.size();
+    match_.assign(count, -1);
+    open_.clear();
+    // depth_[k]: the parentheses open before token k.
+    depth_.resize(count + 1);
+    depth_[0] = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const TokenType type = s.tokens[k].type;
+        depth_[k + 1] = depth_[k] + (type == TokenType::open ? 1 : type == TokenType::close ? -1 : 0);
+        if (type == TokenType::open) open_.push_back(k);
+        if (type == TokenType::close && !open_.empty()) {
+            match_[open_.back()] = static_cast<int>(k);
+            match_[k] = static_cast<int>(open_.back());
+            open_.pop_back();
+        }
+    }
+    ranges_of(compiled, compiled_ranges_);
+    ranges_of(conventional, conventional_ranges_);
 }
 
-void keep_compiled_grouping(const Statement& s, const Tree& compiled, int part, std::vector<Insertion>& out) {
-    out.clear();
-    out.reserve(2 * compiled.nodes.size());
-    Planner(s, compiled).shortest(compiled.root, sum_level, false, part, out);
-    in_text_order(out);
+// The tokens of each node, widened over the parentheses that its own
+// tokens leave open (see widen_to_parentheses), made in the order of the
+// nodes: the lowest depth within a node's tokens is the lowest of its
+// operands' and of the few tokens between them, so each token is looked at
+// once a tree.
+void Rewrites::ranges_of(const Tree& t, std::vector<TokenRange>& ranges) {
+    const Statement& s = *s_;
+    ranges.resize(t.nodes.size());
+    lowest_.resize(t.nodes.size());
+    for (std::size_t n = 0; n < t.nodes.size(); ++n) {
+        const Node& node = t.nodes[n];
+        const std::size_t first = static_cast<std::size_t>(s.item(node.first).token);
+        const std::size_t last = static_cast<std::size_t>(s.item(node.last).token);
+        // The lowest of depth_[k + 1] for the tokens k from first to last.
+        int lowest = depth_[first + 1];
+        std::size_t k = first;
+        const auto past = [&](int operand) {
+            const Node& o = t.nodes[static_cast<std::size_t>(operand)];
+            const std::size_t o_first = static_cast<std::size_t>(s.item(o.first).token);
+            for (; k < o_first; ++k) lowest = std::min(lowest, depth_[k + 1]);
+            lowest = std::min(lowest, lowest_[static_cast<std::size_t>(operand)]);
+            k = static_cast<std::size_t>(s.item(o.last).token) + 1;
+        };
+        if (node.left >= 0) past(node.left);
+        if (node.right >= 0) past(node.right);
+        for (; k <= last; ++k) lowest = std::min(lowest, depth_[k + 1]);
+        lowest_[n] = lowest;
+        // As widen_to_parentheses: the depth the tokens end at and the
+        // lowest they reach, from the depth before them.
+        const int depth = depth_[last + 1] - depth_[first];
+        const int low = std::min(0, lowest - depth_[first]);
+        std::size_t from = first, to = last;
+        for (int need = -low; need > 0 && from > 0 && s.tokens[from - 1].type == TokenType::open; --need) --from;
+        for (int need = depth - low; need > 0 && to + 1 < s.tokens.size() && s.tokens[to + 1].type == TokenType::close;
+             --need) {
+            ++to;
+        }
+        ranges[n] = {from, to};
+    }
 }
 
-void write_conventional_grouping(const Statement& s, const Tree& conventional, int part, std::vector<Insertion>& out) {
+std::pair<int, int> Rewrites::positions_of(int n) {
+    const auto [first, last] = Planner(*s_, *compiled_, match_, compiled_ranges_).tokens_of(n);
+    return {s_->tokens[first].position, s_->tokens[last].end};
+}
+
+void Rewrites::keep_compiled_grouping(int part, std::vector<Insertion>& out) {
     out.clear();
-    out.reserve(2 * conventional.nodes.size());
-    Planner(s, conventional).every(part, part, out);
-    in_text_order(out);
+    out.reserve(2 * compiled_->nodes.size());
+    Planner(*s_, *compiled_, match_, compiled_ranges_).shortest(compiled_->root, sum_level, false, part, out);
+}
+
+void Rewrites::write_conventional_grouping(int part, std::vector<Insertion>& out) {
+    out.clear();
+    out.reserve(2 * conventional_->nodes.size());
+    Planner(*s_, *conventional_, match_, conventional_ranges_).every(part, part, out);
 }
 
 }  // namespace karvex::lint::binding

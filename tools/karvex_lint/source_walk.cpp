@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <optional>
@@ -833,19 +834,24 @@ private:
         const std::string_view old = statement_before_.view().substr(0, static_cast<std::size_t>(cs_.scan_length));
         // The old text between insertions, a run at a time.
         std::string& text = layout_;
-        text.clear();
+        text.resize(old.size() + insertions.size());
+        char* out = text.data();
         std::size_t from = 0;
         for (const Insertion& i : insertions) {
             const std::size_t at = std::min(static_cast<std::size_t>(i.at), old.size());
-            text.append(old.substr(from, at - from));
-            text += i.c;
+            std::memcpy(out, old.data() + from, at - from);
+            out += at - from;
+            *out++ = i.c;
             from = at;
         }
-        text.append(old.substr(from));
-        text.erase(text.find_last_not_of(' ') + 1);
+        std::memcpy(out, old.data() + from, old.size() - from);
+        out += old.size() - from;
+        while (out > text.data() && out[-1] == ' ') --out;
+        text.resize(static_cast<std::size_t>(out - text.data()));
         const bool two_cards = continuation_card_.line > 0;
         if (!two_cards && text.size() <= static_cast<std::size_t>(card_positions)) {
-            expression = std::string(expression_card_.card.view().substr(0, text_column - 1)) + text;
+            expression.assign(expression_card_.card.view().substr(0, text_column - 1));
+            expression += text;
             continuation.clear();
             return true;
         }
@@ -861,10 +867,15 @@ private:
         const auto in_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.'; };
         while (split > 0 && split < text.size() && in_word(text[split - 1]) && in_word(text[split])) --split;
         if (split == 0 || text.size() - split > static_cast<std::size_t>(card_positions)) return false;
-        expression = std::string(expression_card_.card.view().substr(0, text_column - 1)) + text.substr(0, split);
-        std::string lead = two_cards ? std::string(continuation_card_.card.view().substr(0, text_column - 1))
-                                     : std::string(expression_card_.card.view().substr(0, sequence_columns)) + "F ";
-        continuation = lead + text.substr(split);
+        expression.assign(expression_card_.card.view().substr(0, text_column - 1));
+        expression.append(text, 0, split);
+        if (two_cards) {
+            continuation.assign(continuation_card_.card.view().substr(0, text_column - 1));
+        } else {
+            continuation.assign(expression_card_.card.view().substr(0, sequence_columns));
+            continuation += "F ";
+        }
+        continuation.append(text, split);
         return true;
     }
 
@@ -882,8 +893,8 @@ private:
         const std::vector<Insertion>& insertions =
             which == Rewrite::keeps_grouping ? f.keeps_grouping : f.conventional;
         if (insertions.empty()) return;
-        std::string expression;
-        std::string continuation;
+        std::string& expression = expression_text_;
+        std::string& continuation = continuation_text_;
         if (!laid_out(insertions, expression, continuation)) return;
         StatementText rewritten;
         start_statement(rewritten, Card(expression));
@@ -905,23 +916,38 @@ private:
         }
         // The part as it reads once rewritten, blanks left out.
         const std::string_view old = statement_before_.view();
-        std::string part;
+        std::string& part = part_text_;
+        part.resize(static_cast<std::size_t>(std::max(f.end - f.first, 0)) + insertions.size());
+        char* out = part.data();
         std::size_t next = 0;
-        for (int at = 0; at <= f.end; ++at) {
-            for (; next < insertions.size() && insertions[next].at == at; ++next) {
-                if (at >= f.first) part += insertions[next].c;
+        for (; next < insertions.size() && insertions[next].at < f.first; ++next) {}
+        // The old text up to each insertion, then the insertion.
+        std::size_t at = static_cast<std::size_t>(f.first);
+        const auto copy_to = [&](std::size_t to) {
+            for (; at < to; ++at) {
+                if (old[at] != ' ') *out++ = old[at];
             }
-            if (at >= f.first && at < f.end && old[static_cast<std::size_t>(at)] != ' ') {
-                part += old[static_cast<std::size_t>(at)];
-            }
+        };
+        for (; next < insertions.size() && insertions[next].at <= f.end; ++next) {
+            copy_to(static_cast<std::size_t>(insertions[next].at));
+            *out++ = insertions[next].c;
         }
+        copy_to(static_cast<std::size_t>(f.end));
+        part.resize(static_cast<std::size_t>(out - part.data()));
+        // Each text made in one piece.
+        const auto joined = [](std::string_view a, std::string_view b, std::string_view c) {
+            std::string text;
+            text.reserve(a.size() + b.size() + c.size());
+            text.append(a).append(b).append(c);
+            return text;
+        };
         if (which == Rewrite::keeps_grouping) {
-            notes.push_back({"to keep what the compiler does, write " + part + " (every code stays)"});
-            fix.description = "make the compiled grouping explicit: " + part;
+            notes.push_back({joined("to keep what the compiler does, write ", part, " (every code stays)")});
+            fix.description = joined("make the compiled grouping explicit: ", part, "");
             fix.keeps_codes = true;
         } else {
-            notes.push_back({"if the conventional reading is meant, write " + part + " (the codes change)"});
-            fix.description = "take the conventional reading: " + part;
+            notes.push_back({joined("if the conventional reading is meant, write ", part, " (the codes change)")});
+            fix.description = joined("take the conventional reading: ", part, "");
         }
         fixes.push_back(std::move(fix));
     }
@@ -968,6 +994,10 @@ private:
     MessageLog proof_log_;
     CompiledStatement proof_;
     mutable std::string layout_;  // the room of a rewritten statement's text
+    // The room of a rewrite's cards and of its part as it reads.
+    std::string expression_text_;
+    std::string continuation_text_;
+    std::string part_text_;
 
 public:
 };
