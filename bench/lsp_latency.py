@@ -5,12 +5,14 @@ legal source (18,000 equations) to the publishDiagnostics of that version
 statement clean but for the binding warning of its runs of operators) and
 source (c) (as engineers write them: about 26,000 warnings and 12 errors).
 
-Each change is an incremental edit of column 7 of a card in the middle of
+Three kinds of change, each an incremental edit sent by hand over the
+server's standard input: column 7 of an expression card in the middle of
 the source (a column the compiler never reads, so the findings stay alike),
-sent by hand over the server's standard input; the time ends when the whole
-message of the diagnostics of that version has been read. Beside it, the
-lint of the same file from the command line (text output to /dev/null):
-the part of the latency that is the lint's own work.
+a header card put in before a header card in the middle and taken out
+again, and column 7 of the first expression card of the source. The time
+ends when the whole message of the diagnostics of that version has been
+read. Beside it, the lint of the same file from the command line (text
+output to /dev/null): what a lint of the whole text costs.
 
   lsp_latency.py --build DIR --work DIR [--runs N]
 """
@@ -81,13 +83,33 @@ class Client:
         self.p.wait(timeout=30)
 
 
-def measure(lint, source, runs):
+def card_of(lines, kind, start):
+    at = start
+    while lines[at][5:6] != kind or lines[at][:1] == "*":
+        at += 1
+    return at
+
+
+def change_of(lines, kind, run):
+    """The edit of run `run` of a kind, and whether it leaves the findings
+    of the source as they were."""
+    if kind == "header":
+        at = card_of(lines, "D", len(lines) // 2)
+        if run % 2 == 0:
+            edit = {"range": {"start": {"line": at, "character": 0}, "end": {"line": at, "character": 0}},
+                    "text": "D1000D ADDED HEADER CARD  I-P\n"}
+            return edit, False
+        edit = {"range": {"start": {"line": at, "character": 0}, "end": {"line": at + 1, "character": 0}}, "text": ""}
+        return edit, True
+    at = card_of(lines, "E", len(lines) // 2 if kind == "inside" else 0)
+    mark = "x" if run % 2 == 0 else " "
+    return {"range": {"start": {"line": at, "character": 6}, "end": {"line": at, "character": 7}}, "text": mark}, True
+
+
+def measure(lint, source, runs, kind):
     with open(source, encoding="latin-1") as f:
         text = f.read()
     lines = text.split("\n")
-    middle = len(lines) // 2
-    while lines[middle][5:6] != "E":
-        middle += 1
     uri = "file://" + os.path.abspath(source)
     c = Client(lint)
     c.request("initialize", {"processId": os.getpid(), "rootUri": None, "capabilities": {}})
@@ -100,16 +122,14 @@ def measure(lint, source, runs):
     size = 0
     for run in range(runs):
         version = run + 2
-        mark = "x" if run % 2 == 0 else " "
-        change = {"range": {"start": {"line": middle, "character": 6}, "end": {"line": middle, "character": 7}},
-                  "text": mark}
+        change, alike = change_of(lines, kind, run)
         start = time.perf_counter()
         c.send({"jsonrpc": "2.0", "method": "textDocument/didChange",
                 "params": {"textDocument": {"uri": uri, "version": version}, "contentChanges": [change]}})
         end, message, size = c.wait_published(version)
         times.append((end - start) * 1000.0)
-        if len(message["params"]["diagnostics"]) != count:
-            raise RuntimeError("a change of column 7 changed the findings")
+        if alike and len(message["params"]["diagnostics"]) != count:
+            raise RuntimeError("a change that leaves the findings changed them")
     c.close()
     return times, count, size
 
@@ -125,11 +145,13 @@ def main():
     worst = 0.0
     for label, folder in (("(a)", "largest"), ("(c)", "realistic")):
         source = os.path.join(args.work, folder, "KARVEXQN.DAT")
-        times, count, size = measure(lint, source, args.runs)
-        median = statistics.median(times)
-        worst = max(worst, median)
-        print("  source %s: median %.1f ms, min %.1f, max %.1f over %d changes; %d diagnostics, %.1f MB of JSON"
-              % (label, median, min(times), max(times), len(times), count, size / 1e6))
+        for kind, what in (("inside", "an edit inside one equation"), ("header", "a header card put in or out"),
+                           ("top", "an edit at the top of the source")):
+            times, count, size = measure(lint, source, args.runs, kind)
+            median = statistics.median(times)
+            worst = max(worst, median)
+            print("  source %s, %s: median %.1f ms, min %.1f, max %.1f over %d changes; %d diagnostics, %.1f MB of JSON"
+                  % (label, what, median, min(times), max(times), len(times), count, size / 1e6))
         alone = []
         for _ in range(max(5, args.runs // 2)):
             start = time.perf_counter()

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -67,6 +68,12 @@ std::string trimmed(std::string_view line) {
     return std::string(line.substr(first, line.find_last_not_of(' ') - first + 1));
 }
 
+// The lines a duplicate warning names, in its message.
+std::string twice_lines(long earlier, long later) {
+    return "on lines " + std::to_string(earlier) + " and " + std::to_string(later);
+}
+std::string before_line(long earlier) { return "(the one before is on line " + std::to_string(earlier) + ")"; }
+
 // A card read, remembered for as long as a diagnostic may name it: kept as
 // the card is, as every card is remembered and few are named.
 struct SeenCard {
@@ -115,7 +122,7 @@ private:
 
 class TextLines : public SourceLines {
 public:
-    explicit TextLines(std::string_view text) : text_(text) {}
+    explicit TextLines(std::string_view text, std::size_t from = 0) : text_(text), at_(from) {}
     ReadResult read_line(std::string& line, int& code, LineRest& rest) override {
         code = 0;
         return read_text_line(text_, at_, line, rest) ? ReadResult::ok : ReadResult::end;
@@ -131,12 +138,41 @@ private:
 // of emission, their messages turned into diagnostics, and the lint's own
 // checks beside them. After a stop the road takes up again at the next
 // header card.
-class Walk {
+// A room a copy of the walk starts afresh: what it holds lasts one card.
+template <class T>
+struct Scratch {
+    T room;
+    Scratch() = default;
+    Scratch(const Scratch&) : room() {}
+    Scratch& operator=(const Scratch&) = delete;
+};
+
+// Whether a line of the walk now is the line `before` of the saved walk,
+// mapped (0, no line, in both, or a line that maps to it).
+bool same_line(long now, long before, const LineMap& map) {
+    return before == 0 ? now == 0 : map(before) != 0 && map(before) == now;
+}
+
+class Walk : public WalkPoint {
 public:
     static constexpr bool resumes_after_stop = true;
 
     Walk(const std::string& path, const LintOptions& options, DiagnosticSink& sink, SourceLines& lines)
-        : path_(path), options_(options), sink_(sink), lines_(lines) {}
+        : path_(&path), options_(&options), sink_(&sink), lines_(&lines) {}
+    Walk(const Walk&) = default;
+    Walk& operator=(const Walk&) = delete;
+
+    // A copy of a saved walk going on over `lines` (the lines after its
+    // point), into `sink`, with its own counts from zero.
+    void go_on_over(const std::string& path, const LintOptions& options, DiagnosticSink& sink, SourceLines& lines,
+                    PointWatcher* watcher) {
+        path_ = &path;
+        options_ = &options;
+        sink_ = &sink;
+        lines_ = &lines;
+        watcher_ = watcher;
+        result_ = FileResult{};
+    }
 
     FileResult run() {
         // How the walk ended is in the result: a failed read, or the end.
@@ -146,11 +182,85 @@ public:
 
     CardState& cards() { return cs_; }
 
+    // ---- A point between equations ----
+
+    long line() const override { return line_number_; }
+    std::shared_ptr<SavedWalk> save() const override;
+
+    // Everything of the walk that a later card reads before it sets it
+    // again: the card loop's identification, the header, the numbers and
+    // lines of the equations seen, the library's size so far and the
+    // suppressions of the current equation.
+    bool goes_on_as(const SavedWalk& saved, const LineMap& map, std::vector<EquationLine>* differing) const override;
+
+    void set_lines(const std::vector<EquationLine>& lines) {
+        for (const EquationLine& e : lines) {
+            (e.equation_class == 'D' ? d_lines_ : l_lines_)[static_cast<std::size_t>(e.number)] = e.line;
+        }
+    }
+
+    void move_lines(const LineMap& map) {
+        const auto moved = [&](long& line) { line = map(line); };
+        moved(line_number_);
+        moved(header_card_.line);
+        moved(expression_card_.line);
+        moved(continuation_card_.line);
+        for (long& l : d_lines_) moved(l);
+        for (long& l : l_lines_) moved(l);
+        for (Allowed& a : active_) {
+            moved(a.card.line);
+            moved(a.suppression.line);
+        }
+    }
+
+    bool goes_on_as(const Walk& o, const LineMap& map, std::vector<EquationLine>* differing) const {
+        if (!same_line(line_number_, o.line_number_, map) || !same_line(header_card_.line, o.header_card_.line, map))
+            return false;
+        if (cs_.saved_id != o.cs_.saved_id || cs_.header_seen != o.cs_.header_seen || cs_.card != o.cs_.card) return false;
+        const HeaderFields& f = header_.fields;
+        const HeaderFields& g = o.header_.fields;
+        if (header_.equation_class != o.header_.equation_class || header_.equation_number != o.header_.equation_number ||
+            f.name != g.name || f.unit_flag != g.unit_flag || f.min_flag != g.min_flag || f.min_text != g.min_text ||
+            f.max_flag != g.max_flag || f.max_text != g.max_text)
+            return false;
+        if (columns_.unit != o.columns_.unit || columns_.minimum != o.columns_.minimum ||
+            columns_.maximum != o.columns_.maximum || columns_.name_last != o.columns_.name_last)
+            return false;
+        if (numbers_.highest_d != o.numbers_.highest_d || numbers_.highest_l != o.numbers_.highest_l ||
+            body_offset_ != o.body_offset_ || expressions_of_header_ != o.expressions_of_header_ ||
+            equation_ != o.equation_ || end_column_ != o.end_column_ || column_80_.has_value() ||
+            o.column_80_.has_value() || !pending_.empty() || !o.pending_.empty() || active_.size() != o.active_.size())
+            return false;
+        for (std::size_t i = 0; i < active_.size(); ++i) {
+            const Allowed& a = active_[i];
+            const Allowed& b = o.active_[i];
+            if (!same_line(a.card.line, b.card.line, map) || a.card.card != b.card.card ||
+                !same_line(a.suppression.line, b.suppression.line, map) ||
+                a.suppression.equation != b.suppression.equation || a.suppression.kinds != b.suppression.kinds ||
+                a.suppression.suppressed != b.suppression.suppressed)
+                return false;
+        }
+        constexpr std::size_t few = 16;
+        for (std::size_t n = 0; n < d_lines_.size(); ++n) {
+            for (const char c : {'D', 'L'}) {
+                const long now = (c == 'D' ? d_lines_ : l_lines_)[n];
+                if (same_line(now, (c == 'D' ? o.d_lines_ : o.l_lines_)[n], map)) continue;
+                if (differing == nullptr || differing->size() == few) return false;
+                differing->push_back({c, static_cast<long>(n), now});
+            }
+        }
+        return true;
+    }
+
     // Reads the next line of the source into the card; a failure to read
-    // ends the walk.
+    // ends the walk, and so does a watcher at a point between equations.
     CardRead read_card() {
+        if (between_equations_) {
+            between_equations_ = false;
+            if (watcher_ != nullptr && !watcher_->at(*this)) return CardRead::stop;
+        }
         int code = 0;
-        switch (lines_.read_line(cs_.line, code, rest_)) {
+        switch (lines_->read_line(cs_.line, code, rest_)) {
         case ReadResult::ok:
             ++line_number_;
             cs_.card = cs_.line;
@@ -167,11 +277,13 @@ public:
     }
 
 private:
-    const std::string& path_;
-    const LintOptions& options_;
-    DiagnosticSink& sink_;
-    SourceLines& lines_;
+    const std::string* path_;
+    const LintOptions* options_;
+    DiagnosticSink* sink_;
+    SourceLines* lines_;
     FileResult result_;
+    PointWatcher* watcher_ = nullptr;
+    bool between_equations_ = false;  // a header card was just accepted
 
     // The compiler's state for the road of one source.
     CardState cs_;
@@ -183,7 +295,7 @@ private:
     long body_offset_ = 1;
     MessageLog log_;
     Diagnostic diagnostic_;
-    BindingRule binding_;
+    Scratch<BindingRule> binding_;
     NameSuggestions suggestions_;
 
     long line_number_ = 0;
@@ -221,9 +333,9 @@ private:
         }
         d.equation = equation_;
         if (severity == Severity::warning && suppressed(kind)) return;
-        if (options_.baseline != nullptr) {
-            const auto known = options_.baseline->find(baseline_key(d));
-            if (known != options_.baseline->end() && known->second > 0) {
+        if (options_->baseline != nullptr) {
+            const auto known = options_->baseline->find(baseline_key(d));
+            if (known != options_->baseline->end() && known->second > 0) {
                 --known->second;
                 ++result_.counts.baselined;
                 return;
@@ -231,12 +343,12 @@ private:
         }
         (severity == Severity::error ? result_.counts.errors : result_.counts.warnings) += 1;
         result_.counts.by_kind[static_cast<std::size_t>(kind_index(kind))] += 1;
-        sink_.diagnostic(path_, d);
+        sink_->diagnostic(*path_, d);
     }
 
     void warn(WarningKind kind, const SeenCard& where, int column, std::string message, long related = 0,
               std::vector<Note> notes = {}, std::vector<Fix> fixes = {}) {
-        if (!options_.wants(kind)) return;
+        if (!options_->wants(kind)) return;
         emit(Severity::warning, kind_name(kind), where, column, std::move(message), false, related, std::move(notes),
              std::move(fixes));
     }
@@ -309,7 +421,7 @@ private:
         std::vector<Allowed> ended = std::move(done);
         done.clear();
         for (Allowed& a : ended) {
-            sink_.suppression(path_, a.suppression);
+            sink_->suppression(*path_, a.suppression);
             std::string unknown;
             for (const std::string& k : a.suppression.kinds) {
                 if (!warning_kind_named(k)) unknown += (unknown.empty() ? "" : ", ") + k;
@@ -479,6 +591,7 @@ public:
         check_card(CardRole::header, here, columns_.name_last);
         warn_all(findings, here);
         check_duplicate_header(here);
+        between_equations_ = true;
         return Flow::go_on;
     }
 
@@ -491,8 +604,8 @@ public:
         long& earlier = lines[static_cast<std::size_t>(header_.equation_number)];
         if (earlier > 0) {
             warn(WarningKind::duplicate, here, 2,
-                 "equation " + equation_id() + " is given twice, on lines " + std::to_string(earlier) + " and " +
-                     std::to_string(here.line) + ": the later header replaces the earlier in the library",
+                 "equation " + equation_id() + " is given twice, " + twice_lines(earlier, here.line) +
+                     ": the later header replaces the earlier in the library",
                  earlier);
         }
         earlier = here.line;
@@ -527,8 +640,8 @@ public:
         }
         if (++expressions_of_header_ > 1) {
             warn(WarningKind::duplicate, here, 1,
-                 "another expression card for " + equation_id() + " (the one before is on line " +
-                     std::to_string(expression_card_.line) + "): its equation replaces that one in the library",
+                 "another expression card for " + equation_id() + " " + before_line(expression_card_.line) +
+                     ": its equation replaces that one in the library",
                  expression_card_.line);
         }
         expression_card_ = here;
@@ -674,7 +787,7 @@ public:
             const Message& m = log_.messages[i];
             const auto [card, column] = locate(m.position > 0 ? m.position : last_position());
             if (!m.error) {
-                if (!options_.known_names.empty() && options_.known_names.count(trim_right(m.name)) > 0) continue;
+                if (!options_->known_names.empty() && options_->known_names.count(trim_right(m.name)) > 0) continue;
                 std::string text = trimmed(m.line);
                 if (const std::string_view near = suggestions_.nearest(trim_right(m.name));
                     !near.empty()) {
@@ -694,8 +807,8 @@ public:
         }
         if (flow == Flow::run_stop) return stop();
         body_offset_ += records::body_record_lines(statement_.constant_count, statement_.rpn_count);
-        if (!options_.wants(WarningKind::binding)) return Flow::go_on;
-        std::vector<BindingFinding>& findings = binding_.findings(statement_before_, cs_.scan_length, statement_);
+        if (!options_->wants(WarningKind::binding)) return Flow::go_on;
+        std::vector<BindingFinding>& findings = binding_.room.findings(statement_before_, cs_.scan_length, statement_);
         for (std::size_t k = 0; k < findings.size(); ++k) {
             BindingFinding& f = findings[k];
             const auto [card, column] = locate(f.position);
@@ -791,7 +904,7 @@ private:
         proof_log_.messages.clear();
         proof_.clear();
         if (compile_statement(rewritten, scan_length, proof_, proof_log_) != Flow::go_on) return;
-        if (!binding_.proves(index, which, statement_, proof_)) return;
+        if (!binding_.room.proves(index, which, statement_, proof_)) return;
         Fix fix;
         fix.edits.push_back(line_edit(expression_card_, expression));
         if (continuation_card_.line > 0) {
@@ -890,6 +1003,62 @@ public:
 };
 
 }  // namespace
+
+struct SavedWalk {
+    Walk walk;
+};
+
+void SavedWalkDeleter::operator()(SavedWalk* s) const { delete s; }
+
+namespace {
+
+std::shared_ptr<SavedWalk> Walk::save() const { return std::shared_ptr<SavedWalk>(new SavedWalk{*this}, SavedWalkDeleter()); }
+
+bool Walk::goes_on_as(const SavedWalk& saved, const LineMap& map, std::vector<EquationLine>* differing) const {
+    return goes_on_as(saved.walk, map, differing);
+}
+
+}  // namespace
+
+long saved_line(const SavedWalk& s) { return s.walk.line(); }
+
+void move_lines(SavedWalk& s, const LineMap& map) { s.walk.move_lines(map); }
+
+void set_lines(SavedWalk& s, const std::vector<EquationLine>& lines) { s.walk.set_lines(lines); }
+
+void move_lines(Diagnostic& d, const LineMap& map) {
+    const long line = map(d.line);
+    if (d.related_line != 0 && d.kind == kind_name(WarningKind::duplicate)) {
+        const long related = map(d.related_line);
+        const std::string twice = twice_lines(d.related_line, d.line);
+        const std::string before = before_line(d.related_line);
+        if (std::size_t at = d.message.find(twice); at != std::string::npos) {
+            d.message.replace(at, twice.size(), twice_lines(related, line));
+        } else if (at = d.message.find(before); at != std::string::npos) {
+            d.message.replace(at, before.size(), before_line(related));
+        }
+    }
+    d.line = line;
+    d.related_line = map(d.related_line);
+    for (Note& n : d.notes) n.line = map(n.line);
+    for (Fix& f : d.fixes) {
+        for (TextEdit& e : f.edits) e.line = map(e.line);
+    }
+}
+
+FileResult lint_text_on(std::string_view text, const std::string& path, const LintOptions& options,
+                        DiagnosticSink& sink, const SavedWalk* from, PointWatcher& watcher) {
+    // The walk goes on at the line after its point.
+    std::size_t next = 0;
+    for (long line = from == nullptr ? 0 : from->walk.line(); line > 0 && next < text.size(); --line) {
+        const std::size_t end = text.find('\n', next);
+        next = end == std::string_view::npos ? text.size() : end + 1;
+    }
+    TextLines lines(text, next);
+    auto walk = from == nullptr ? std::make_unique<Walk>(path, options, sink, lines) : std::make_unique<Walk>(from->walk);
+    walk->go_on_over(path, options, sink, lines, &watcher);
+    return walk->run();
+}
 
 bool read_text_line(std::string_view text, std::size_t& at, std::string& line, LineRest& rest) {
     line.clear();

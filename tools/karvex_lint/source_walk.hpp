@@ -9,6 +9,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -89,5 +90,67 @@ FileResult lint_text(std::string_view text, const std::string& path, const LintO
 // 80 characters are kept in `line` and of the rest only what `rest` tells.
 // False at the end of the text.
 bool read_text_line(std::string_view text, std::size_t& at, std::string& line, LineRest& rest);
+
+// ---- Walking on from a point between equations (the language server) ----
+
+// Which line of an edited text a line of the text before is: lines before
+// `first` stay, lines from `after` on move by `shift`, those between (the
+// lines the edit changed) are none (0).
+struct LineMap {
+    long first = 1;
+    long after = 1;
+    long shift = 0;
+    long operator()(long line) const { return line < first ? line : line >= after ? line + shift : 0; }
+};
+
+// A copy of the whole state of a walk at a point between equations.
+struct SavedWalk;
+struct SavedWalkDeleter {
+    void operator()(SavedWalk* s) const;
+};
+
+// The line of the latest header card of an equation (0: none yet).
+struct EquationLine {
+    char equation_class;
+    long number;
+    long line;
+};
+
+// The walk at a point between equations: just after it accepted a header
+// card, before it reads the next line.
+class WalkPoint {
+public:
+    virtual ~WalkPoint() = default;
+    virtual long line() const = 0;  // of the header card
+    virtual std::shared_ptr<SavedWalk> save() const = 0;
+    // Whether the walk goes on from here as the saved walk went on from its
+    // point over the same lines, the saved walk's lines mapped by `map`.
+    // Where `differing` is given, the lines of the latest header card of an
+    // equation may differ (a few): those of this walk are put in it.
+    virtual bool goes_on_as(const SavedWalk& saved, const LineMap& map,
+                            std::vector<EquationLine>* differing = nullptr) const = 0;
+};
+
+class PointWatcher {
+public:
+    virtual ~PointWatcher() = default;
+    // False ends the walk here: nothing more is found.
+    virtual bool at(const WalkPoint& point) = 0;
+};
+
+// Lints `text` as lint_text does, from its start or from a saved point
+// (the lines before which are those of `text`), showing `watcher` each
+// point between equations. The counts are those of the part walked.
+FileResult lint_text_on(std::string_view text, const std::string& path, const LintOptions& options,
+                        DiagnosticSink& sink, const SavedWalk* from, PointWatcher& watcher);
+
+long saved_line(const SavedWalk& saved);
+// The lines of the latest header cards of some equations set in a saved walk.
+void set_lines(SavedWalk& saved, const std::vector<EquationLine>& lines);
+// Every line the saved walk holds mapped (each one must map).
+void move_lines(SavedWalk& saved, const LineMap& map);
+// A diagnostic of the text before an edit, as the edited text has it: its
+// lines mapped, also those its message names.
+void move_lines(Diagnostic& d, const LineMap& map);
 
 }  // namespace karvex::lint

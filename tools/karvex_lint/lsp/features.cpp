@@ -53,24 +53,6 @@ std::string trim_blanks(std::string_view s) {
     return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
 }
 
-class Collector : public DiagnosticSink {
-public:
-    std::vector<Diagnostic> found;
-    // Every field but the card, which the protocol's diagnostic does not show.
-    void diagnostic(const std::string&, const Diagnostic& d) override {
-        Diagnostic& kept = found.emplace_back();
-        kept.line = d.line;
-        kept.column = d.column;
-        kept.severity = d.severity;
-        kept.kind = d.kind;
-        kept.message = d.message;
-        kept.compiler_stops = d.compiler_stops;
-        kept.related_line = d.related_line;
-        kept.notes = d.notes;
-        kept.fixes = d.fixes;
-    }
-};
-
 // ---- Header fields in words ----
 
 std::string unit_words(char flag) { return flag == 'M' ? "METRIC (flag M)" : "I-P (flag I)"; }
@@ -280,12 +262,6 @@ void expression_tokens(std::string_view line, std::vector<Token>& out) {
 }
 
 }  // namespace
-
-std::vector<Diagnostic> lint_document(const Document& doc, const std::string& uri) {
-    Collector c;
-    lint_text(doc.text(), uri, LintOptions(), c);
-    return std::move(c.found);
-}
 
 void append_json_string(std::string& out, std::string_view s) {
     static constexpr char hex[] = "0123456789abcdef";

@@ -14,9 +14,6 @@ namespace karvex::lint::lsp {
 
 using nlohmann::json;
 
-// The lint's findings for the text (not the file on disk).
-std::vector<Diagnostic> lint_document(const Document& doc, const std::string& uri);
-
 // The protocol's diagnostics of the findings, a JSON array appended to `out`
 // as text (the largest sources have tens of thousands: written straight,
 // without a tree of values); `uri` for related information.

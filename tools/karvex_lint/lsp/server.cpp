@@ -156,10 +156,10 @@ Server::Open* Server::open_doc(const json& params) {
 
 const std::vector<Diagnostic>& Server::current_findings(const std::string& uri, Open& o) {
     if (o.linted_version != o.doc.version() || o.changed) {
-        o.found = lint_document(o.doc, uri);
+        o.lint.lint(o.doc.text(), uri);
         o.linted_version = o.doc.version();
     }
-    return o.found;
+    return o.lint.found();
 }
 
 void Server::request(const json& id, const std::string& method, const json& params) {
@@ -247,7 +247,8 @@ Server::Work Server::lint_next() {
     for (auto& [uri, o] : docs_) {
         if (!o.changed) continue;
         o.changed = false;
-        Work w{uri, o.doc.version(), lint_document(o.doc, uri)};
+        o.lint.lint(o.doc.text(), uri);
+        Work w{uri, o.doc.version()};
         return w;
     }
     return {};
@@ -258,12 +259,11 @@ void Server::publish(Work work) {
     if (found == docs_.end()) return;  // closed meanwhile
     Open& o = found->second;
     if (o.changed || o.doc.version() != work.version) return;  // a newer text is waiting
-    o.found = std::move(work.found);
     o.linted_version = work.version;
     std::string message = "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/publishDiagnostics\",\"params\":{\"uri\":";
     append_json_string(message, work.uri);
     message += ",\"version\":" + std::to_string(work.version) + ",\"diagnostics\":";
-    append_diagnostics(message, o.doc, o.found, work.uri, encoding_);
+    append_diagnostics(message, o.doc, o.lint.found(), work.uri, encoding_);
     message += "}}";
     if (!gone_ && !send_(message)) gone_ = true;
 }

@@ -15,6 +15,7 @@
 #include "karvex_lint/diagnostic.hpp"
 #include "karvex_lint/lsp/document.hpp"
 #include "karvex_lint/lsp/framing.hpp"
+#include "karvex_lint/lsp/incremental.hpp"
 
 namespace karvex::lint::lsp {
 
@@ -41,11 +42,11 @@ public:
 
     // Whether an open text changed since its diagnostics were published.
     bool has_changed_text() const;
-    // The lint of one changed text, for publish() once newer messages are read.
+    // The lint of one changed text, for publish() once newer messages are
+    // read: its findings are the text's lint's.
     struct Work {
         std::string uri;
         long version = 0;
-        std::vector<Diagnostic> found;
     };
     Work lint_next();
     // Publishes the work's diagnostics unless its text changed (or closed) since.
@@ -62,7 +63,7 @@ private:
         Document doc;
         bool changed = true;
         long linted_version = -1;
-        std::vector<Diagnostic> found;  // of linted_version
+        IncrementalLint lint;  // the findings of the text as last linted
     };
     Send send_;
     std::map<std::string, Open> docs_;
