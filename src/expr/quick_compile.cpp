@@ -20,6 +20,7 @@
 #include "expr/sweep_simd.hpp"
 #include "expr/token_codes.hpp"
 #include "expr/unrolled.hpp"
+#include "text/bits.hpp"
 
 namespace karvex {
 namespace {
@@ -86,19 +87,6 @@ inline Classes classify(const char* text) {
         c.refused[w] = refused;
     });
     return c;
-}
-
-inline int lowest_bit(std::uint64_t bits) {
-#if defined(__GNUC__)
-    return __builtin_ctzll(bits);
-#else
-    int n = 0;
-    while ((bits & 1u) == 0) {
-        bits >>= 1;
-        ++n;
-    }
-    return n;
-#endif
 }
 
 // For each 8-bit number, the places (0-7) of its set bits, lowest first.

@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "text/bits.hpp"
 #include "text/fixed.hpp"
 
 namespace karvex {
@@ -32,15 +33,6 @@ inline std::uint64_t word_of(std::string_view text) {
     std::uint64_t word;
     std::memcpy(&word, bytes, sizeof word);
     return word;
-}
-inline int lowest_bit(std::uint64_t bits) {
-#if defined(__GNUC__)
-    return __builtin_ctzll(bits);
-#else
-    int n = 0;
-    for (; (bits & 1u) == 0; bits >>= 1) ++n;
-    return n;
-#endif
 }
 inline std::uint64_t kept_of(std::size_t length) {
     char bytes[word_width] = {};
