@@ -8,6 +8,7 @@
 #include "source/card.hpp"
 #include "source/card_rules.hpp"
 #include "source/card_state.hpp"
+#include "source/card_walk.hpp"
 #include "source/header_card.hpp"
 #include "text/fixed.hpp"
 
@@ -35,9 +36,13 @@ public:
     long errors = 0;
 };
 
-// The card loop's road over one source, in memory.
+// karvex-lib's work on each card of the card loop's road (walk_cards), over
+// one source in memory: the compiler's card rules and compile_statement,
+// each equation kept with the cards it came from. The first error stops.
 class SourceLoop {
 public:
+    static constexpr bool resumes_after_stop = false;
+
     explicit SourceLoop(const std::string& path) : path_(path) {}
 
     CompiledSource run() {
@@ -48,35 +53,84 @@ public:
             return out_;
         }
         out_.opened = true;
-        loop();
+        static_cast<void>(walk_cards(*this));
         files_.close(source_unit, Disposition::keep);
         if (out_.error.empty() && reporter_.errors > 0) out_.error = at_line(reporter_.message);
         out_.compiled = out_.opened && out_.error.empty();
         return out_;
     }
 
-private:
-    enum class Read { card, end, failed };
+    CardState& cards() { return cs_; }
 
-    std::string at_line(const std::string& message, long line = 0) const {
-        return "line " + std::to_string(line > 0 ? line : line_number_) + ": " + message;
-    }
-
-    Read read_card() {
+    CardRead read_card() {
         int code = 0;
         switch (files_.read_line(source_unit, cs_.line, code)) {
         case ReadResult::ok:
             ++line_number_;
             cs_.card = cs_.line;
-            return Read::card;
+            return CardRead::card;
         case ReadResult::end:
-            return Read::end;
+            return CardRead::end;
         case ReadResult::error:
             break;
         }
         out_.opened = false;
         out_.error = "cannot be read: error code " + std::to_string(code);
-        return Read::failed;
+        return CardRead::stop;
+    }
+
+    Flow header_card() {
+        if (stopped(accept_header_card(cs_, header_, numbers_, reporter_))) return Flow::run_stop;
+        header_line_ = line_number_;
+        header_card_ = trim_right(cs_.card.view());
+        ++out_.headers;
+        return Flow::go_on;
+    }
+
+    Flow expression_card() {
+        if (stopped(accept_expression_card(cs_, reporter_))) return Flow::run_stop;
+        equation_ = SourceEquation{};
+        equation_.body.clear();
+        equation_.header_line = header_line_;
+        equation_.header_card = header_card_;
+        equation_.expression_line = line_number_;
+        equation_.expression_card = trim_right(cs_.card.view());
+        return Flow::go_on;
+    }
+
+    Flow continuation_card() {
+        if (stopped(accept_continuation_card(cs_, reporter_))) return Flow::run_stop;
+        equation_.continuation_line = line_number_;
+        equation_.continuation_card = trim_right(cs_.card.view());
+        return Flow::go_on;
+    }
+
+    Flow statement() {
+        SourceEquation& e = equation_;
+        if (stopped(compile_statement(cs_.statement, cs_.scan_length, e.body, reporter_),
+                    reporter_.position > card_positions ? e.continuation_line : e.expression_line))
+            return Flow::run_stop;
+        for (int i = 0; i < e.body.constant_count; ++i)
+            shift_constant(e.body.constant_list[static_cast<std::size_t>(i)]);
+        e.header.fields = header_.fields;
+        out_.equations[{header_.equation_class, header_.equation_number}] = e;
+        return Flow::go_on;
+    }
+
+    Flow undecodable_card() {
+        report_undecodable(reporter_, cs_.card);
+        stopped(Flow::run_stop);
+        return Flow::run_stop;
+    }
+
+    Flow end_of_input() {
+        end_of_source(cs_, reporter_);
+        return stopped(Flow::go_on) ? Flow::run_stop : Flow::go_on;
+    }
+
+private:
+    std::string at_line(const std::string& message, long line = 0) const {
+        return "line " + std::to_string(line > 0 ? line : line_number_) + ": " + message;
     }
 
     // Stops at the first error, as the run does or as its count of errors
@@ -90,66 +144,6 @@ private:
         return false;
     }
 
-    void loop() {
-        bool held = false;
-        for (;;) {
-            if (!held) {
-                const Read r = read_card();
-                if (r == Read::failed) return;
-                if (r == Read::end) {
-                    end_of_source(cs_, reporter_);
-                    stopped(Flow::go_on);
-                    return;
-                }
-                if (cs_.card.column(1) == '*') continue;
-            }
-            held = false;
-            switch (cs_.card.column(type_column)) {
-            case 'D':
-                if (stopped(accept_header_card(cs_, header_, numbers_, reporter_))) return;
-                header_line_ = line_number_;
-                header_card_ = trim_right(cs_.card.view());
-                ++out_.headers;
-                break;
-            case 'E': {
-                if (stopped(accept_expression_card(cs_, reporter_))) return;
-                SourceEquation e;
-                e.body.clear();
-                e.header_line = header_line_;
-                e.header_card = header_card_;
-                e.expression_line = line_number_;
-                e.expression_card = trim_right(cs_.card.view());
-                Read r = read_card();
-                while (r == Read::card && cs_.card.column(type_column) == 'F') {
-                    if (stopped(accept_continuation_card(cs_, reporter_))) return;
-                    e.continuation_line = line_number_;
-                    e.continuation_card = trim_right(cs_.card.view());
-                    r = read_card();
-                }
-                if (r == Read::failed) return;
-                if (stopped(compile_statement(cs_.statement, cs_.scan_length, e.body, reporter_),
-                            reporter_.position > card_positions ? e.continuation_line : e.expression_line))
-                    return;
-                for (int i = 0; i < e.body.constant_count; ++i)
-                    shift_constant(e.body.constant_list[static_cast<std::size_t>(i)]);
-                e.header.fields = header_.fields;
-                out_.equations[{header_.equation_class, header_.equation_number}] = e;
-                if (r == Read::end) {
-                    end_of_source(cs_, reporter_);
-                    stopped(Flow::go_on);
-                    return;
-                }
-                held = cs_.card.column(1) != '*';
-                break;
-            }
-            default:
-                report_undecodable(reporter_, cs_.card);
-                stopped(Flow::run_stop);
-                return;
-            }
-        }
-    }
-
     const std::string& path_;
     CompiledSource out_;
     FileLayer files_;
@@ -160,6 +154,7 @@ private:
     long line_number_ = 0;
     long header_line_ = 0;
     std::string header_card_;
+    SourceEquation equation_;
 };
 
 }  // namespace
