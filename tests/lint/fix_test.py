@@ -18,19 +18,11 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from verdicts import summary, verdict  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
-passed = failed = 0
-
-
-def verdict(what, ok, detail=""):
-    global passed, failed
-    if ok:
-        passed += 1
-        print("ok  ", what)
-    else:
-        failed += 1
-        print("FAIL", what, detail)
 
 
 def compile_in(karvex, directory):
@@ -112,8 +104,7 @@ def main(argv):
                 sources.append((kind, f.read()))
         for name, text in sources:
             check_source(name, text, karvex, lib, lint, work)
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return summary()
 
 
 if __name__ == "__main__":

@@ -21,6 +21,9 @@ import tempfile
 
 import jsonschema
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from verdicts import summary, verdict  # noqa: E402
+
 SOURCE = b"""* every part of the compiler, and every warning kind
 D1000D PUMP\tHEAD I-P MIN=123456789 metric
 D1000E PRES-DENSE-HEAD
@@ -33,19 +36,6 @@ D1002E DENS
 D1002E HEAD
 D1003D LAST I-P
 """
-
-passed = failed = 0
-
-
-def verdict(what, ok, detail=""):
-    global passed, failed
-    if ok:
-        passed += 1
-        print(f"PASS {what}")
-    else:
-        failed += 1
-        print(f"FAIL {what}: {detail}")
-
 
 def lint(binary, args, cwd):
     p = subprocess.run([binary] + args, cwd=cwd, capture_output=True, timeout=60)
@@ -78,8 +68,7 @@ def main(argv):
     binary, schema_path, example = (os.path.abspath(a) for a in argv)
     if not os.path.isfile(schema_path):
         verdict("the SARIF schema is installed", False, f"{schema_path} missing: run scripts/install_deps.sh")
-        print(f"{passed} passed, {failed} failed")
-        return 1
+        return summary()
     with open(schema_path) as f:
         schema = json.load(f)
     validator_class = jsonschema.validators.validator_for(schema)
@@ -152,8 +141,7 @@ def main(argv):
     broken["runs"][0]["results"][0]["level"] = "fatal"
     verdict("the validator refuses a SARIF document with a level it does not know",
             not validator.is_valid(broken))
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return summary()
 
 
 if __name__ == "__main__":

@@ -17,17 +17,8 @@ import subprocess
 import sys
 import tempfile
 
-passed = failed = 0
-
-
-def verdict(what, ok, detail=""):
-    global passed, failed
-    if ok:
-        passed += 1
-        print(f"PASS {what}")
-    else:
-        failed += 1
-        print(f"FAIL {what}: {detail}")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from verdicts import summary, verdict  # noqa: E402
 
 
 def compile_in(karvex, folder, source):
@@ -111,8 +102,7 @@ def main(argv):
                         f"status {p.returncode}, {err!r}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    print(f"{passed} passed, {failed} failed")
-    return 0 if failed == 0 else 1
+    return summary()
 
 
 if __name__ == "__main__":
