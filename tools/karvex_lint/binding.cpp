@@ -275,9 +275,14 @@ private:
     bool rewrites_started_ = false;  // for this statement, at its first finding
 };
 
+// Whether the two have the same symbol and constant lists.
+bool same_operands(const CompiledStatement& a, const CompiledStatement& b) {
+    return a.symbol_count == b.symbol_count && a.constant_count == b.constant_count &&
+           a.symbol_list == b.symbol_list && a.constant_list == b.constant_list;
+}
+
 bool same_codes(const CompiledStatement& a, const CompiledStatement& b) {
-    return a.symbol_count == b.symbol_count && a.constant_count == b.constant_count && a.rpn_count == b.rpn_count &&
-           a.symbol_list == b.symbol_list && a.constant_list == b.constant_list && a.rpn_list == b.rpn_list;
+    return same_operands(a, b) && a.rpn_count == b.rpn_count && a.rpn_list == b.rpn_list;
 }
 
 }  // namespace
@@ -348,9 +353,7 @@ bool BindingRule::proves(std::size_t index, Rewrite rewrite, const CompiledState
     };
     postorder(postorder, w.compiled, w.compiled.root);
     if (static_cast<int>(expected.size()) != after.rpn_count) return false;
-    return std::equal(expected.begin(), expected.end(), after.rpn_list.begin()) &&
-           before.symbol_count == after.symbol_count && before.symbol_list == after.symbol_list &&
-           before.constant_count == after.constant_count && before.constant_list == after.constant_list;
+    return std::equal(expected.begin(), expected.end(), after.rpn_list.begin()) && same_operands(before, after);
 }
 
 std::vector<BindingFinding> binding_findings(std::string_view statement, int scan_length,

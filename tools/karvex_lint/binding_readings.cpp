@@ -164,23 +164,19 @@ private:
         return tree_.add(Node{item, left, right});
     }
 
-    int sum() {
-        int left = term();
-        while (left >= 0 && peek_binary(code_add, code_subtract)) {
+    // Operands joined from the left by the binary operators of two codes.
+    int chain(int (ConventionalReader::*operand)(), int code_a, int code_b) {
+        int left = (this->*operand)();
+        while (left >= 0 && peek_binary(code_a, code_b)) {
             const int op = take();
-            left = binary(op, left, term());
+            left = binary(op, left, (this->*operand)());
         }
         return left;
     }
 
-    int term() {
-        int left = signed_factor();
-        while (left >= 0 && peek_binary(code_multiply, code_divide)) {
-            const int op = take();
-            left = binary(op, left, signed_factor());
-        }
-        return left;
-    }
+    int sum() { return chain(&ConventionalReader::term, code_add, code_subtract); }
+
+    int term() { return chain(&ConventionalReader::signed_factor, code_multiply, code_divide); }
 
     int signed_factor() {
         const int i = peek_item();

@@ -210,8 +210,6 @@ Json sarif_rules() {
     return rules;
 }
 
-int rule_index(std::string_view kind) { return kind_index(kind); }
-
 Json sarif_location(const std::string& path, long line, int column) {
     Json location;
     location["physicalLocation"]["artifactLocation"]["uri"] = path_uri(path);
@@ -235,7 +233,7 @@ public:
     void diagnostic(const std::string& path, const Diagnostic& d) override {
         Json r;
         r["ruleId"] = std::string(d.kind);
-        r["ruleIndex"] = rule_index(d.kind);
+        r["ruleIndex"] = kind_index(d.kind);
         r["level"] = severity_name(d.severity);
         r["message"]["text"] = d.message;
         Json location = sarif_location(path, d.line, d.column);

@@ -323,6 +323,50 @@ void append_range(std::string& out, const Document& doc, long line, std::size_t 
     out += '}';
 }
 
+// One diagnostic, as an LSP Diagnostic object.
+void append_diagnostic(std::string& out, const Document& doc, const Diagnostic& d, const std::string& uri,
+                       Encoding e) {
+    const long line = d.line - 1;
+    const auto [from, to] = finding_span(doc.line(line), d.column);
+    out += "{\"range\":";
+    append_range(out, doc, line, from, to, e);
+    out += ",\"severity\":";
+    out += d.severity == Severity::error ? '1' : '2';
+    out += ",\"code\":";
+    append_json_string(out, d.kind);
+    out += ",\"source\":\"karvex-lint\",\"message\":";
+    append_json_string(out, d.compiler_stops ? d.message + " (the compiler stops here)" : d.message);
+    if (d.kind == kind_name(WarningKind::columns)) out += ",\"tags\":[1]";  // unnecessary: never read
+    // The earlier card a duplicate names, and the lint's notes, each at
+    // its place.
+    if (d.related_line > 0 || !d.notes.empty()) {
+        out += ",\"relatedInformation\":[";
+        const auto related = [&](long r, std::size_t rf, std::size_t rt, std::string_view message) {
+            if (out.back() != '[') out += ',';
+            out += "{\"location\":{\"uri\":";
+            append_json_string(out, uri);
+            out += ",\"range\":";
+            append_range(out, doc, r, rf, rt, e);
+            out += "},\"message\":";
+            append_json_string(out, message);
+            out += '}';
+        };
+        if (d.related_line > 0) {
+            const long r = d.related_line - 1;
+            const bool header = card_kind(doc.line(r)) == CardKind::header;
+            related(r, 0, doc.line(r).size(),
+                    header ? "the earlier header card of this number" : "the expression card before");
+        }
+        for (const Note& n : d.notes) {
+            const long r = n.line > 0 ? n.line - 1 : line;
+            const auto [nf, nt] = n.column > 0 ? finding_span(doc.line(r), n.column) : std::make_pair(from, to);
+            related(r, nf, nt, n.message);
+        }
+        out += ']';
+    }
+    out += '}';
+}
+
 }  // namespace
 
 void append_diagnostics(std::string& out, const Document& doc, const std::vector<Diagnostic>& found,
@@ -336,45 +380,7 @@ void append_diagnostics(std::string& out, const Document& doc, const std::vector
     for (const Diagnostic& d : found) {
         if (!first) out += ',';
         first = false;
-        const long line = d.line - 1;
-        const auto [from, to] = finding_span(doc.line(line), d.column);
-        out += "{\"range\":";
-        append_range(out, doc, line, from, to, e);
-        out += ",\"severity\":";
-        out += d.severity == Severity::error ? '1' : '2';
-        out += ",\"code\":";
-        append_json_string(out, d.kind);
-        out += ",\"source\":\"karvex-lint\",\"message\":";
-        append_json_string(out, d.compiler_stops ? d.message + " (the compiler stops here)" : d.message);
-        if (d.kind == kind_name(WarningKind::columns)) out += ",\"tags\":[1]";  // unnecessary: never read
-        // The earlier card a duplicate names, and the lint's notes, each at
-        // its place.
-        if (d.related_line > 0 || !d.notes.empty()) {
-            out += ",\"relatedInformation\":[";
-            const auto related = [&](long r, std::size_t rf, std::size_t rt, std::string_view message) {
-                if (out.back() != '[') out += ',';
-                out += "{\"location\":{\"uri\":";
-                append_json_string(out, uri);
-                out += ",\"range\":";
-                append_range(out, doc, r, rf, rt, e);
-                out += "},\"message\":";
-                append_json_string(out, message);
-                out += '}';
-            };
-            if (d.related_line > 0) {
-                const long r = d.related_line - 1;
-                const bool header = card_kind(doc.line(r)) == CardKind::header;
-                related(r, 0, doc.line(r).size(),
-                        header ? "the earlier header card of this number" : "the expression card before");
-            }
-            for (const Note& n : d.notes) {
-                const long r = n.line > 0 ? n.line - 1 : line;
-                const auto [nf, nt] = n.column > 0 ? finding_span(doc.line(r), n.column) : std::make_pair(from, to);
-                related(r, nf, nt, n.message);
-            }
-            out += ']';
-        }
-        out += '}';
+        append_diagnostic(out, doc, d, uri, e);
     }
     out += ']';
 }
@@ -499,8 +505,8 @@ json code_actions(const Document& doc, const std::vector<Diagnostic>& found, lon
         const long line = d.line - 1;
         if (line < first_line || line > last_line || d.fixes.empty()) continue;
         std::string written;
-        append_diagnostics(written, doc, std::vector<Diagnostic>{d}, uri, e);
-        const json diag = json::parse(written)[0];
+        append_diagnostic(written, doc, d, uri, e);
+        const json diag = json::parse(written);
         for (const Fix& f : d.fixes) {
             json edits = json::array();
             for (const TextEdit& t : f.edits) {
