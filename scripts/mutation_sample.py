@@ -177,9 +177,9 @@ def prepare(work, index):
     else:
         subprocess.run(["git", "checkout", "--detach", "-f", subprocess.check_output(
             ["git", "rev-parse", "HEAD"], cwd=TOP, text=True).strip()], cwd=tree, check=True, capture_output=True)
-    # What the set-up put in the build folder (the SARIF schema) serves the
-    # copies too.
-    for made in ("sarif-schema",):
+    # What the set-up put in the build folder (the SARIF schema, the language
+    # server's and the browser test's Node parts) serves the copies too.
+    for made in ("sarif-schema", "lsp-client", "browser-test"):
         if os.path.isdir(os.path.join(TOP, "build", made)) and not os.path.isdir(os.path.join(tree, "build", made)):
             shutil.copytree(os.path.join(TOP, "build", made), os.path.join(tree, "build", made))
     build = os.path.join(tree, "build", "mutants")
