@@ -123,6 +123,8 @@ TEST(LintTool, ASourceThatIsNoRegularFileIsRefusedAtOnce) {
         {"to-zero.dat", 2, "karvex-lint: to-zero.dat: cannot open: a device, not a regular file\n"},
         {"/dev/null", 2, "karvex-lint: /dev/null: cannot open: a device, not a regular file\n"},
         {".", 2, "karvex-lint: .: cannot open: Is a directory\n"},
+        // An open that fails (here not for an interrupt) is reported as it failed.
+        {"clean.dat/KARVEXQN.DAT", 2, "karvex-lint: clean.dat/KARVEXQN.DAT: cannot open: Not a directory\n"},
         {"to-clean.dat", 0, ""},
     };
     for (const Row& r : rows) {
