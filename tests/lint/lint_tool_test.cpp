@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "karvex/version.hpp"
+#include "karvex_lint/apply_fixes.hpp"
 #include "karvex_lint/output.hpp"
 #include "karvex_lint/tool.hpp"
 #include "lint/lint_support.hpp"
@@ -216,6 +217,26 @@ TEST(LintTool, FixAppliesWhatKeepsTheCodesAndIntentTheEvidentRest) {
     EXPECT_EQ(lint({}).status, 0);
 }
 
+// The diff --dry-run shows: three lines of context, hunks apart where the
+// changes are far apart, and a text that ends shorter than the other.
+TEST(LintTool, FixDiffHunks) {
+    struct Row {
+        std::string before, after, diff;
+    };
+    const std::string lines = "A\nB\nC\nD\nE\nF\nG\nH\nI\nJ\n";
+    const std::vector<Row> rows = {
+        {lines, lines, ""},
+        {lines, "A\nB\nC\nD\nx\nF\nG\nH\nI\nJ\n", "@@ -2,7 +2,7 @@\n B\n C\n D\n-E\n+x\n F\n G\n H\n"},
+        {lines, "x\nB\nC\nD\nE\nF\nG\nH\nI\ny\n",
+         "@@ -1,4 +1,4 @@\n-A\n+x\n B\n C\n D\n@@ -7,4 +7,4 @@\n G\n H\n I\n-J\n+y\n"},
+        {lines, "A\n", "@@ -1,10 +1,1 @@\n A\n-B\n-C\n-D\n-E\n-F\n-G\n-H\n-I\n-J\n"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(unified_diff("S.DAT", r.before, r.after), r.diff.empty() ? "" : "--- S.DAT\n+++ S.DAT\n" + r.diff)
+            << r.after;
+    }
+}
+
 }  // namespace
 }  // namespace karvex::lint::test
 
@@ -244,6 +265,8 @@ TEST(LintTool, SuppressionsKnownNamesAndABaseline) {
     EXPECT_NE(all.out.find("\"QQQ     \" not found"), std::string::npos);
     write_file("names.txt", "qqq OTHER\n");
     EXPECT_EQ(lint({"--known-names", "names.txt"}).out.find("\"QQQ     \" not found"), std::string::npos);
+    write_file("other.txt", "OTHER\n");  // a list without QQQ leaves its warning
+    EXPECT_NE(lint({"--known-names", "other.txt"}).out.find("\"QQQ     \" not found"), std::string::npos);
 
     // Three warnings in the baseline; the source then gains a comment card
     // at the top (every line moves) and a new finding.
