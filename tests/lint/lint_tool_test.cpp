@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "karvex/version.hpp"
 #include "karvex_lint/apply_fixes.hpp"
@@ -117,7 +120,7 @@ TEST(LintTool, ASourceThatIsNoRegularFileIsRefusedAtOnce) {
         int status;
         std::string err;
     };
-    const std::vector<Row> rows = {
+    std::vector<Row> rows = {
         {"pipe.dat", 2, "karvex-lint: pipe.dat: cannot open: a named pipe, not a regular file\n"},
         {"to-pipe.dat", 2, "karvex-lint: to-pipe.dat: cannot open: a named pipe, not a regular file\n"},
         {"/dev/zero", 2, "karvex-lint: /dev/zero: cannot open: a device, not a regular file\n"},
@@ -128,6 +131,14 @@ TEST(LintTool, ASourceThatIsNoRegularFileIsRefusedAtOnce) {
         {"clean.dat/KARVEXQN.DAT", 2, "karvex-lint: clean.dat/KARVEXQN.DAT: cannot open: Not a directory\n"},
         {"to-clean.dat", 0, ""},
     };
+    // A block device (a loop device's node), where the system lets it be
+    // made and opened.
+    if (::mknod("block.dat", S_IFBLK | 0600, makedev(7, 0)) == 0) {
+        if (const int fd = ::open("block.dat", O_RDONLY | O_NONBLOCK); fd >= 0) {
+            ::close(fd);
+            rows.push_back({"block.dat", 2, "karvex-lint: block.dat: cannot open: a device, not a regular file\n"});
+        }
+    }
     for (const Row& r : rows) {
         const Ran ran = lint({r.path});
         EXPECT_EQ(ran.status, r.status) << r.path;
