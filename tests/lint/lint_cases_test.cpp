@@ -417,5 +417,37 @@ TEST(LintWarnings, BindingRewritesKeepTheCodesOrTakeTheConventionalReading) {
     }
 }
 
+// A rewrite of a statement on two cards: the expression card's text ends
+// where it ended, or sooner where that would cut a name or a number; the
+// parentheses added after it go on the continuation card.
+TEST(LintWarnings, BindingRewriteOnTwoCardsSplitsWhereNoNameOrNumberIsCut) {
+    // 71 positions: with "/" the expression card is full.
+    const std::string product = "(((((((((PRES*1.555555)*AREA)*2.555555)*DIA)*3.5)*SPGR)*4.5)*AREA)*DIA)";
+    struct Row {
+        std::string expression, continuation;              // the statement's two cards, columns 8 on
+        std::string fixed_expression, fixed_continuation;  // as the fix keeping every code writes them
+    };
+    const std::vector<Row> rows = {
+        {product + "/", "2.0-HEAD-DENS", product + "/", "2.0-(HEAD-DENS)"},
+        {product.substr(0, 20) + product.substr(22) + "/2.", "0-HEAD-DENS",
+         product.substr(0, 20) + product.substr(22) + "/", "2.0-(HEAD-DENS)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.expression + "|" + row.continuation);
+        ASSERT_EQ(row.expression.size(), 72u);
+        const std::vector<Diagnostic> got =
+            lint_text(source_of({header, "D1000E " + row.expression, "D1000F " + row.continuation}));
+        ASSERT_EQ(got.size(), 1u) << describe(got);
+        ASSERT_FALSE(got[0].fixes.empty());
+        const Fix& fix = got[0].fixes[0];
+        ASSERT_TRUE(fix.keeps_codes);
+        ASSERT_EQ(fix.edits.size(), 2u);
+        EXPECT_EQ(fix.edits[0].line, 2);
+        EXPECT_EQ(fix.edits[0].text, "D1000E " + row.fixed_expression);
+        EXPECT_EQ(fix.edits[1].line, 3);
+        EXPECT_EQ(fix.edits[1].text, "D1000F " + row.fixed_continuation);
+    }
+}
+
 }  // namespace
 }  // namespace karvex::lint::test
