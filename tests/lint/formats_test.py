@@ -114,6 +114,10 @@ def main(argv):
     verdict("the JSON document shows every kind the source holds", wanted <= kinds, f"missing {wanted - kinds}")
     fields = {"file", "line", "column", "end_column", "severity", "kind", "message", "compiler_stops"}
     verdict("every JSON diagnostic has its fields", all(fields <= set(d) for d in doc["diagnostics"]))
+    # A note with no place of its own stands at its diagnostic's.
+    binding = [d for d in doc["diagnostics"] if d["kind"] == "binding"]
+    places = [(n["line"], n["column"]) for d in binding for n in d.get("notes", [])]
+    verdict("the binding warning's notes stand at its line and column", places == [(3, 12), (3, 12)], f"{places}")
     related = [d for d in doc["diagnostics"] if "related_line" in d]
     verdict("an earlier line is named only by the duplicates, each before its own line",
             related and all(d["kind"] == "duplicate" and 0 < d["related_line"] < d["line"] for d in related)
