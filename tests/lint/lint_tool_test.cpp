@@ -300,16 +300,21 @@ namespace {
 
 // --fix=intent moves a character of column 80 of an expression card, which
 // the compiler never reads, onto the continuation card, adding one where the
-// statement has none.
+// statement has none (after the last card too, ended by a line end or not).
 TEST(LintTool, FixOfIntentMovesColumn80OntoTheContinuationCard) {
     TempDir dir;
     const std::string full = "D1001E PRES*2.31/SPGR+HEAD*(DENS+2.0)+AREA*(1.0+DIA*3.0)+PRES*4.0+HEAD*5.5+DENS*";
     ASSERT_EQ(full.size(), 80u);
-    write_file("KARVEXQN.DAT", "D1000D X I-P\nD1000E PRES" + std::string(68, ' ') + "+\nD1000F HEAD\n"
-                               "D1001D Y I-P\n" + full + "\n");
-    EXPECT_EQ(lint({"--fix=intent", "-Wno-binding"}).status, 0);
-    EXPECT_EQ(karvex::test::read_file("KARVEXQN.DAT"),
-              "D1000D X I-P\nD1000E PRES\nD1000F +HEAD\nD1001D Y I-P\n" + full.substr(0, 79) + "\nD1001F *\n");
+    for (const std::string last_end : {"\n", ""}) {
+        write_file("KARVEXQN.DAT", "D1000D X I-P\nD1000E PRES" + std::string(68, ' ') +
+                                       "+\nD1000F HEAD\n"
+                                       "D1001D Y I-P\n" +
+                                       full + last_end);
+        EXPECT_EQ(lint({"--fix=intent", "-Wno-binding"}).status, 0);
+        EXPECT_EQ(karvex::test::read_file("KARVEXQN.DAT"),
+                  "D1000D X I-P\nD1000E PRES\nD1000F +HEAD\nD1001D Y I-P\n" + full.substr(0, 79) + "\nD1001F *\n")
+            << "last card ended by \"" << last_end << "\"";
+    }
 }
 
 }  // namespace
