@@ -395,6 +395,7 @@ TEST(LintWarnings, BindingRewritesKeepTheCodesOrTakeTheConventionalReading) {
         {"SQRT(DIA)**2", "SQRT((DIA)**2)", "(SQRT(DIA))**2"},
         {"HEAD**DIA**2-PRES-DENS", "HEAD**DIA**2-(PRES-DENS)", "((HEAD**(DIA**2))-PRES)-DENS"},
         {"AREA*(PRES-HEAD-DENS)", "PRES-(HEAD-DENS)", "(PRES-HEAD)-DENS"},
+        {"-(PRES-HEAD-DENS)", "PRES-(HEAD-DENS)", "(PRES-HEAD)-DENS"},
         {"GAS:(PRES-HEAD-DENS)", "PRES-(HEAD-DENS)", "(PRES-HEAD)-DENS"},
     };
     for (const Row& row : rows) {
