@@ -104,6 +104,10 @@ TEST(LintTool, ExitStatusesAndWerror) {
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "karvex-lint: no-such.dat: cannot open: No such file or directory\n");
     EXPECT_NE(missing.out.find("wrong.dat:2:12: error:"), std::string::npos);
+    // A baseline that cannot be written: the same.
+    const Ran unwritten = lint({"--write-baseline", "no-such-folder/base.txt", "clean.dat"});
+    EXPECT_EQ(unwritten.status, 2);
+    EXPECT_EQ(unwritten.err, "karvex-lint: no-such-folder/base.txt: cannot write: No such file or directory\n");
 }
 
 // A source that is no regular file is refused at once, without waiting
