@@ -151,6 +151,23 @@ void random_edit(std::mt19937& rng, std::vector<std::string>& lines) {
     }
 }
 
+// A change inside one equation of a long text walks again the equations
+// around it only, not the text after it: the state at the next saved point
+// past the change (equations never seen in either walk too) is the old one.
+TEST(LspIncrementalLint, AChangeInOneEquationWalksOnlyTheEquationsAroundIt) {
+    std::vector<std::string> lines;
+    for (int k = 0; k < 300; ++k) {
+        lines.push_back("D" + std::to_string(1000 + k) + "D EQUATION  I-P");
+        lines.push_back("D" + std::to_string(1000 + k) + "E A*B/C-D**2");
+    }
+    IncrementalLint lint(8);
+    lint.lint(joined(lines, true), "file:///t.dat");
+    lines[3] = "D1001E A*B/C-D**3";
+    const std::string text = joined(lines, true);
+    EXPECT_EQ(shown(lint.lint(text, "file:///t.dat")), whole_lint(text));
+    EXPECT_LT(lint.walked_lines(), 30);
+}
+
 TEST(LspIncrementalLint, FindsWhatAWholeLintOfTheNewTextFinds) {
     // Points close together, so that sources of a few hundred cards have
     // many of them; and one source with the server's own spacing.
