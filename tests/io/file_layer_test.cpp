@@ -503,6 +503,19 @@ TEST(FileLayer, AFailedHandingOverIsAFailedWrite) {
         EXPECT_EQ(files.read_record(1, 1, text), 29);
         EXPECT_TRUE(files.last_failure_was_write());
     }
+    {
+        // A line longer than the block is handed over at once: its refusal
+        // is a failed write too, and the file keeps none of it.
+        TempDir dir;
+        FaultySystemCalls calls;
+        FileLayer files(platform_line_end, calls);
+        calls.plan.faults.push_back({"L", FileOp::write, 1, 28});
+        ASSERT_EQ(files.open(1, "L", OpenStatus::unknown, Organisation::sequential), 0);
+        EXPECT_EQ(files.write_line(1, block_and_more), 28);
+        EXPECT_TRUE(files.last_failure_was_write());
+        EXPECT_EQ(files.close(1, Disposition::keep), 0);
+        EXPECT_EQ(read_file("L"), "");
+    }
 }
 
 // An operation on a unit that is not open fails as one of its own kind:
