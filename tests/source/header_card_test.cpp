@@ -101,6 +101,7 @@ TEST(HeaderCard, FieldsOfAcceptedCards) {
         {card("D1001D", "P I-P MIN=12\t4"), "P", 'I', 'N', "", 'N', "", {" Error in minimum value specified"}},
         {card("D1001D", "P I-P MIN= 5"), "P", 'I', 'N', "", 'N', "", {}},
         {card("D1001D", "P I-P MAX=99999999"), "P", 'I', 'N', "", 'Y', "99999999", {}},
+        {card("D1001D", "P I-P MAX=12345678X"), "P", 'I', 'N', "", 'Y', "12345678", {}},
         {card("D1001D", "P I-P MAX= 5"), "P", 'I', 'N', "", ' ', "", {}},
         {card("D1001D", "P I-P MAX=2.5"), "P", 'I', 'N', "", 'N', "", {" Error in maximum value specified"}},
         {card("D1001D", "P I-P MAX=S"), "P", 'I', 'N', "", 'N', "", {" Error in maximum value specified"}},
