@@ -71,6 +71,18 @@ TEST(LspFraming, SplitsBodiesFedInAnyPieces) {
     }
 }
 
+TEST(LspFraming, PassesOverAnOversizedBodyFedInManyPiecesAndReadsTheNextMessage) {
+    FrameDecoder d;
+    std::string body, error;
+    d.feed("Content-Length: " + std::to_string(max_body + 1) + "\r\n\r\n");
+    EXPECT_EQ(d.next(body, error), FrameDecoder::Got::skipped);
+    const std::string piece(1u << 20, 'x');  // no line end: read as a header, the framing would break
+    for (std::size_t fed = 0; fed < max_body; fed += piece.size()) d.feed(piece);
+    d.feed("x" + frame("{}"));
+    ASSERT_EQ(d.next(body, error), FrameDecoder::Got::body) << error;
+    EXPECT_EQ(body, "{}");
+}
+
 TEST(LspFraming, FramesWithTheLengthInBytes) {
     EXPECT_EQ(frame("{\"a\":\"\xc3\xa9\"}"), "Content-Length: 10\r\n\r\n{\"a\":\"\xc3\xa9\"}");
 }
@@ -312,6 +324,13 @@ TEST(LspLoop, ANewerChangeDropsTheWorkForAnOlderOne) {
     for (long v = 2; v <= 30; ++v) burst += change_text(v, "D1000D A I-P\nD1000E DENS*" + std::to_string(v) + "\n");
     const Transcript t = run({{burst}, {later, true}, {bye, true}});
     EXPECT_EQ(t.published_versions(), (std::vector<long>{30}));
+    // A change that gives no version is the version after the text's.
+    const std::string unversioned =
+        framed({{"jsonrpc", "2.0"},
+                {"method", "textDocument/didChange"},
+                {"params", {{"textDocument", {{"uri", "file:///s"}}}, {"contentChanges", json::array({{{"text", "x\n"}}})}}}});
+    EXPECT_EQ(run({{init + open_text(5, "D1000D A I-P\n") + unversioned}, {later, true}, {bye, true}}).published_versions(),
+              (std::vector<long>{6}));
 }
 
 }  // namespace
