@@ -325,12 +325,13 @@ TEST(LspLoop, ANewerChangeDropsTheWorkForAnOlderOne) {
     const Transcript t = run({{burst}, {later, true}, {bye, true}});
     EXPECT_EQ(t.published_versions(), (std::vector<long>{30}));
     // A change that gives no version is the version after the text's.
-    const std::string unversioned =
-        framed({{"jsonrpc", "2.0"},
-                {"method", "textDocument/didChange"},
-                {"params", {{"textDocument", {{"uri", "file:///s"}}}, {"contentChanges", json::array({{{"text", "x\n"}}})}}}});
-    EXPECT_EQ(run({{init + open_text(5, "D1000D A I-P\n") + unversioned}, {later, true}, {bye, true}}).published_versions(),
-              (std::vector<long>{6}));
+    const std::string unversioned = framed(
+        {{"jsonrpc", "2.0"},
+         {"method", "textDocument/didChange"},
+         {"params", {{"textDocument", {{"uri", "file:///s"}}}, {"contentChanges", json::array({{{"text", "x\n"}}})}}}});
+    EXPECT_EQ(
+        run({{init + open_text(5, "D1000D A I-P\n") + unversioned}, {later, true}, {bye, true}}).published_versions(),
+        (std::vector<long>{6}));
 }
 
 }  // namespace
