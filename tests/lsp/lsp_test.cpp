@@ -138,6 +138,36 @@ TEST(LspDocument, AppliesEditsInOrder) {
     EXPECT_EQ(doc.line(0), "x");
 }
 
+// ---- Features ----
+
+TEST(LspFeatures, TheDefinitionOfAnExpressionOrContinuationCardIsItsHeaderCard) {
+    const Document doc(
+        "D1000D A I-P\n"
+        "D1000  a card of no kind\n"
+        "D1000D B I-P\n"
+        "* a comment card\n"
+        "D1000E X\n"
+        "D1000F +Y\n"
+        "D1001E Z\n"
+        "D1001D C I-P\n"
+        "D1001D C AGAIN  I-P\n",
+        1);
+    // Each line and the line of its header card, -1 for none: a header card,
+    // a card of no kind and a comment card have none; an expression card of
+    // another number has none.
+    const std::vector<std::pair<long, long>> header_of = {{0, -1}, {1, -1}, {2, -1}, {3, -1}, {4, 2},
+                                                          {5, 2},  {6, -1}, {7, -1}, {8, -1}};
+    for (const auto& [line, header] : header_of) {
+        const json d = definition(doc, {line, 8}, "file:///s", Encoding::utf16);
+        if (header < 0) {
+            EXPECT_TRUE(d.is_null()) << "line " << line << ": " << d.dump();
+        } else {
+            EXPECT_EQ(d["uri"], "file:///s") << "line " << line;
+            EXPECT_EQ(d["range"]["start"]["line"], header) << "line " << line;
+        }
+    }
+}
+
 // ---- The lint of a text in memory ----
 
 // The diagnostics in one comparable text.
