@@ -1,7 +1,6 @@
 // Comparison of fixed-width names and the binary search of a sorted name table.
 #pragma once
 
-#include <cstring>
 #include <string_view>
 
 namespace karvex {
@@ -10,13 +9,6 @@ namespace karvex {
 // blanks, then character by character by character code. Negative when a is
 // lower, 0 when equal, positive when a is higher.
 int compare_names(std::string_view a, std::string_view b);
-
-inline bool same_name(std::string_view a, std::string_view b) {
-    // Two full 8-character names, the common case, compare as one block.
-    constexpr std::size_t full = 8;
-    if (a.size() == full && b.size() == full) return std::memcmp(a.data(), b.data(), full) == 0;
-    return compare_names(a, b) == 0;
-}
 
 // Binary search of the first `entry_count` entries of a table sorted as the
 // symbol table is. Returns the key's place (1 or more) when the table holds

@@ -305,8 +305,7 @@ std::vector<ErrorCase> error_cases() {
         // E7: ")" with no "(" open.
         {"AREA)", " Open parenthesis not found, currently at column:    5"},
         {"(AREA))", " Open parenthesis not found, currently at column:    7"},
-        {at_positions({{1, "AREA"}, {120, ")"}}), " Open parenthesis not found, currently at column:  120", {},
-         144},
+        {at_positions({{1, "AREA"}, {120, ")"}}), " Open parenthesis not found, currently at column:  120", {}, 144},
         // A "(" never closed.
         {"(AREA+DIA", unclosed},
         {"((AREA)", unclosed},
@@ -317,6 +316,7 @@ std::vector<ErrorCase> error_cases() {
         {"ALOG1(A)", mismatch, {81, 82}},
         {"EXP * 2", mismatch, {14, 51, 22}},
         {"A***B", mismatch, {81, 21, 82, 22}},
+        {"**A", mismatch, {81, 21}},
         {"AREA+", mismatch, {81, 24}},
         {"+AREA", mismatch, {81, 24}},
         {"-", mismatch, {15}},

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "support/counting_calls.hpp"
 #include "support/faulty_system_calls.hpp"
 #include "support/temp_dir.hpp"
@@ -503,6 +506,19 @@ TEST(FileLayer, AFailedHandingOverIsAFailedWrite) {
         EXPECT_EQ(files.read_record(1, 1, text), 29);
         EXPECT_TRUE(files.last_failure_was_write());
     }
+    {
+        // A line longer than the block is handed over at once: its refusal
+        // is a failed write too, and the file keeps none of it.
+        TempDir dir;
+        FaultySystemCalls calls;
+        FileLayer files(platform_line_end, calls);
+        calls.plan.faults.push_back({"L", FileOp::write, 1, 28});
+        ASSERT_EQ(files.open(1, "L", OpenStatus::unknown, Organisation::sequential), 0);
+        EXPECT_EQ(files.write_line(1, block_and_more), 28);
+        EXPECT_TRUE(files.last_failure_was_write());
+        EXPECT_EQ(files.close(1, Disposition::keep), 0);
+        EXPECT_EQ(read_file("L"), "");
+    }
 }
 
 // An operation on a unit that is not open fails as one of its own kind:
@@ -543,6 +559,32 @@ TEST(FileLayer, TheSystemCallsOfNewFilesAndSlotsUsedAgain) {
     ASSERT_EQ(files.open(2, "R", OpenStatus::old_file, Organisation::direct, 4), 0);
     EXPECT_EQ(files.close(2, Disposition::remove), EACCES);
     EXPECT_TRUE(test::file_exists("R"));
+}
+
+// A process started with its standard input closed gets descriptor 0 for
+// the first file it opens: that file is open like any other.
+TEST(FileLayer, AFileOnDescriptorZeroIsOpen) {
+    TempDir dir;
+    const int saved_input = ::dup(0);
+    ASSERT_GE(saved_input, 0);
+    ASSERT_EQ(::close(0), 0);
+    {
+        FileLayer files;
+        ASSERT_EQ(files.open(1, "ZERO", OpenStatus::new_file, Organisation::sequential), 0);
+        EXPECT_NE(::fcntl(0, F_GETFD), -1);  // the file stands on descriptor 0
+        EXPECT_TRUE(files.is_open(1));
+        EXPECT_EQ(files.write_line(1, "line"), 0);
+        EXPECT_EQ(files.end_and_rewind(1), 0);
+        std::string text;
+        int code = 0;
+        EXPECT_EQ(files.read_line(1, text, code), ReadResult::ok);
+        EXPECT_EQ(text, "line");
+        EXPECT_EQ(files.close(1, Disposition::keep), 0);
+        EXPECT_FALSE(files.is_open(1));
+    }
+    ASSERT_EQ(::dup2(saved_input, 0), 0);
+    ::close(saved_input);
+    EXPECT_EQ(read_file("ZERO"), "line\n");
 }
 
 // Lines read and written as records with a tail are cut or blank-filled to

@@ -71,6 +71,18 @@ TEST(LspFraming, SplitsBodiesFedInAnyPieces) {
     }
 }
 
+TEST(LspFraming, PassesOverAnOversizedBodyFedInManyPiecesAndReadsTheNextMessage) {
+    FrameDecoder d;
+    std::string body, error;
+    d.feed("Content-Length: " + std::to_string(max_body + 1) + "\r\n\r\n");
+    EXPECT_EQ(d.next(body, error), FrameDecoder::Got::skipped);
+    const std::string piece(1u << 20, 'x');  // no line end: read as a header, the framing would break
+    for (std::size_t fed = 0; fed < max_body; fed += piece.size()) d.feed(piece);
+    d.feed("x" + frame("{}"));
+    ASSERT_EQ(d.next(body, error), FrameDecoder::Got::body) << error;
+    EXPECT_EQ(body, "{}");
+}
+
 TEST(LspFraming, FramesWithTheLengthInBytes) {
     EXPECT_EQ(frame("{\"a\":\"\xc3\xa9\"}"), "Content-Length: 10\r\n\r\n{\"a\":\"\xc3\xa9\"}");
 }
@@ -124,6 +136,36 @@ TEST(LspDocument, AppliesEditsInOrder) {
     EXPECT_EQ(doc.text(), "D1000D PUMP\n* new comment I-P\n");
     doc.replace_all("x");
     EXPECT_EQ(doc.line(0), "x");
+}
+
+// ---- Features ----
+
+TEST(LspFeatures, TheDefinitionOfAnExpressionOrContinuationCardIsItsHeaderCard) {
+    const Document doc(
+        "D1000D A I-P\n"
+        "D1000  a card of no kind\n"
+        "D1000D B I-P\n"
+        "* a comment card\n"
+        "D1000E X\n"
+        "D1000F +Y\n"
+        "D1001E Z\n"
+        "D1001D C I-P\n"
+        "D1001D C AGAIN  I-P\n",
+        1);
+    // Each line and the line of its header card, -1 for none: a header card,
+    // a card of no kind and a comment card have none; an expression card of
+    // another number has none.
+    const std::vector<std::pair<long, long>> header_of = {{0, -1}, {1, -1}, {2, -1}, {3, -1}, {4, 2},
+                                                          {5, 2},  {6, -1}, {7, -1}, {8, -1}};
+    for (const auto& [line, header] : header_of) {
+        const json d = definition(doc, {line, 8}, "file:///s", Encoding::utf16);
+        if (header < 0) {
+            EXPECT_TRUE(d.is_null()) << "line " << line << ": " << d.dump();
+        } else {
+            EXPECT_EQ(d["uri"], "file:///s") << "line " << line;
+            EXPECT_EQ(d["range"]["start"]["line"], header) << "line " << line;
+        }
+    }
 }
 
 // ---- The lint of a text in memory ----
@@ -312,6 +354,14 @@ TEST(LspLoop, ANewerChangeDropsTheWorkForAnOlderOne) {
     for (long v = 2; v <= 30; ++v) burst += change_text(v, "D1000D A I-P\nD1000E DENS*" + std::to_string(v) + "\n");
     const Transcript t = run({{burst}, {later, true}, {bye, true}});
     EXPECT_EQ(t.published_versions(), (std::vector<long>{30}));
+    // A change that gives no version is the version after the text's.
+    const std::string unversioned = framed(
+        {{"jsonrpc", "2.0"},
+         {"method", "textDocument/didChange"},
+         {"params", {{"textDocument", {{"uri", "file:///s"}}}, {"contentChanges", json::array({{{"text", "x\n"}}})}}}});
+    EXPECT_EQ(
+        run({{init + open_text(5, "D1000D A I-P\n") + unversioned}, {later, true}, {bye, true}}).published_versions(),
+        (std::vector<long>{6}));
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ async function main() {
     'D1000D PUMP HEAD AGAIN           I-P\n' +
     'D1000E PRES*2.31/SPGR' + ' '.repeat(60) + 'XYZ\n' +
     'D1005D CAF\u00c9 \ud83d\ude00 FLOW          I-P\n' +
-    'D1005E FLOWRATE*2\n';
+    'D1005E FLOWRATE-2\n';
   const lines = text.split('\n');
   c.sendNotification(p.DidOpenTextDocumentNotification.type,
     { textDocument: { uri, languageId: 'karvex', version: 1, text } });
@@ -149,6 +149,9 @@ async function main() {
     'one symbol an equation, its cards as children: ' + JSON.stringify(symbols.map((k) => k.name)));
   check(symbols[5].name === 'D1000 PUMP HEAD AGAIN' && symbols[5].range.start.line === 11 && symbols[5].range.end.line === 12,
     'the equation symbol spans its cards');
+  const chosen = symbols[0].selectionRange;
+  check(chosen.start.line === 0 && chosen.start.character === 0 && chosen.end.line === 0 && chosen.end.character === 5,
+    'an equation is chosen by its columns 1-5: ' + JSON.stringify(chosen));
 
   // Definition: the expression card's header card.
   const def = await c.sendRequest(p.DefinitionRequest.type, { textDocument: docId, position: at(3, 10) });
@@ -191,7 +194,7 @@ async function main() {
     [10, '* a comment card', 'comment', []], [0, 'D', 'enumMember', []], [0, '1000', 'number', []], [0, 'D', 'type', []],
     [0, 'PUMP HEAD FROM PRESSURE', 'string', []], [0, 'MIN=', 'keyword', []], [0, '5000', 'number', []], [0, 'I-P', 'keyword', []],
     [1, 'PRES', 'variable', ['defaultLibrary']], [1, '*', 'operator', []], [1, '2.31', 'number', []],
-    [3, 'DENSE', 'variable', ['unknown']], [12, '  XYZ', 'comment', ['ignored']],
+    [3, 'DENSE', 'variable', ['unknown']], [14, '-', 'operator', []], [12, '  XYZ', 'comment', ['ignored']],
   ];
   for (const [line, textOf, type, mods] of want) {
     const t = line === 0 && textOf === 'D' && type === 'type' ? tokens.find((k) => k.line === 0 && k.start === 5) : tok(line, textOf);

@@ -118,6 +118,24 @@ TEST(StartApplication, AnotherRunInTheDirectoryStopsTheStart) {
     EXPECT_EQ(platform.quits, 0);
 }
 
+// A platform with no window, no lock and no message loop of its own (only
+// boxes, the directory and the probe): the start goes on to the compiler.
+TEST(StartApplication, APlatformWithoutWindowOrLockStartsTheRun) {
+    class Bare : public Platform {
+    public:
+        std::vector<Box> boxes;
+        void show_box(const std::string& text, const std::string& caption, BoxKind kind) override {
+            boxes.push_back({text, caption, kind});
+        }
+        bool change_directory(const std::string&) override { return true; }
+        bool can_open_for_reading(const std::string&) override { return true; }
+    } platform;
+    int compiled = 0;
+    EXPECT_TRUE(start_application(platform, "\"/jobs/K.DAT\" a b", [&](Platform&) { ++compiled; }));
+    EXPECT_EQ(compiled, 1);
+    EXPECT_TRUE(platform.boxes.empty());
+}
+
 // What the shell shows and does for each kind of argument text.
 TEST(StartApplication, BoxesAndOutcomes) {
     const std::string cmdline_caption = "Error reading KarVex system command line";
