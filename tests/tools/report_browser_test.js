@@ -98,6 +98,9 @@ async function main() {
     await page.click("#filter", { clickCount: 3 });
     await page.keyboard.press("Backspace");
     check((await ids()).length === 5, "the filter cleared");
+    check(await page.$eval("#list", l => l.childNodes.length === 1 && l.firstChild.id === "equations") &&
+          await page.$eval("#detail", d => d.parentElement.id === "main" && d.previousElementSibling.id === "list"),
+          "the list holds the table alone, and the detail is beside it");
 
     // One equation opened: its texts, its codes and its chart.
     await page.click('#equations tbody tr[data-id="D1001"]');
@@ -109,7 +112,11 @@ async function main() {
     check(vertices.length === 101, "the chart has a point for each of 101 values: " + vertices.length);
     // y = 0.7854 x^2 rises over MIN..MAX: the curve goes up the page.
     check(vertices.every((v, i) => i === 0 || v[1] < vertices[i - 1][1]), "the chart rises as the equation does");
-    check((await page.$$eval("#chart text", t => t.map(e => e.textContent))).includes("DIA"), "the chart names its symbol");
+    // DIA over 1..10 against 0.79..78.5 on a plot of 60..410 by 220..10.
+    check(curve.startsWith("M 60.00 220.00 L ") && curve.endsWith(" L 410.00 10.00"),
+          "the curve runs from the plot's lower left corner to its upper right one: " + curve.slice(0, 40));
+    const labels = await page.$$eval("#chart text", t => t.map(e => e.textContent));
+    check(labels.join(" ") === "2 4 6 8 10 20 40 60 DIA", "the axes' ticks at round values, and the symbol: " + labels.join(" "));
     fs.mkdirSync(outDir, { recursive: true });
     await page.screenshot({ path: path.join(outDir, "report.png"), fullPage: true });
     await page.click('#equations tbody tr[data-id="D1002"]');
