@@ -16,7 +16,7 @@ const [karvex, karvexLib, chromium, puppeteerDir, outDir] = process.argv.slice(2
 const puppeteer = require(path.resolve(puppeteerDir, "node_modules", "puppeteer-core"));
 
 const source = [
-  "D1000D PUMP HEAD FROM PRESSURE  I-P MIN=1 MAX=5000",
+  "D1000D PUMP HEAD FROM PRESSURE  I-P MIN=10 MAX=5000",
   "D1000E PRES*2.31/SPGR",
   "D1001D <b>TANK</b> & \"AREA\"     METRIC MIN=1 MAX=10",
   "D1001E 0.7854*DIA**2",
@@ -61,6 +61,8 @@ async function main() {
     await page.waitForSelector("body[data-ready=yes]", { timeout: 10000 });
     check(errors.length === 0, "the script runs without an error " + errors.join("; "));
     check(requests.length === 1 && requests[0].startsWith("file://"), "the page loads nothing but itself: " + requests.join(" "));
+    check(await page.evaluate(() => document.documentElement.lang === "en" && document.body.innerText.startsWith("KarVex library ")),
+          "a page in English that begins with its heading");
 
     const ids = () => page.$$eval("#equations tbody tr[data-id]", rows => rows.map(r => r.cells[0].textContent));
     const names = () => page.$$eval("#equations tbody tr[data-id]", rows => rows.map(r => r.cells[3].textContent));
@@ -78,6 +80,8 @@ async function main() {
     await page.click('th button[data-key="name"]');
     sorted = await names();
     check(sorted[0] === "PUMP POWER" && sorted[4] === "</script><i>X", "sorted by name, descending");
+    await page.click('th button[data-key="minimum"]');
+    check((await ids()).join(" ") === "D1002 D1003 L1000 D1001 D1000", "sorted by minimum, none first: " + (await ids()).join(" "));
     await page.click('th button[data-key="maximum"]');
     check((await ids()).slice(-2).join(" ") === "D1002 D1000", "sorted by maximum as numbers: " + (await ids()).join(" "));
     await page.click('th button[data-key="id"]');
@@ -114,7 +118,7 @@ async function main() {
     check(vertices.every((v, i) => i === 0 || v[1] < vertices[i - 1][1]), "the chart rises as the equation does");
     // DIA over 1..10 against 0.79..78.5 on a plot of 60..410 by 220..10.
     check(curve.startsWith("M 60.00 220.00 L ") && curve.endsWith(" L 410.00 10.00"),
-          "the curve runs from the plot's lower left corner to its upper right one: " + curve.slice(0, 40));
+          "the curve runs from the plot's lower left corner to its upper right one: " + curve.slice(0, 40) + " ... " + curve.slice(-40));
     const labels = await page.$$eval("#chart text", t => t.map(e => e.textContent));
     check(labels.join(" ") === "2 4 6 8 10 20 40 60 DIA", "the axes' ticks at round values, and the symbol: " + labels.join(" "));
     fs.mkdirSync(outDir, { recursive: true });
