@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <sys/stat.h>
+
 #include "karvex/version.hpp"
 #include "karvex_lib/json_text.hpp"
 #include "tools/lib_test_support.hpp"
@@ -584,9 +586,21 @@ TEST_F(KarvexLib, ReportIsWrittenWholeAndNeverOverAnInput) {
         EXPECT_EQ(run.err, row.err) << row.args[2];
     }
     EXPECT_EQ(read_file("KARVEXQN.RPN"), before);
-    r = run_lib({"report", "--html", "r.html", "--source", "nowhere.DAT"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "karvex-lib: cannot read nowhere.DAT\n");
+    // A source that is no regular file is refused at once, never waited on or
+    // read without end, and no page is written.
+    fs::remove("r.html");
+    ASSERT_EQ(::mkfifo("pipe.DAT", 0600), 0);
+    const std::vector<Row> refused = {
+        {{"nowhere.DAT"}, "karvex-lib: cannot read nowhere.DAT\n"},
+        {{"pipe.DAT"}, "karvex-lib: cannot read pipe.DAT: a named pipe, not a regular file\n"},
+        {{"/dev/zero"}, "karvex-lib: cannot read /dev/zero: a device, not a regular file\n"},
+    };
+    for (const Row& row : refused) {
+        r = run_lib({"report", "--html", "r.html", "--source", row.args[0]});
+        EXPECT_EQ(r.status, 1) << row.args[0];
+        EXPECT_EQ(r.err, row.err) << row.args[0];
+        EXPECT_FALSE(fs::exists("r.html")) << row.args[0];
+    }
 }
 
 }  // namespace
