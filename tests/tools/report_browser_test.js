@@ -63,6 +63,17 @@ async function main() {
     check(requests.length === 1 && requests[0].startsWith("file://"), "the page loads nothing but itself: " + requests.join(" "));
     check(await page.evaluate(() => document.documentElement.lang === "en" && document.body.innerText.startsWith("KarVex library ")),
           "a page in English that begins with its heading");
+    // Every rule and declaration of the style sheet as written is one the
+    // browser keeps (a shorthand by its longhands): none is dropped as invalid.
+    const dropped = await page.evaluate(() => {
+      const blocks = [...document.querySelector("style").textContent.matchAll(/([^{}]+)\{([^}]*)\}/g)];
+      const rules = document.styleSheets[0].cssRules;
+      if (rules.length !== blocks.length) return ["rules: " + blocks.length + " written, " + rules.length + " kept"];
+      return blocks.flatMap((b, k) => b[2].split(";").map(d => d.split(":")[0].trim()).filter(p => p)
+        .filter(p => rules[k].style.getPropertyValue(p) === "" && ![...rules[k].style].some(q => q.startsWith(p + "-")))
+        .map(p => b[1].trim() + " " + p));
+    });
+    check(dropped.length === 0, "the style sheet is kept whole: " + dropped.join(", "));
 
     const ids = () => page.$$eval("#equations tbody tr[data-id]", rows => rows.map(r => r.cells[0].textContent));
     const names = () => page.$$eval("#equations tbody tr[data-id]", rows => rows.map(r => r.cells[3].textContent));
