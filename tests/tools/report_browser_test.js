@@ -63,6 +63,19 @@ async function main() {
     check(requests.length === 1 && requests[0].startsWith("file://"), "the page loads nothing but itself: " + requests.join(" "));
     check(await page.evaluate(() => document.documentElement.lang === "en" && document.body.innerText.startsWith("KarVex library ")),
           "a page in English that begins with its heading");
+    // The page's parts in order, nothing between them, and each control with
+    // its label and its choices.
+    const parts = await page.evaluate(() => [...document.body.childNodes]
+      .filter(n => n.nodeType !== Node.TEXT_NODE || n.textContent.trim() !== "")
+      .map(n => n.nodeType === Node.TEXT_NODE ? "text " + JSON.stringify(n.textContent) : n.tagName + "#" + n.id).join(" "));
+    check(parts === "H1# P#summary DIV#controls DIV#main SCRIPT#report-data SCRIPT#", "the page's parts: " + parts);
+    const controls = await page.$eval("#controls", c => [...c.children].map(e =>
+      e.tagName + " " + e.firstChild.textContent.trim() + ": " +
+      [...e.querySelectorAll("input, select, option")].map(o => o.tagName === "OPTION" ? o.value + "=" + o.textContent : o.id).join(", ")).join(" | "));
+    check(controls === "LABEL Filter: filter | LABEL Class: class-filter, =all, D=D, L=L | " +
+          "LABEL Unit system: unit-filter, =all, METRIC=METRIC, I-P=I-P | LABEL Limits: limit-filter, =any, " +
+          "minimum=with a minimum, maximum=with a maximum, both=with both, none=with none | SPAN 5 of 5 equations: ",
+          "the controls, their labels and their choices: " + controls);
     // Every rule and declaration of the style sheet as written is one the
     // browser keeps (a shorthand by its longhands): none is dropped as invalid.
     const dropped = await page.evaluate(() => {
