@@ -155,6 +155,11 @@ TEST_F(Diff, ComparesSourcesCompiledInMemoryWithTheirLines) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "karvex-lib: src/bad.DAT is neither an equation library nor a source that compiles: line 31: "
                      "Close parenthesis not found\n");
+    // "**" is one token: a power made a product is one token changed.
+    write_file("src/power.DAT",
+               edited(example, "L1012E CAPFLOW*DIA**2.5*SQRT(HGT)", "L1012E CAPFLOW*DIA*2.5*SQRT(HGT)"));
+    r = run_lib({"diff", "src/old.DAT", "src/power.DAT"});
+    EXPECT_NE(r.out.find("    tokens: CAPFLOW*DIA[-**-]{+*+}2.5*SQRT(HGT)\n"), std::string::npos) << r.out;
 }
 
 TEST_F(Diff, ALibraryThatCannotBeReadIsStatusTwo) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <sys/stat.h>
+
 #include "karvex/version.hpp"
 #include "karvex_lib/json_text.hpp"
 #include "tools/lib_test_support.hpp"
@@ -370,27 +372,31 @@ TEST_F(KarvexLib, ListAndShowWriteWholeJsonDocuments) {
 
 TEST_F(KarvexLib, ShowWritesHeaderListsCodesAndInfix) {
     compile(small_source);
+    const std::string d1001 =
+        "D1001  PUMP HEAD\n"
+        "  header record   3\n"
+        "  unit            I-P (I)\n"
+        "  minimum         5 (Y)\n"
+        "  maximum         90 (Y)\n"
+        "  body records    9 to 11 (body_offset 1, body_record_count 3)\n"
+        "  symbols         81 AREA, 82 DIA\n"
+        "  constants       31 2.5\n"
+        "  RPN codes       81 82 31 24 22\n"
+        "     1  81  symbol AREA\n"
+        "     2  82  symbol DIA\n"
+        "     3  31  decimal constant 2.5\n"
+        "     4  24  addition\n"
+        "     5  22  multiplication\n"
+        "  infix           AREA * (DIA + 2.5)\n"
+        "  exact           AREA*(DIA+2.5)\n";
     ToolRun r = run_lib({"show", "D1001"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out,
-              "D1001  PUMP HEAD\n"
-              "  header record   3\n"
-              "  unit            I-P (I)\n"
-              "  minimum         5 (Y)\n"
-              "  maximum         90 (Y)\n"
-              "  body records    9 to 11 (body_offset 1, body_record_count 3)\n"
-              "  symbols         81 AREA, 82 DIA\n"
-              "  constants       31 2.5\n"
-              "  RPN codes       81 82 31 24 22\n"
-              "     1  81  symbol AREA\n"
-              "     2  82  symbol DIA\n"
-              "     3  31  decimal constant 2.5\n"
-              "     4  24  addition\n"
-              "     5  22  multiplication\n"
-              "  infix           AREA * (DIA + 2.5)\n"
-              "  exact           AREA*(DIA+2.5)\n");
-    r = run_lib({"show", "D1003", "D1002"});
+    EXPECT_EQ(r.out, d1001);
+    // Equations shown one after another: one blank line between two blocks,
+    // none before the first, whichever equation is missing.
+    r = run_lib({"show", "D1002", "D1001", "D1003"});
     EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind(d1001 + "\nD1003  SECOND\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("  infix           LIQ:(((-DENS) * SQRT(2 * HEAD)) / 3.5)\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "karvex-lib: no equation D1002 in KARVEXQN.RPN: record 4 is a not-used record\n");
     // A symbol entry with a leading blank, " AREA", which no source gives:
@@ -499,10 +505,22 @@ TEST_F(KarvexLib, ErrorsExitWithOneAndUsageErrorsWithTwo) {
     ToolRun r = run_lib({"--library", "nowhere/KARVEXQN.RPN", "list"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "karvex-lib: cannot read nowhere/KARVEXQN.RPN\n");
-    r = run_lib({"list", "--library=text.RPN"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "karvex-lib: text.RPN is not an equation library: record 1: the record is 5 characters long, "
-                     "not 82\n");
+    // Each command that reads the equations refuses a file that is no library.
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"list"},
+                                               {"show", "D1001"},
+                                               {"eval", "D1001", "AREA=1", "DIA=1"},
+                                               {"sweep", "D1001", "DIA=0:1"},
+                                               {"report", "--html", "r.html"}}) {
+        std::vector<std::string> on_text = args;
+        on_text.push_back("--library=text.RPN");
+        r = run_lib(on_text);
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_EQ(r.err,
+                  "karvex-lib: text.RPN is not an equation library: record 1: the record is 5 characters "
+                  "long, not 82\n")
+            << args[0];
+    }
     // The directory copy is the one beside the library named.
     r = run_lib({"--library", "other/KARVEXQN.RPN", "check"});
     EXPECT_EQ(r.status, 1);
@@ -568,9 +586,21 @@ TEST_F(KarvexLib, ReportIsWrittenWholeAndNeverOverAnInput) {
         EXPECT_EQ(run.err, row.err) << row.args[2];
     }
     EXPECT_EQ(read_file("KARVEXQN.RPN"), before);
-    r = run_lib({"report", "--html", "r.html", "--source", "nowhere.DAT"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "karvex-lib: cannot read nowhere.DAT\n");
+    // A source that is no regular file is refused at once, never waited on or
+    // read without end, and no page is written.
+    fs::remove("r.html");
+    ASSERT_EQ(::mkfifo("pipe.DAT", 0600), 0);
+    const std::vector<Row> refused = {
+        {{"nowhere.DAT"}, "karvex-lib: cannot read nowhere.DAT\n"},
+        {{"pipe.DAT"}, "karvex-lib: cannot read pipe.DAT: a named pipe, not a regular file\n"},
+        {{"/dev/zero"}, "karvex-lib: cannot read /dev/zero: a device, not a regular file\n"},
+    };
+    for (const Row& row : refused) {
+        r = run_lib({"report", "--html", "r.html", "--source", row.args[0]});
+        EXPECT_EQ(r.status, 1) << row.args[0];
+        EXPECT_EQ(r.err, row.err) << row.args[0];
+        EXPECT_FALSE(fs::exists("r.html")) << row.args[0];
+    }
 }
 
 }  // namespace

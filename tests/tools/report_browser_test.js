@@ -16,7 +16,7 @@ const [karvex, karvexLib, chromium, puppeteerDir, outDir] = process.argv.slice(2
 const puppeteer = require(path.resolve(puppeteerDir, "node_modules", "puppeteer-core"));
 
 const source = [
-  "D1000D PUMP HEAD FROM PRESSURE  I-P MIN=1 MAX=5000",
+  "D1000D PUMP HEAD FROM PRESSURE  I-P MIN=10 MAX=5000",
   "D1000E PRES*2.31/SPGR",
   "D1001D <b>TANK</b> & \"AREA\"     METRIC MIN=1 MAX=10",
   "D1001E 0.7854*DIA**2",
@@ -61,6 +61,32 @@ async function main() {
     await page.waitForSelector("body[data-ready=yes]", { timeout: 10000 });
     check(errors.length === 0, "the script runs without an error " + errors.join("; "));
     check(requests.length === 1 && requests[0].startsWith("file://"), "the page loads nothing but itself: " + requests.join(" "));
+    check(await page.evaluate(() => document.documentElement.lang === "en" && document.body.innerText.startsWith("KarVex library ")),
+          "a page in English that begins with its heading");
+    // The page's parts in order, nothing between them, and each control with
+    // its label and its choices.
+    const parts = await page.evaluate(() => [...document.body.childNodes]
+      .filter(n => n.nodeType !== Node.TEXT_NODE || n.textContent.trim() !== "")
+      .map(n => n.nodeType === Node.TEXT_NODE ? "text " + JSON.stringify(n.textContent) : n.tagName + "#" + n.id).join(" "));
+    check(parts === "H1# P#summary DIV#controls DIV#main SCRIPT#report-data SCRIPT#", "the page's parts: " + parts);
+    const controls = await page.$eval("#controls", c => [...c.children].map(e =>
+      e.tagName + " " + e.firstChild.textContent.trim() + ": " +
+      [...e.querySelectorAll("input, select, option")].map(o => o.tagName === "OPTION" ? o.value + "=" + o.textContent : o.id).join(", ")).join(" | "));
+    check(controls === "LABEL Filter: filter | LABEL Class: class-filter, =all, D=D, L=L | " +
+          "LABEL Unit system: unit-filter, =all, METRIC=METRIC, I-P=I-P | LABEL Limits: limit-filter, =any, " +
+          "minimum=with a minimum, maximum=with a maximum, both=with both, none=with none | SPAN 5 of 5 equations: ",
+          "the controls, their labels and their choices: " + controls);
+    // Every rule and declaration of the style sheet as written is one the
+    // browser keeps (a shorthand by its longhands): none is dropped as invalid.
+    const dropped = await page.evaluate(() => {
+      const blocks = [...document.querySelector("style").textContent.matchAll(/([^{}]+)\{([^}]*)\}/g)];
+      const rules = document.styleSheets[0].cssRules;
+      if (rules.length !== blocks.length) return ["rules: " + blocks.length + " written, " + rules.length + " kept"];
+      return blocks.flatMap((b, k) => b[2].split(";").map(d => d.split(":")[0].trim()).filter(p => p)
+        .filter(p => rules[k].style.getPropertyValue(p) === "" && ![...rules[k].style].some(q => q.startsWith(p + "-")))
+        .map(p => b[1].trim() + " " + p));
+    });
+    check(dropped.length === 0, "the style sheet is kept whole: " + dropped.join(", "));
 
     const ids = () => page.$$eval("#equations tbody tr[data-id]", rows => rows.map(r => r.cells[0].textContent));
     const names = () => page.$$eval("#equations tbody tr[data-id]", rows => rows.map(r => r.cells[3].textContent));
@@ -78,6 +104,8 @@ async function main() {
     await page.click('th button[data-key="name"]');
     sorted = await names();
     check(sorted[0] === "PUMP POWER" && sorted[4] === "</script><i>X", "sorted by name, descending");
+    await page.click('th button[data-key="minimum"]');
+    check((await ids()).join(" ") === "D1002 D1003 L1000 D1001 D1000", "sorted by minimum, none first: " + (await ids()).join(" "));
     await page.click('th button[data-key="maximum"]');
     check((await ids()).slice(-2).join(" ") === "D1002 D1000", "sorted by maximum as numbers: " + (await ids()).join(" "));
     await page.click('th button[data-key="id"]');
@@ -98,6 +126,9 @@ async function main() {
     await page.click("#filter", { clickCount: 3 });
     await page.keyboard.press("Backspace");
     check((await ids()).length === 5, "the filter cleared");
+    check(await page.$eval("#list", l => l.childNodes.length === 1 && l.firstChild.id === "equations") &&
+          await page.$eval("#detail", d => d.parentElement.id === "main" && d.previousElementSibling.id === "list"),
+          "the list holds the table alone, and the detail is beside it");
 
     // One equation opened: its texts, its codes and its chart.
     await page.click('#equations tbody tr[data-id="D1001"]');
@@ -109,7 +140,11 @@ async function main() {
     check(vertices.length === 101, "the chart has a point for each of 101 values: " + vertices.length);
     // y = 0.7854 x^2 rises over MIN..MAX: the curve goes up the page.
     check(vertices.every((v, i) => i === 0 || v[1] < vertices[i - 1][1]), "the chart rises as the equation does");
-    check((await page.$$eval("#chart text", t => t.map(e => e.textContent))).includes("DIA"), "the chart names its symbol");
+    // DIA over 1..10 against 0.79..78.5 on a plot of 60..410 by 220..10.
+    check(curve.startsWith("M 60.00 220.00 L ") && curve.endsWith(" L 410.00 10.00"),
+          "the curve runs from the plot's lower left corner to its upper right one: " + curve.slice(0, 40) + " ... " + curve.slice(-40));
+    const labels = await page.$$eval("#chart text", t => t.map(e => e.textContent));
+    check(labels.join(" ") === "2 4 6 8 10 20 40 60 DIA", "the axes' ticks at round values, and the symbol: " + labels.join(" "));
     fs.mkdirSync(outDir, { recursive: true });
     await page.screenshot({ path: path.join(outDir, "report.png"), fullPage: true });
     await page.click('#equations tbody tr[data-id="D1002"]');

@@ -10,6 +10,7 @@ Usage: unwritten_output_test.py KARVEX KARVEX_LIB KARVEX_LINT EXAMPLE
 Ends with "N passed, M failed".
 """
 
+import fcntl
 import os
 import shutil
 import signal
@@ -83,6 +84,22 @@ def main(argv):
             expected = f"{program}: error writing standard output: No space left on device\n".encode()
             verdict(f"{what} > /dev/full: status 2 and one line", r.returncode == 2 and r.stderr == expected,
                     f"status {r.returncode}, {r.stderr!r}")
+
+        # A descriptor whose writes are refused (a memory file sealed against
+        # writing, EPERM): a failure to report, never a write to try again.
+        sealed = os.memfd_create("sealed", os.MFD_ALLOW_SEALING)
+        fcntl.fcntl(sealed, fcntl.F_ADD_SEALS, fcntl.F_SEAL_WRITE)
+        for binary, args in [(lib, ["list"]), (lint, [])]:
+            program = os.path.basename(binary)
+            expected = f"{program}: error writing standard output: Operation not permitted\n".encode()
+            try:
+                r = subprocess.run([binary] + args, cwd=new, stdout=sealed, stderr=subprocess.PIPE, timeout=60)
+                ok, detail = r.returncode == 2 and r.stderr == expected, f"status {r.returncode}, {r.stderr!r}"
+            except subprocess.TimeoutExpired:
+                ok, detail = False, "still writing after 60 s"
+            what = " ".join([program] + args)
+            verdict(f"{what} > a file sealed against writing: status 2 and one line", ok, detail)
+        os.close(sealed)
 
         # A reader that takes one byte and closes the pipe.
         large = os.path.join(work, "large")

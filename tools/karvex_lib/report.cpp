@@ -13,6 +13,7 @@
 #include "karvex_lib/json_text.hpp"
 #include "karvex_lib/number_text.hpp"
 #include "karvex_lib/report_page.hpp"
+#include "karvex_lint/regular_file.hpp"
 #include "karvex_lint/source_walk.hpp"
 #include "text/fixed.hpp"
 
@@ -210,6 +211,12 @@ int report_command(const Library& library, const std::string& library_name, cons
     if (!readable(library, library_name, io.err)) return 1;
     std::string findings = "null";
     if (!source_path.empty()) {
+        // As the lint would: a named pipe or a device is refused at once,
+        // never waited on or read without end.
+        if (const std::string kind = lint::not_regular_file(source_path); !kind.empty()) {
+            io.err << program_prefix << "cannot read " << source_path << ": " << kind << "\n";
+            return 1;
+        }
         const std::optional<std::map<long, std::string>> headers = header_lines(source_path);
         if (!headers) {
             io.err << program_prefix << "cannot read " << source_path << "\n";
