@@ -15,8 +15,9 @@ Each mutant ends as one of:
 The kinds of change: a relational or equality operator replaced by another
 (< <= > >= == !=), && and || swapped, + and - swapped, an integer literal
 moved by one, true and false swapped, a statement deleted (a line that ends in
-";" inside a function and is not a declaration or a return). Comments and
-string literals are never changed.
+";" inside a function and is not a declaration or a return). Comments, string
+literals and code only the Windows build compiles (under #ifdef _WIN32) are
+never changed.
 
 Usage:
   mutation_sample.py [--count 300] [--seed 20261224] [--jobs 4] [--out FILE]
@@ -78,6 +79,8 @@ def candidates(path, lines):
     out = []
     in_block_comment = False
     depth = 0
+    windows_only = []  # per open #if: whether its code is the Windows build's alone
+    not_windows = []   # per open #if: whether its #else part is
     for n, line in enumerate(lines):
         stripped = line.strip()
         if in_block_comment:
@@ -87,7 +90,24 @@ def candidates(path, lines):
         if stripped.startswith("/*"):
             in_block_comment = "*/" not in stripped
             continue
-        if stripped.startswith("#") or stripped.startswith("static_assert"):
+        if stripped.startswith("#"):
+            # Code only the Windows build compiles is not built here either.
+            word = stripped[1:].split()[0] if stripped[1:].split() else ""
+            if word in ("if", "ifdef", "ifndef"):
+                windows_only.append(word == "ifdef" and "_WIN32" in stripped
+                                    or word == "if" and re.search(r"(?<!!)defined\s*\(?\s*_WIN32", stripped) is not None)
+                not_windows.append(word == "ifndef" and "_WIN32" in stripped)
+            elif word in ("else", "elif") and windows_only:
+                windows_only[-1], not_windows[-1] = not_windows[-1], windows_only[-1]
+            elif word == "endif" and windows_only:
+                windows_only.pop()
+                not_windows.pop()
+            depth += line.count("{") - line.count("}")
+            continue
+        if stripped.startswith("static_assert"):
+            depth += line.count("{") - line.count("}")
+            continue
+        if any(windows_only):
             depth += line.count("{") - line.count("}")
             continue
         for a, b in code_spans(line):
