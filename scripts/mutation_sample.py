@@ -2,9 +2,10 @@
 """A mutation sample of the tree: how many single-token faults the suite catches.
 
 Picks COUNT single-token changes (seeded), spread over the C++ files of src/
-and tools/ in proportion to their size, applies each one alone to a copy of
-the tree, builds and runs the whole ctest suite of the ci build (without
--Werror, so that a change is judged by the tests, not by the warnings).
+and tools/ (or of --folders) in proportion to their size, applies each one
+alone to a copy of the tree, builds and runs the whole ctest suite of the ci
+build (without -Werror, so that a change is judged by the tests, not by the
+warnings).
 
 Each mutant ends as one of:
   not compiled   the build failed
@@ -21,7 +22,7 @@ never changed.
 
 Usage:
   mutation_sample.py [--count 300] [--seed 20261224] [--jobs 4] [--out FILE]
-                     [--only PATH...]
+                     [--folders DIR...] [--only PATH...]
 
 The work folders are git worktrees under --work (default /tmp/karvex-mutants),
 made from HEAD; uncommitted changes are not in them. Writes a JSON record of
@@ -147,7 +148,7 @@ def candidates(path, lines):
 
 def pick(args):
     files = []
-    for folder in ("src", "tools"):
+    for folder in args.folders:
         for root, _, names in os.walk(os.path.join(TOP, folder)):
             for name in sorted(names):
                 # The Windows-only files are not built here.
@@ -256,6 +257,8 @@ def main(argv):
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--work", default="/tmp/karvex-mutants")
     ap.add_argument("--out", default=os.path.join(TOP, "build", "mutation-sample.json"))
+    ap.add_argument("--folders", nargs="+", default=["src", "tools"],
+                    help="the folders whose C++ files are drawn from (default: src tools)")
     ap.add_argument("--only", nargs="*", help="only files whose path starts with one of these")
     ap.add_argument("--list", action="store_true", help="only print the chosen mutants")
     args = ap.parse_args(argv)
