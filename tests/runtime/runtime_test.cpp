@@ -378,6 +378,20 @@ TEST(RuntimeC, RefusesNullArgumentsAndClearsTheError) {
     EXPECT_EQ(lib, nullptr);
     EXPECT_EQ(e.status, KARVEX_ERROR_ARGUMENT);
     EXPECT_EQ(karvex_library_open_memory(nullptr, 5, nullptr, 0, 0, &lib, nullptr), KARVEX_ERROR_ARGUMENT);
+    // Each call that gives an equation handle sets it to NULL on failure, and
+    // refuses a NULL place for it.
+    using GivesEquation = karvex_status (*)(karvex_equation**, karvex_error*);
+    const GivesEquation gives_equation[] = {
+        [](karvex_equation** q, karvex_error* err) { return karvex_library_equation_at(nullptr, 0, q, err); },
+        [](karvex_equation** q, karvex_error* err) { return karvex_library_find(nullptr, 'D', 1000, q, err); },
+        [](karvex_equation** q, karvex_error* err) { return karvex_library_find_text(nullptr, "D1000", q, err); },
+    };
+    for (const GivesEquation call : gives_equation) {
+        karvex_equation* q = reinterpret_cast<karvex_equation*>(1);
+        EXPECT_EQ(call(&q, &e), KARVEX_ERROR_ARGUMENT);
+        EXPECT_EQ(q, nullptr);
+        EXPECT_EQ(call(nullptr, &e), KARVEX_ERROR_ARGUMENT);
+    }
     karvex_result r{};
     EXPECT_EQ(karvex_evaluate(nullptr, nullptr, 0, nullptr, nullptr, &r, &e), KARVEX_ERROR_ARGUMENT);
     EXPECT_STREQ(karvex_status_text(KARVEX_ERROR_SQRT_DOMAIN), "square root of a negative value");

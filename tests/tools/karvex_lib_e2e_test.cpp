@@ -106,6 +106,10 @@ TEST_F(KarvexLib, CheckRefusesEachKindOfDamageAtItsRecord) {
         {"body_offset not at an equation", both(5, 44, "    5"),
          "KARVEXQN.RPN record 5: header record of D1003: body_offset 5 (record 13) is not where an equation's "
          "body records start\n"},
+        {"body_record_count below the fewest lines", both(3, 49, " 2"),
+         "KARVEXQN.RPN record 3: header record of D1001: body_record_count 2 is not 3 to 5\n"},
+        {"body_record_count above the most lines", both(3, 49, " 6"),
+         "KARVEXQN.RPN record 3: header record of D1001: body_record_count 6 is not 3 to 5\n"},
         {"body_record_count", both(3, 49, " 4"),
          "KARVEXQN.RPN record 3: header record of D1001: body_record_count 4, but the body records at record 9 "
          "take 3 lines\n"},
