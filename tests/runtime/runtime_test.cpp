@@ -45,6 +45,11 @@ TEST(RuntimeOpen, ReadsTheHeaderFieldsListsAndCodesOfEachEquation) {
     std::vector<std::string> ids;
     for (const Equation& eq : lib) ids.emplace_back(eq.id());
     EXPECT_EQ(ids, (std::vector<std::string>{"D1001", "D1003", "L1002"}));
+    // Iterators are equal at the same place only, whichever side is asked.
+    Library::iterator second = ++lib.begin();
+    EXPECT_FALSE(lib.end() == second);
+    EXPECT_FALSE(second == lib.begin());
+    EXPECT_TRUE(++(++second) == lib.end());
 
     const Result<Equation> d = lib.find('D', 1001);
     ASSERT_TRUE(d) << d.error().message;
