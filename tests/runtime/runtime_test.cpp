@@ -299,6 +299,9 @@ TEST(RuntimeEvaluate, AValueOutsideMinOrMaxIsFlaggedBesideIt) {
         ASSERT_TRUE(v);
         EXPECT_EQ(v->value, r.value);
         EXPECT_EQ(v->range, r.range) << r.area;
+        EXPECT_EQ(v->below_minimum(), r.range == KARVEX_BELOW_MINIMUM) << r.area;
+        EXPECT_EQ(v->above_maximum(), r.range == KARVEX_ABOVE_MAXIMUM) << r.area;
+        EXPECT_EQ(v->within_range(), r.range == KARVEX_WITHIN_RANGE) << r.area;
     }
 }
 

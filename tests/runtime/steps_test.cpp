@@ -90,5 +90,21 @@ TEST(RuntimeSteps, AgreeWithTheCodeByCodeEvaluationOverTheLargestLibrary) {
     EXPECT_GT(fluid_equations, 0);
 }
 
+// An operand directly before a binary operation joins it in one step, an
+// input or a constant alike; an operand before anything else stays a step.
+TEST(RuntimeSteps, AnOperandBeforeABinaryOperationJoinsIt) {
+    struct Row {
+        const char* infix;
+        int codes;
+        int steps;
+    };
+    for (const Row& r : {Row{"A*B", 3, 2}, Row{"A-2", 3, 2}, Row{"A*(B+C)", 5, 4}, Row{"2.5*SQRT(A)", 4, 4}}) {
+        const Program program = runtime::prepare(test::compile_infix(r.infix));
+        ASSERT_TRUE(program.well_formed) << r.infix;
+        EXPECT_EQ(program.body.rpn_count, r.codes) << r.infix;
+        EXPECT_EQ(program.step_count, r.steps) << r.infix;
+    }
+}
+
 }  // namespace
 }  // namespace karvex
