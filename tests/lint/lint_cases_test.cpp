@@ -373,12 +373,6 @@ TEST(LintSources, AnyBytesEndWithoutAnError) {
     EXPECT_TRUE(endless[1].compiler_stops);
 }
 
-}  // namespace
-}  // namespace karvex::lint::test
-
-namespace karvex::lint::test {
-namespace {
-
 // The two rewrites of a binding warning: the shortest that keeps every code
 // (parentheses added only where the conventional reading would group
 // otherwise) and the conventional reading written out; each proven by the

@@ -202,12 +202,6 @@ TEST(LintTool, TheProgramWritesNothingToDisk) {
     EXPECT_EQ(files, 3);  // the source and the two redirections
 }
 
-}  // namespace
-}  // namespace karvex::lint::test
-
-namespace karvex::lint::test {
-namespace {
-
 std::string contents(const std::string& path) { return karvex::test::read_file(path); }
 
 // --fix applies only what keeps every code; --fix=intent also a keyword and
@@ -252,12 +246,6 @@ TEST(LintTool, FixDiffHunks) {
     }
 }
 
-}  // namespace
-}  // namespace karvex::lint::test
-
-namespace karvex::lint::test {
-namespace {
-
 // Triage of a large source: a suppression card for one equation's warnings
 // of a kind, listed and reported when it keeps nothing; names the loading
 // program defines; a baseline, in which a card moved to another line is no
@@ -295,12 +283,6 @@ TEST(LintTool, SuppressionsKnownNamesAndABaseline) {
     EXPECT_EQ(later.out.rfind("KARVEXQN.DAT:9:", 0), 0u) << later.out;
     EXPECT_NE(later.out.find("; 2 findings of the baseline left out\n"), std::string::npos) << later.out;
 }
-
-}  // namespace
-}  // namespace karvex::lint::test
-
-namespace karvex::lint::test {
-namespace {
 
 // --fix=intent moves a character of column 80 of an expression card, which
 // the compiler never reads, onto the continuation card, adding one where the
