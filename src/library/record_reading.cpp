@@ -138,13 +138,12 @@ std::optional<CompiledStatement> parse_body_at(const std::vector<std::string>& l
 
 std::optional<CompiledStatement> parse_body_at(const std::string_view* lines, std::size_t count, std::size_t& used,
                                                BodyFault* fault) {
-    const std::size_t first = 0;
     CompiledStatement out;
-    std::size_t next = first;
+    std::size_t next = 0;
     used = 0;
     // A fault on the line just taken, or on the missing line after it.
     auto fail = [&](bool missing, std::string what) -> std::optional<CompiledStatement> {
-        if (fault != nullptr) *fault = BodyFault{next - first - (missing ? 0 : 1), std::move(what)};
+        if (fault != nullptr) *fault = BodyFault{next - (missing ? 0 : 1), std::move(what)};
         return std::nullopt;
     };
     auto take = [&]() -> const std::string_view* { return next < count ? &lines[next++] : nullptr; };
@@ -195,7 +194,7 @@ std::optional<CompiledStatement> parse_body_at(const std::string_view* lines, st
             bad >= 0)
             return bad_code(bad + codes_per_line);
     }
-    used = next - first;
+    used = next;
     return out;
 }
 
