@@ -22,12 +22,10 @@ done
 for f in "$exe" "$linux" "$example"; do
     [ -f "$f" ] || { echo "run_lint_wine_tests.sh: missing '$f' (need --exe, --linux, --example)" >&2; exit 2; }
 done
-abs() { (cd "$(dirname "$1")" && printf '%s/%s' "$(pwd)" "$(basename "$1")"); }
+. "$(dirname "$0")/wine_prefix.sh"
 exe="$(abs "$exe")" linux="$(abs "$linux")" example="$(abs "$example")"
 
-root="$(mktemp -d "${TMPDIR:-/tmp}/karvex-lint-wine.XXXXXX")"
-export WINEPREFIX="$root/prefix" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
+new_prefix karvex-lint-wine
 passed=0
 failed=0
 cleanup() {

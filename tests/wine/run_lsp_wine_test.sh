@@ -18,11 +18,10 @@ while [ $# -gt 0 ]; do
 done
 [ -f "$exe" ] || { echo "run_lsp_wine_test.sh: missing '$exe' (need --exe)" >&2; exit 2; }
 here="$(cd "$(dirname "$0")/.." && pwd)"
-exe="$(cd "$(dirname "$exe")" && pwd)/$(basename "$exe")"
+. "$(dirname "$0")/wine_prefix.sh"
+exe="$(abs "$exe")"
 
-root="$(mktemp -d "${TMPDIR:-/tmp}/karvex-lsp-wine.XXXXXX")"
-export WINEPREFIX="$root/prefix" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
+new_prefix karvex-lsp-wine
 cleanup() {
     wineserver -k >/dev/null 2>&1 || true
     rm -rf "$root"

@@ -33,15 +33,13 @@ done
 for f in "$exe" "$driver" "$consumer" "$consumer_static" "$linux" "$linux_consumer" "$example"; do
     [ -f "$f" ] || { echo "run_runtime_wine_tests.sh: missing '$f'" >&2; exit 2; }
 done
-abs() { (cd "$(dirname "$1")" && printf '%s/%s' "$(pwd)" "$(basename "$1")"); }
+. "$(dirname "$0")/wine_prefix.sh"
 exe="$(abs "$exe")" driver="$(abs "$driver")" consumer="$(abs "$consumer")" consumer_static="$(abs "$consumer_static")"
 linux="$(abs "$linux")" linux_consumer="$(abs "$linux_consumer")" example="$(abs "$example")"
 [ -f "$(dirname "$consumer")/libkarvex_runtime.dll" ] ||
     { echo "run_runtime_wine_tests.sh: no libkarvex_runtime.dll beside $consumer" >&2; exit 2; }
 
-root="$(mktemp -d "${TMPDIR:-/tmp}/karvex-runtime-wine.XXXXXX")"
-export WINEPREFIX="$root/prefix" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
+new_prefix karvex-runtime-wine
 passed=0
 failed=0
 cleanup() {

@@ -44,16 +44,14 @@ for f in "$exe" "$driver" "$rules" "$linux"; do
         exit 2
     fi
 done
-abs() { (cd "$(dirname "$1")" && printf '%s/%s' "$(pwd)" "$(basename "$1")"); }
+. "$(dirname "$0")/wine_prefix.sh"
 exe="$(abs "$exe")" driver="$(abs "$driver")" rules="$(abs "$rules")" linux="$(abs "$linux")"
 # The cases are laid out from other directories: the decks by their full path.
 if [ -n "$decks" ]; then
     decks="$(cd "$decks" && pwd)" || { echo "run_wine_tests.sh: no decks directory" >&2; exit 2; }
 fi
 
-root="$(mktemp -d "${TMPDIR:-/tmp}/karvex-wine.XXXXXX")"
-export WINEPREFIX="$root/prefix" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
+new_prefix karvex-wine
 log="$root/wine.log"
 
 passed=0
