@@ -16,14 +16,6 @@
 namespace karvex {
 namespace {
 
-// The keywords of a header card: the first character of each is "M" or "I".
-constexpr std::string_view metric_keyword = "METRIC";
-constexpr std::string_view ip_keyword = "I-P";
-constexpr std::string_view minimum_keyword = "MIN=";
-constexpr std::string_view maximum_keyword = "MAX=";
-static_assert(minimum_keyword.size() == value_keyword_width && maximum_keyword.size() == value_keyword_width,
-              "the value follows MIN= and MAX= at the width of the keyword");
-
 // Up to 8 characters as a number in the order of memory, and the number
 // that keeps that many characters of another.
 constexpr std::size_t word_width = 8;

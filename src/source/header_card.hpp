@@ -15,8 +15,15 @@ namespace karvex {
 
 // The name of an equation stands in columns 8 to at most 31.
 inline constexpr int name_last_column = 31;
+// The keywords of a header card: the first character of each is "M" or "I".
+inline constexpr std::string_view metric_keyword = "METRIC";
+inline constexpr std::string_view ip_keyword = "I-P";
+inline constexpr std::string_view minimum_keyword = "MIN=";
+inline constexpr std::string_view maximum_keyword = "MAX=";
 // "MIN=" and "MAX=": the value follows the keyword.
 inline constexpr int value_keyword_width = 4;
+static_assert(minimum_keyword.size() == value_keyword_width && maximum_keyword.size() == value_keyword_width,
+              "the value follows MIN= and MAX= at the width of the keyword");
 
 // Where the fields of a header card stand, for a caller that points at them:
 // the column of the unit keyword found ("METRIC", else "I-P"), of "MIN=" and

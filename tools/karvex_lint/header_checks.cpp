@@ -23,11 +23,6 @@ int first_text(const Card& card, int first, int last) {
 
 std::string quoted_kept(std::string_view field) { return "\"" + trim_right(field) + "\""; }
 
-constexpr std::string_view metric_keyword = "METRIC";
-constexpr std::string_view ip_keyword = "I-P";
-constexpr std::string_view minimum_keyword = "MIN=";
-constexpr std::string_view maximum_keyword = "MAX=";
-
 // The keyword a word of the card starts with, or none.
 std::string_view keyword_at(std::string_view text, std::size_t at) {
     for (std::string_view k : {metric_keyword, ip_keyword, minimum_keyword, maximum_keyword}) {
